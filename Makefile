@@ -1,0 +1,40 @@
+# The two commands of the README: `make run` and `make test`.
+# Both install what is missing (scripts/setup) and build the one tree in build/.
+SHELL := /bin/bash
+BUILD := build
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+$(BUILD)/build.ninja:
+	cmake --preset default
+
+configure: setup $(BUILD)/build.ninja
+
+ui:
+	@scripts/build-ui
+
+build: configure ui
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@scripts/test-all
+
+run: build
+	@scripts/run
+
+bench: configure
+	cmake --preset bench >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	@scripts/bench
+
+wasm-check: setup
+	@scripts/wasm-check
+
+clean:
+	rm -rf $(BUILD) ui/dist

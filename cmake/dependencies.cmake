@@ -1,0 +1,28 @@
+# Third-party libraries: all from Debian packages (scripts/setup installs them).
+set(ZELMORA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+option(ZELMORA_PCH "Precompile the JSON header (faster builds)" ON)
+
+find_package(nlohmann_json 3.10 REQUIRED)
+
+if(ZELMORA_CORE_ONLY)
+  # em++: SQLite comes as an amalgamation source (see scripts/wasm-check).
+  set(ZELMORA_SQLITE_AMALGAMATION "" CACHE PATH "Folder holding sqlite3.c and sqlite3.h")
+  add_library(zelmora_sqlite STATIC "${ZELMORA_SQLITE_AMALGAMATION}/sqlite3.c")
+  target_include_directories(zelmora_sqlite SYSTEM PUBLIC "${ZELMORA_SQLITE_AMALGAMATION}")
+  target_compile_definitions(zelmora_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION)
+  add_library(SQLite::SQLite3 ALIAS zelmora_sqlite)
+  set(ZELMORA_UTF8PROC_DIR "" CACHE PATH "Folder with utf8proc.c/.h for the em++ build")
+  add_library(zelmora_utf8proc STATIC "${ZELMORA_UTF8PROC_DIR}/utf8proc.c")
+  target_include_directories(zelmora_utf8proc SYSTEM PUBLIC "${ZELMORA_UTF8PROC_DIR}")
+  target_compile_definitions(zelmora_utf8proc PUBLIC UTF8PROC_STATIC)
+  add_library(utf8proc::utf8proc ALIAS zelmora_utf8proc)
+else()
+  find_package(SQLite3 REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+  add_library(utf8proc::utf8proc ALIAS PkgConfig::UTF8PROC)
+  find_package(Threads REQUIRED)
+  find_package(GTest REQUIRED)
+  find_package(ZLIB REQUIRED)
+endif()

@@ -1,0 +1,56 @@
+// The local backend's state and the call context every operation receives.
+//
+// `Local` owns what the local backend keeps in memory for the life of the process:
+// the service copy of the PIN-required switch, the elevation tokens it issued (with
+// their expiry), the active branch. It borrows the shop database, the client store
+// and the clock. Every operation is a free function
+//     Json op(Local&, const CallContext&, <arguments>)
+// that runs its guard first (the guard commits its own writes: failed-PIN count, lock,
+// `pin_failed` event), then validates all input, then does its work inside one
+// `db.transaction`. Results are JSON records (nlohmann::ordered_json, field order of
+// the records); failures are the error kinds of domain/errors.h.
+// Thread-safety: none; the database worker is the only caller.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "domain/clock.h"
+#include "storage/client_store.h"
+#include "storage/database.h"
+
+namespace zelmora::services {
+
+using Json = nlohmann::ordered_json;
+
+// What the page sends with each call (the remote service gets the same as headers).
+struct CallContext {
+  std::optional<std::string> actorId;
+  std::optional<std::string> actorPin;
+  std::optional<std::string> elevationToken;
+};
+
+struct ElevationGrant {
+  std::string staffId;       // may be empty: the implicit owner
+  std::int64_t expiresAtMs;  // clock time at which the grant ends
+};
+
+inline constexpr const char* kLocalOpticaId = "local-optica";
+inline constexpr const char* kImplicitOwnerId = "local-dueno";
+
+struct Local {
+  Local(storage::Database& database, storage::ClientStore& clientStore, const domain::Clock& clk)
+      : db(database), store(clientStore), clock(clk) {}
+
+  storage::Database& db;
+  storage::ClientStore& store;
+  const domain::Clock& clock;
+
+  bool requirePin = false;                              // service copy of `require_pin`
+  std::map<std::string, ElevationGrant> elevations;     // token -> grant, issued by `elevate`
+  std::optional<std::string> activeSucursalId;          // mirrored in the store
+};
+
+}  // namespace zelmora::services

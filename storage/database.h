@@ -1,0 +1,76 @@
+// The shop database handle: one SQLite connection with `execute` and `select`.
+//
+// Owns: the connection (closed on destruction).
+// Parameters: SQL texts write `$1`, `$2`, ...; `$N` is the N-th element of the list
+//   wherever it stands, may repeat and come in any order; a `$N` past the end binds NULL.
+//   Binding by JSON kind: null -> NULL, string -> TEXT, every number -> 64-bit REAL
+//   (column affinity then stores 3.0 in an INTEGER column as 3), true/false, arrays and
+//   objects -> their JSON text.
+// Results: rows as JSON objects, column name -> value in column order; by storage
+//   class NULL -> null, INTEGER -> integer, REAL -> double, TEXT -> string,
+//   BLOB -> array of byte values.
+// Errors: storage::DatabaseError with the engine's message (or the texts below).
+// Thread-safety: none. One thread (the database worker) uses a handle at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+struct sqlite3;
+
+namespace zelmora::storage {
+
+using Json = nlohmann::ordered_json;
+
+class DatabaseError : public std::runtime_error {
+ public:
+  explicit DatabaseError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct ExecResult {
+  std::uint64_t rowsAffected = 0;
+  std::int64_t lastInsertId = 0;
+};
+
+class Database {
+ public:
+  // Opens "sqlite:<file>" inside `dataDir` (folder and file created when missing),
+  // with foreign keys on. Fails with "invalid connection url: {url}" on another scheme.
+  static std::unique_ptr<Database> open(std::string_view url, const std::filesystem::path& dataDir);
+  // Opens a file by path (tests, tools).
+  static std::unique_ptr<Database> openFile(const std::filesystem::path& file);
+
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  ExecResult execute(std::string_view sql, const Json& params = Json::array());
+  Json select(std::string_view sql, const Json& params = Json::array());
+
+  // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on any
+  // exception. Nested calls join the outer transaction (savepoints are not needed by
+  // the services: an operation is one transaction).
+  void transaction(const std::function<void()>& body);
+  bool inTransaction() const noexcept { return txDepth_ > 0; }
+
+  // Number of statements prepared through this handle (benchmarks count queries per call).
+  std::uint64_t statementCount() const noexcept { return statements_; }
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  sqlite3* raw() noexcept { return db_; }
+
+ private:
+  Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+  sqlite3* db_;
+  std::filesystem::path path_;
+  int txDepth_ = 0;
+  std::uint64_t statements_ = 0;
+};
+
+}  // namespace zelmora::storage
