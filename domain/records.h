@@ -1,0 +1,331 @@
+// The records every service operation returns, one struct per record, named as the
+// record, with fields in the record's order and the database's column names.
+//
+// Two kinds of "maybe" are kept apart because the JSON form must keep them apart:
+//   Nullable<T>  (= std::optional<T>)  always present in JSON; nullopt is written as null.
+//   Omittable<T> (a distinct type)     the key is left out of JSON when not set.
+// Flags are int 0/1; numbers are double (written as JSON integers when whole, so a
+// quantity reads 3, not 3.0). `toJson` gives an ordered object in field order.
+// Rows become records through domain/mappers.h; nothing here does I/O.
+// Thread-safety: plain values.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zelmora::domain {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+using Nullable = std::optional<T>;
+
+// A field that may be absent altogether. Same interface as std::optional, distinct type
+// so that toJson can leave the key out instead of writing null.
+template <typename T>
+class Omittable : public std::optional<T> {
+ public:
+  using std::optional<T>::optional;
+  using std::optional<T>::operator=;
+};
+
+// A number as JSON: an integer when whole (and in range), else a double; -0 is 0.
+Json jsonNumber(double x);
+
+// ---- Prescription and lens details ----
+struct RxEye {
+  double esfera = 0;
+  double cilindro = 0;
+  double eje = 0;
+  double adicion = 0;
+};
+struct Rx {
+  RxEye od;
+  RxEye oi;
+};
+struct Lunas {
+  Omittable<std::string> tipo_foco;
+  Omittable<std::string> material;
+  Omittable<double> precio;
+};
+inline Rx defaultRx() { return Rx{}; }
+inline Lunas emptyLunas() { return Lunas{}; }
+
+// ---- Catalog ----
+struct Category {
+  std::string id;
+  std::string nombre;
+  std::string codigo;
+  std::string plantilla;
+  int activo = 1;
+  std::string created_at;
+};
+
+struct Proveedor {
+  std::string id;
+  std::string nombre;
+  Nullable<std::string> telefono;
+  Nullable<std::string> notas;
+  int activo = 1;
+  std::string created_at;
+};
+
+struct Marca {
+  std::string id;
+  std::string nombre;
+  int activo = 1;
+  std::string created_at;
+};
+
+struct Sucursal {
+  std::string id;
+  std::string nombre;
+  std::string created_at;
+  int activo = 1;
+};
+
+struct Item {
+  std::string id;
+  std::string category_id;
+  std::string category_nombre;
+  std::string plantilla;
+  Nullable<std::string> codigo;
+  std::string nombre;
+  double precio = 0;
+  Omittable<double> precio_compra;
+  double stock_minimo = 0;
+  Json attrs = Json::object();
+  int activo = 1;
+  std::string created_at;
+  std::string updated_at;
+  Omittable<double> stock_actual;
+  Nullable<std::string> created_by;
+  Nullable<std::string> updated_by;
+};
+
+// ---- Stock ledger ----
+struct Movement {
+  std::string id;
+  std::string item_id;
+  std::string sucursal_id;
+  std::string tipo;
+  double cantidad = 0;
+  Nullable<std::string> motivo;
+  Nullable<std::string> proveedor;
+  Nullable<std::string> proveedor_id;
+  Nullable<std::string> referencia;
+  std::string created_at;
+  Nullable<std::string> reverted_at;
+  Nullable<std::string> reverts_id;
+  std::string item_nombre;
+  Nullable<std::string> item_codigo;
+  Nullable<std::string> cliente_nombre;
+  Nullable<std::string> created_by;
+  Nullable<std::string> updated_by;
+  Nullable<double> controla_cobro;
+  Nullable<double> cobrado;
+  Nullable<double> saldo;
+};
+
+// ---- Patients and sales ----
+struct Cliente {
+  std::string id;
+  std::string nombre;
+  std::string apellido;
+  Nullable<std::string> telefono;
+  Nullable<std::string> dni;
+  Nullable<std::string> fecha_nacimiento;
+  Nullable<std::string> notas;
+  int activo = 1;
+  std::string created_at;
+  Nullable<std::string> created_by;
+  Nullable<std::string> updated_by;
+};
+
+struct GafaItem {
+  std::string id;
+  std::string gafa_id;
+  std::string item_id;
+  double cantidad = 0;
+  std::string movement_id;
+  double precio_unitario = 0;
+  std::string item_nombre;
+  Nullable<std::string> item_codigo;
+  Omittable<std::string> item_plantilla;
+};
+
+struct Cobro {
+  std::string id;
+  std::string gafa_id;
+  double monto = 0;
+  std::string medio = "efectivo";
+  std::string created_at;
+  Nullable<std::string> created_by;
+  Nullable<std::string> created_by_nombre;
+  Nullable<std::string> created_by_role;
+  Nullable<std::string> anulado_at;
+  Nullable<std::string> anulado_by;
+  Nullable<std::string> anulado_by_nombre;
+  Nullable<std::string> anulado_by_role;
+};
+
+struct Gafa {
+  std::string id;
+  std::string cliente_id;
+  std::string sucursal_id;
+  Rx rx;
+  Lunas lunas;
+  Nullable<std::string> notas;
+  std::string created_at;
+  std::vector<GafaItem> items;
+  std::vector<Cobro> cobros;
+  int controla_cobro = 0;
+  Omittable<Cliente> cliente;
+  Nullable<std::string> created_by;
+  Nullable<std::string> updated_by;
+  Nullable<std::string> created_by_nombre;
+  Nullable<std::string> updated_by_nombre;
+  Nullable<std::string> created_by_role;
+  Nullable<std::string> updated_by_role;
+  Nullable<std::string> rx_updated_at;
+  Nullable<std::string> rx_updated_by;
+  Nullable<std::string> rx_updated_by_nombre;
+  Nullable<std::string> rx_updated_by_role;
+  Nullable<std::string> lunas_updated_at;
+  Nullable<std::string> lunas_updated_by;
+  Nullable<std::string> lunas_updated_by_nombre;
+  Nullable<std::string> lunas_updated_by_role;
+  Omittable<std::vector<std::string>> editores;
+};
+
+struct HistorialEntry {
+  std::string kind = "gafa";  // "cliente" | "gafa"
+  Cliente cliente;
+  Nullable<Gafa> gafa;
+};
+
+struct Encargo {
+  std::string id;
+  std::string sucursal_id;
+  std::string ticket;
+  Nullable<std::string> notas;
+  std::string status = "enviado";
+  std::string created_at;
+  std::string updated_at;
+};
+
+// ---- Staff and audit ----
+struct Staff {
+  std::string id;
+  std::string nombre;
+  std::string apellido;
+  Nullable<std::string> dni;
+  Nullable<std::string> telefono;
+  std::string role = "vendedor";
+  int activo = 1;
+  int eliminado = 0;
+  Nullable<std::string> user_id;
+  bool has_pin = false;
+  std::string created_at;
+};
+
+struct AuditEvent {
+  std::string id;
+  Nullable<std::string> actor_id;
+  Nullable<std::string> actor_nombre;
+  std::string action;
+  std::string entity_type;
+  Nullable<std::string> entity_id;
+  std::string at;
+  Nullable<std::string> medio;
+  Nullable<double> monto;
+  Nullable<std::string> subject_nombre;
+  Nullable<std::string> subject_codigo;
+  Nullable<std::string> gafa_id;
+  Nullable<std::string> cliente_id;
+  Nullable<std::string> item_id;
+};
+
+// ---- Alerts, shop, session ----
+struct Alerta {
+  std::string id;    // "stock-" | "venc-" | "vence-" + item id
+  std::string tipo;  // "stock_bajo" | "contacto_vencido" | "contacto_vence"
+  Item item;
+  std::string mensaje;
+};
+
+struct Optica {
+  std::string id;
+  std::string nombre;
+  std::string email;
+  std::string telefono;
+  std::string created_at;
+  int activo = 1;
+  int allow_undo = 0;
+  int allow_anular_cobro = 0;
+  int allow_precio_compra = 0;
+  int require_pin = 0;
+};
+
+struct MeUser {
+  std::string id;
+  std::string email;
+  std::string nombre;
+};
+struct MeClient {
+  std::string id;
+  std::string nombre;
+};
+struct Me {
+  MeUser user;
+  MeClient client;
+  std::vector<Optica> opticas;
+  std::string activeOpticaId;
+  bool needsPinSetup = false;
+  bool elevated = false;
+  std::vector<std::string> capabilities;
+};
+// The entry of `opticas` whose id is `activeOpticaId`, else the first; none when empty.
+const Optica* activeOptica(const Me& me);
+
+struct SetupResult {
+  Optica optica;
+  Sucursal sucursal;
+};
+
+Json toJson(const RxEye& x);
+Json toJson(const Rx& x);
+Json toJson(const Lunas& x);
+Json toJson(const Category& x);
+Json toJson(const Proveedor& x);
+Json toJson(const Marca& x);
+Json toJson(const Sucursal& x);
+Json toJson(const Item& x);
+Json toJson(const Movement& x);
+Json toJson(const Cliente& x);
+Json toJson(const GafaItem& x);
+Json toJson(const Cobro& x);
+Json toJson(const Gafa& x);
+Json toJson(const HistorialEntry& x);
+Json toJson(const Encargo& x);
+Json toJson(const Staff& x);
+Json toJson(const AuditEvent& x);
+Json toJson(const Alerta& x);
+Json toJson(const Optica& x);
+Json toJson(const MeUser& x);
+Json toJson(const MeClient& x);
+Json toJson(const Me& x);
+Json toJson(const SetupResult& x);
+
+// A list of records as a JSON array, in list order.
+template <typename T>
+Json toJson(const std::vector<T>& list) {
+  Json out = Json::array();
+  for (const T& x : list) out.push_back(toJson(x));
+  return out;
+}
+
+}  // namespace zelmora::domain

@@ -1,0 +1,47 @@
+// Text helpers: phone display and search, person names, category codes.
+// Thread-safety: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelmora::domain {
+
+// Groups of three digits from the left, a lone last digit joins the group before:
+// "987 654 321", "123 4567"; no digit gives "".
+std::string formatPhone(std::string_view text);
+// The digits of the text, or the text unchanged when it holds none.
+std::string digitsOrSelf(std::string_view text);
+
+struct NameParts {
+  std::string nombre;
+  std::string apellido;
+};
+// Trimmed; before the first blank is nombre, the rest (trimmed) apellido.
+NameParts splitFullName(std::string_view text);
+struct Apellidos {
+  std::string primer;
+  std::string segundo;
+};
+Apellidos splitApellidos(std::string_view text);
+// The trimmed non-empty values joined with one blank.
+std::string joinWords(std::string_view a, std::string_view b);
+std::string fullName(std::string_view nombre, std::string_view apellido);
+std::string fullNameApellidoFirst(std::string_view nombre, std::string_view apellido);
+
+// Category code of a name: trim, lower case, NFD without marks U+0300–U+036F, runs of
+// anything but a-z0-9 become "_", one "_" cut at each end, first 40 characters.
+std::string slugify(std::string_view text);
+// slugify(name), or, when taken, code + "_" + suffix (not checked again).
+std::string uniqueCode(std::string_view name, const std::vector<std::string>& existingCodes,
+                       std::string_view suffix);
+// The suffix: epoch milliseconds in lower-case base 36, last four characters.
+std::string codeSuffix(std::int64_t epochMs);
+
+// ASCII-only trimming of blanks (space, tab, CR, LF, FF, VT) and lower-casing A-Z.
+std::string trim(std::string_view text);
+std::string asciiLower(std::string_view text);
+
+}  // namespace zelmora::domain
