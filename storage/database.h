@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -43,8 +44,11 @@ class Database {
   // Opens "sqlite:<file>" inside `dataDir` (folder and file created when missing),
   // with foreign keys on. Fails with "invalid connection url: {url}" on another scheme.
   static std::unique_ptr<Database> open(std::string_view url, const std::filesystem::path& dataDir);
-  // Opens a file by path (tests, tools).
+  // Opens a file by path (tests, tools); its folder is created when missing.
+  // A file that is not a database, or that cannot be written, fails naming the file.
   static std::unique_ptr<Database> openFile(const std::filesystem::path& file);
+  // A private database in memory (the client store's tests, scratch work).
+  static std::unique_ptr<Database> openInMemory();
 
   ~Database();
   Database(const Database&) = delete;
@@ -54,8 +58,9 @@ class Database {
   Json select(std::string_view sql, const Json& params = Json::array());
 
   // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on any
-  // exception. Nested calls join the outer transaction (savepoints are not needed by
-  // the services: an operation is one transaction).
+  // exception. Nested calls join the outer transaction: they commit only with it. A
+  // nested body that throws is undone back to where it started (a savepoint), so an
+  // outer body that catches the error never keeps half of the inner one's writes.
   void transaction(const std::function<void()>& body);
   bool inTransaction() const noexcept { return txDepth_ > 0; }
 
@@ -67,6 +72,8 @@ class Database {
 
  private:
   Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+  static std::unique_ptr<Database> openConnection(const std::filesystem::path& file,
+                                                  const std::string& sqliteName);
   sqlite3* db_;
   std::filesystem::path path_;
   int txDepth_ = 0;

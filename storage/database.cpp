@@ -1,0 +1,328 @@
+// The shop database handle over the SQLite C API.
+//
+// Lifecycle of a handle:
+//   opened    `open`/`openFile` created the folder and the file when missing, checked
+//             that the file is a writable SQLite database and turned foreign keys on.
+//             Every statement commits on its own (autocommit).
+//   in a transaction  `transaction` ran BEGIN IMMEDIATE; depth 1. Nested calls take a
+//             SAVEPOINT each (depth > 1) and release it into the outer transaction.
+//             The outermost call commits, or rolls back when its body throws.
+//   closed    the destructor closes the connection; an open transaction is rolled back
+//             by SQLite itself.
+//
+// Parameters: SQLite already reads `$1` as a named parameter "$1" (its tokenizer knows
+// string literals, quoted identifiers and comments, so a `$` inside '...' is left alone).
+// We bind by name: parameter "$N" takes element N of the list, so repeats and any order
+// work without rewriting the SQL text.
+#include "storage/database.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace zelmora::storage {
+namespace {
+
+// Owns a prepared statement for the length of one step loop.
+class Statement {
+ public:
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+// The list index (0-based) that parameter `index` of `stmt` stands for.
+std::size_t parameterSlot(sqlite3_stmt* stmt, int index) {
+  const char* name = sqlite3_bind_parameter_name(stmt, index);
+  if (name == nullptr) return static_cast<std::size_t>(index - 1);  // a bare `?`
+  const char* digits = name + 1;
+  bool numeric = (name[0] == '$' || name[0] == '?') && *digits != '\0' && std::strlen(digits) <= 9;
+  for (const char* c = digits; numeric && *c != '\0'; ++c) numeric = (*c >= '0' && *c <= '9');
+  std::size_t n = numeric ? std::stoul(digits) : 0;
+  if (n == 0) {
+    throw DatabaseError(std::string("unsupported parameter ") + name +
+                        " (SQL texts use $1, $2, ...)");
+  }
+  return n - 1;
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const Json& value) {
+  int rc = SQLITE_OK;
+  switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      rc = sqlite3_bind_null(stmt, index);
+      break;
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      // Every number binds as REAL: column affinity stores an integral REAL in an
+      // INTEGER column as an integer, and LIMIT accepts it.
+      rc = sqlite3_bind_double(stmt, index, value.get<double>());
+      break;
+    case Json::value_t::binary: {
+      const auto& bytes = value.get_binary();
+      rc = sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+      break;
+    }
+    case Json::value_t::boolean:
+    case Json::value_t::array:
+    case Json::value_t::object: {
+      std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+  }
+  if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errmsg(db));
+}
+
+void bindAll(sqlite3* db, sqlite3_stmt* stmt, const Json& params) {
+  const int count = sqlite3_bind_parameter_count(stmt);
+  for (int i = 1; i <= count; ++i) {
+    std::size_t slot = parameterSlot(stmt, i);
+    // A `$N` past the end of the list binds NULL (the engine's default, made explicit).
+    if (slot < params.size()) {
+      bindValue(db, stmt, i, params[slot]);
+    } else if (sqlite3_bind_null(stmt, i) != SQLITE_OK) {
+      throw DatabaseError(sqlite3_errmsg(db));
+    }
+  }
+}
+
+Json columnValue(sqlite3_stmt* stmt, int col) {
+  const int type = sqlite3_column_type(stmt, col);
+  switch (type) {
+    case SQLITE_NULL:
+      return nullptr;
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt, col);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
+      const int size = sqlite3_column_bytes(stmt, col);
+      Json bytes = Json::array();
+      for (int i = 0; i < size; ++i) bytes.push_back(static_cast<int>(data[i]));
+      return bytes;
+    }
+    default:
+      throw DatabaseError("unsupported datatype: " + std::to_string(type));
+  }
+}
+
+const Json& checkedParams(const Json& params) {
+  static const Json kEmpty = Json::array();
+  if (params.is_null()) return kEmpty;
+  if (!params.is_array()) throw DatabaseError("SQL parameters must be a list");
+  return params;
+}
+
+// Runs a fixed control statement (BEGIN, COMMIT, SAVEPOINT ...).
+void control(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw DatabaseError(sqlite3_errmsg(db));
+  }
+}
+
+void controlQuietly(sqlite3* db, const char* sql) noexcept {
+  sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+bool folderWritable(const std::filesystem::path& dir) {
+#ifndef _WIN32
+  return ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+#else
+  (void)dir;
+  return true;
+#endif
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(std::string_view url, const std::filesystem::path& dataDir) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || url.substr(0, colon) != "sqlite" || colon + 1 == url.size()) {
+    throw DatabaseError("invalid connection url: " + std::string(url));
+  }
+  return openFile(dataDir / std::string(url.substr(colon + 1)));
+}
+
+std::unique_ptr<Database> Database::openFile(const std::filesystem::path& file) {
+  const std::filesystem::path dir = file.parent_path();
+  if (!dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+      throw DatabaseError("No se pudo crear la carpeta de datos " + dir.string() + ": " + ec.message());
+    }
+  }
+  // SQLite needs to create its journal beside the file, so a folder that refuses
+  // writes breaks the first change even when the file itself is writable.
+  if (!folderWritable(dir)) {
+    throw DatabaseError("No se puede escribir en la carpeta de datos " +
+                        (dir.empty() ? std::string(".") : dir.string()));
+  }
+  return openConnection(file, file.string());
+}
+
+std::unique_ptr<Database> Database::openInMemory() { return openConnection({}, ":memory:"); }
+
+std::unique_ptr<Database> Database::openConnection(const std::filesystem::path& file,
+                                                   const std::string& sqliteName) {
+  std::error_code ec;
+  const bool existed = !file.empty() && std::filesystem::exists(file, ec);
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(sqliteName.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    sqlite3_close(raw);
+    if (!existed) {
+      throw DatabaseError("No se pudo crear la base de datos " + file.string() + " en la carpeta " +
+                          file.parent_path().string() + ": " + reason);
+    }
+    throw DatabaseError("No se pudo abrir la base de datos " + file.string() + ": " + reason);
+  }
+  std::unique_ptr<Database> db(new Database(raw, file));
+  // A shared shop file may be busy for a moment (another program, `zelmora db check`).
+  sqlite3_busy_timeout(raw, 5000);
+  control(raw, "PRAGMA foreign_keys = ON");
+  // Reading the schema is the first access to the file's header: a file that is not a
+  // database fails here, at open, instead of at the first service call.
+  if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int code = sqlite3_errcode(raw);
+    std::string reason = sqlite3_errmsg(raw);
+    if (code == SQLITE_NOTADB) {
+      throw DatabaseError("El archivo " + file.string() + " no es una base de datos (" + reason + ")");
+    }
+    throw DatabaseError("No se pudo leer la base de datos " + file.string() + ": " + reason);
+  }
+  if (sqlite3_db_readonly(raw, "main") == 1) {
+    throw DatabaseError("No se puede escribir en la base de datos " + file.string() +
+                        ": revise los permisos del archivo");
+  }
+  return db;
+}
+
+Database::~Database() { sqlite3_close_v2(db_); }
+
+ExecResult Database::execute(std::string_view sql, const Json& params) {
+  const Json& list = checkedParams(params);
+  const sqlite3_int64 changesBefore = sqlite3_total_changes64(db_);
+  const char* tail = sql.data();
+  const char* end = sql.data() + sql.size();
+  // A text of several statements runs them all in order (the migration scripts).
+  while (tail < end) {
+    sqlite3_stmt* raw = nullptr;
+    const char* next = nullptr;
+    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK) {
+      throw DatabaseError(sqlite3_errmsg(db_));
+    }
+    tail = next;
+    if (raw == nullptr) continue;  // only blanks or a comment were left
+    Statement stmt(raw);
+    ++statements_;
+    bindAll(db_, raw, list);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(db_));
+  }
+  ExecResult result;
+  result.rowsAffected = static_cast<std::uint64_t>(sqlite3_total_changes64(db_) - changesBefore);
+  result.lastInsertId = sqlite3_last_insert_rowid(db_);
+  return result;
+}
+
+Json Database::select(std::string_view sql, const Json& params) {
+  const Json& list = checkedParams(params);
+  Json rows = Json::array();
+  const char* tail = sql.data();
+  const char* end = sql.data() + sql.size();
+  while (tail < end) {
+    sqlite3_stmt* raw = nullptr;
+    const char* next = nullptr;
+    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK) {
+      throw DatabaseError(sqlite3_errmsg(db_));
+    }
+    tail = next;
+    if (raw == nullptr) continue;
+    Statement stmt(raw);
+    ++statements_;
+    bindAll(db_, raw, list);
+    const int columns = sqlite3_column_count(raw);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      Json row = Json::object();
+      for (int c = 0; c < columns; ++c) {
+        const char* name = sqlite3_column_name(raw, c);
+        row[name ? name : ""] = columnValue(raw, c);
+      }
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(db_));
+  }
+  return rows;
+}
+
+void Database::transaction(const std::function<void()>& body) {
+  if (txDepth_ == 0) {
+    control(db_, "BEGIN IMMEDIATE");
+    txDepth_ = 1;
+    try {
+      body();
+      // SQLite ends a transaction on its own after some errors (disk full, I/O); a
+      // COMMIT then would report success for writes that are already gone.
+      if (sqlite3_get_autocommit(db_) != 0) {
+        throw DatabaseError("la transacción fue deshecha por el motor de la base de datos");
+      }
+      control(db_, "COMMIT");
+    } catch (...) {
+      if (sqlite3_get_autocommit(db_) == 0) controlQuietly(db_, "ROLLBACK");
+      txDepth_ = 0;
+      throw;
+    }
+    txDepth_ = 0;
+    return;
+  }
+  // Nested: joins the outer transaction; a savepoint makes the inner body all-or-nothing.
+  const std::string name = "zelmora_nested_" + std::to_string(txDepth_);
+  control(db_, ("SAVEPOINT " + name).c_str());
+  ++txDepth_;
+  try {
+    body();
+    control(db_, ("RELEASE " + name).c_str());
+  } catch (...) {
+    if (sqlite3_get_autocommit(db_) == 0) {
+      controlQuietly(db_, ("ROLLBACK TO " + name).c_str());
+      controlQuietly(db_, ("RELEASE " + name).c_str());
+    }
+    --txDepth_;
+    throw;
+  }
+  --txDepth_;
+}
+
+}  // namespace zelmora::storage

@@ -1,0 +1,172 @@
+#include "storage/database.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "storage/testing/temp_dir.h"
+
+namespace zelmora::storage {
+namespace {
+
+using testing::TempDir;
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = Database::openFile(dir.file("t.db"));
+    db->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b TEXT, n INTEGER, r REAL, x)");
+  }
+  TempDir dir;
+  std::unique_ptr<Database> db;
+};
+
+TEST_F(DatabaseTest, ParametersMayRepeatComeInAnyOrderAndRunPastTheList) {
+  db->execute("INSERT INTO t (id, a, b, n) VALUES (1, $1, $1 || $1, length($1))", Json::array({"ab"}));
+  db->execute("INSERT INTO t (id, a, b) VALUES (2, $2, $1)", Json::array({"uno", "dos"}));
+  db->execute("INSERT INTO t (id, a, b) VALUES (3, $1, $3)", Json::array({"solo"}));
+  Json rows = db->select("SELECT a, b, n FROM t ORDER BY id");
+  EXPECT_EQ(rows[0]["a"], "ab");
+  EXPECT_EQ(rows[0]["b"], "abab");
+  EXPECT_EQ(rows[0]["n"], 2);
+  EXPECT_EQ(rows[1]["a"], "dos");
+  EXPECT_EQ(rows[1]["b"], "uno");
+  EXPECT_TRUE(rows[2]["b"].is_null());
+}
+
+TEST_F(DatabaseTest, DollarInsideQuotedTextIsNotAParameter) {
+  Json rows = db->select("SELECT '$1' AS lit, json_extract('{\"m\":5}', '$.m') AS m, $1 AS p",
+                         Json::array({"v"}));
+  EXPECT_EQ(rows[0]["lit"], "$1");
+  EXPECT_EQ(rows[0]["m"], 5);
+  EXPECT_EQ(rows[0]["p"], "v");
+}
+
+TEST_F(DatabaseTest, BindsByJsonKindAndDecodesByStorageClass) {
+  db->execute("INSERT INTO t (id, n, r, a, b, x) VALUES (1, $1, $2, $3, $4, $5)",
+              Json::array({3, 2.5, true, Json::object({{"k", 1}}), nullptr}));
+  db->execute("INSERT INTO t (id, x) VALUES (2, x'00ff10')");
+  Json rows = db->select("SELECT n, typeof(n) AS tn, r, a, b, x, $1 AS lim FROM t ORDER BY id LIMIT $1",
+                         Json::array({2}));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0]["n"].is_number_integer());
+  EXPECT_EQ(rows[0]["n"], 3);
+  EXPECT_EQ(rows[0]["tn"], "integer");
+  EXPECT_TRUE(rows[0]["r"].is_number_float());
+  EXPECT_EQ(rows[0]["r"], 2.5);
+  EXPECT_EQ(rows[0]["a"], "true");
+  EXPECT_EQ(rows[0]["b"], "{\"k\":1}");
+  EXPECT_TRUE(rows[0]["x"].is_null());
+  EXPECT_TRUE(rows[0]["lim"].is_number_float());  // a bound number is a REAL
+  EXPECT_EQ(rows[1]["x"], Json::array({0, 255, 16}));
+}
+
+TEST_F(DatabaseTest, RowsKeepColumnOrderAndAliases) {
+  Json rows = db->select("SELECT 1 AS zeta, 2 AS alfa, 3 AS medio");
+  std::string order;
+  for (auto it = rows[0].begin(); it != rows[0].end(); ++it) order += it.key() + ",";
+  EXPECT_EQ(order, "zeta,alfa,medio,");
+}
+
+TEST_F(DatabaseTest, ExecuteReportsChangesAndEngineErrors) {
+  auto r = db->execute("INSERT INTO t (id) VALUES (7), (8)");
+  EXPECT_EQ(r.rowsAffected, 2u);
+  EXPECT_EQ(r.lastInsertId, 8);
+  EXPECT_THROW(db->execute("INSERT INTO t (id) VALUES (7)"), DatabaseError);
+  EXPECT_THROW(db->select("SELEC 1"), DatabaseError);
+  EXPECT_THROW(db->select("SELECT :name", Json::array({1})), DatabaseError);
+  EXPECT_THROW(db->select("SELECT 1", Json::object()), DatabaseError);
+}
+
+TEST_F(DatabaseTest, ForeignKeysAreEnforced) {
+  db->execute("CREATE TABLE p (id TEXT PRIMARY KEY); CREATE TABLE c (p TEXT REFERENCES p(id))");
+  EXPECT_THROW(db->execute("INSERT INTO c VALUES ('nadie')"), DatabaseError);
+}
+
+TEST_F(DatabaseTest, TransactionCommitsOrRollsBackWhole) {
+  db->transaction([&] { db->execute("INSERT INTO t (id) VALUES (1)"); });
+  EXPECT_THROW(db->transaction([&] {
+    db->execute("INSERT INTO t (id) VALUES (2)");
+    throw std::runtime_error("falla");
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(db->inTransaction());
+  EXPECT_EQ(db->select("SELECT count(*) AS c FROM t")[0]["c"], 1);
+}
+
+TEST_F(DatabaseTest, NestedTransactionJoinsTheOuterAndUndoesOnlyItselfOnFailure) {
+  db->transaction([&] {
+    db->execute("INSERT INTO t (id) VALUES (1)");
+    db->transaction([&] { db->execute("INSERT INTO t (id) VALUES (2)"); });
+    try {
+      db->transaction([&] {
+        db->execute("INSERT INTO t (id) VALUES (3)");
+        throw std::runtime_error("interno");
+      });
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(db->inTransaction());
+  });
+  EXPECT_EQ(db->select("SELECT group_concat(id) AS ids FROM t")[0]["ids"], "1,2");
+
+  EXPECT_THROW(db->transaction([&] {
+    db->transaction([&] { db->execute("INSERT INTO t (id) VALUES (4)"); });
+    throw std::runtime_error("externo");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(db->select("SELECT count(*) AS c FROM t WHERE id = 4")[0]["c"], 0);
+}
+
+TEST_F(DatabaseTest, CountsPreparedStatements) {
+  const auto before = db->statementCount();
+  db->select("SELECT 1");
+  db->execute("INSERT INTO t (id) VALUES (1); INSERT INTO t (id) VALUES (2)");
+  EXPECT_EQ(db->statementCount() - before, 3u);
+}
+
+TEST(DatabaseOpen, UrlSchemeMustBeSqlite) {
+  TempDir dir;
+  try {
+    Database::open("postgres:optica.db", dir.path());
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "invalid connection url: postgres:optica.db");
+  }
+  EXPECT_THROW(Database::open("optica.db", dir.path()), DatabaseError);
+}
+
+TEST(DatabaseOpen, CreatesMissingFolderAndFileAndKeepsData) {
+  TempDir dir;
+  auto folder = dir.path() / "a" / "b";
+  Database::open("sqlite:optica.db", folder)->execute("CREATE TABLE k (v); INSERT INTO k VALUES (1)");
+  EXPECT_TRUE(std::filesystem::exists(folder / "optica.db"));
+  EXPECT_EQ(Database::open("sqlite:optica.db", folder)->select("SELECT v FROM k")[0]["v"], 1);
+}
+
+TEST(DatabaseOpen, FolderThatCannotBeCreatedIsNamed) {
+  TempDir dir;
+  std::ofstream(dir.file("archivo")) << "x";
+  auto folder = dir.path() / "archivo" / "datos";
+  try {
+    Database::open("sqlite:optica.db", folder);
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find((dir.path() / "archivo").string()), std::string::npos) << e.what();
+  }
+}
+
+TEST(DatabaseOpen, FileThatIsNotADatabaseIsNamed) {
+  TempDir dir;
+  std::ofstream(dir.file("optica.db")) << std::string(4096, 'z');
+  try {
+    Database::open("sqlite:optica.db", dir.path());
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.file("optica.db").string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("no es una base de datos"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::storage
