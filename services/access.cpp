@@ -1,0 +1,191 @@
+// The permission check.
+//
+// PIN lockout of one member (columns `failed_pin_count`, `locked_until`):
+//   clear (count 0, no lock)
+//     -- wrong PIN --> counting (count 1..4): 401 "PIN incorrecto"
+//     -- fifth consecutive wrong PIN --> locked (count >= 5, locked_until = now + 5 min):
+//        403 "PIN bloqueado. Espera unos minutos"; while locked even the right PIN is
+//        refused and the count stays.
+//   locked -- time passes --> expired lock (count still >= 5): the next wrong PIN locks
+//        again at once; a right PIN clears.
+//   any state -- right PIN, patchStaff, setOwnPin (owner) --> clear.
+// Every wrong PIN also writes a `pin_failed` event. Count, lock and event are committed
+// together in their own transaction before the refusal is thrown, which is why the
+// guard must run before (outside) the operation's transaction.
+//
+// Elevation grant (Local::elevations, token -> owner id and expiry):
+//   none -- elevate (owner's verified PIN) --> held until now + 300000 ms
+//   held -- clock reaches the expiry --> gone (no event; pruned when next seen)
+//   held -- bloquear with that token --> gone (event `elevation_end`)
+#include "services/access.h"
+
+#include <cassert>
+#include <optional>
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/roles.h"
+#include "domain/validation.h"
+#include "services/audit.h"
+#include "services/pin.h"
+#include "services/settings.h"
+
+namespace zelmora::services {
+namespace {
+
+Actor implicitOwner() { return Actor{kImplicitOwnerId, domain::kRoleDueno}; }
+
+std::optional<std::string> nonEmpty(const std::optional<std::string>& s) {
+  if (s && !s->empty()) return s;
+  return std::nullopt;
+}
+
+void checkCapability(std::string_view role, std::string_view capability) {
+  try {
+    domain::assertCapability(role, capability);
+  } catch (const domain::ForbiddenError& e) {
+    throw domain::ApiError(403, e.what());
+  }
+}
+
+std::string roleOf(const Json& row) {
+  const Json* role = domain::member(row, "role");
+  return role && role->is_string() ? role->get<std::string>() : "";
+}
+
+Actor resolvePinFree(Local& local, const CallContext& ctx) {
+  std::optional<std::string> id = nonEmpty(ctx.actorId);
+  if (!id) {
+    // A store that cannot be read means nobody was chosen: the implicit owner acts.
+    try {
+      id = nonEmpty(local.store.get(kStoreCurrentStaffLocal));
+    } catch (const std::exception&) {
+      id.reset();
+    }
+  }
+  if (!id) return implicitOwner();
+  const Json rows = local.db.select(
+      "SELECT id, role FROM staff WHERE id = $1 AND activo = 1 AND eliminado = 0",
+      Json::array({*id}));
+  if (rows.empty()) return implicitOwner();
+  return Actor{*id, roleOf(rows[0])};
+}
+
+void recordPinFailure(Local& local, const std::string& id, double previousCount) {
+  const std::int64_t now = local.clock.nowMs();
+  const int count = static_cast<int>(previousCount) + 1;
+  const bool lock = count >= kPinMaxFailures;
+  local.db.transaction([&] {
+    local.db.execute(
+        "UPDATE staff SET failed_pin_count = $2, locked_until = $3 WHERE id = $1",
+        Json::array({id, count, lock ? Json(domain::nowIso(now + kPinLockMs)) : Json()}));
+    writeAudit(local, id, "pin_failed", "staff", id);
+  });
+  if (lock) throw domain::ApiError(403, kPinBloqueado);
+  throw domain::ApiError(401, kPinIncorrecto);
+}
+
+}  // namespace
+
+Actor verifyActorPin(Local& local, std::string_view staffId, std::string_view pin) {
+  if (staffId.empty() || pin.empty()) throw domain::ApiError(401, kConfirmaQuienRegistra);
+  const std::string id(staffId);
+  const Json rows = local.db.select(
+      "SELECT id, role, pin_hash, activo, eliminado, failed_pin_count, locked_until"
+      " FROM staff WHERE id = $1",
+      Json::array({id}));
+  if (rows.empty()) throw domain::ApiError(403, kPersonaDesactivada);
+  const Json& row = rows[0];
+  if (domain::toNumber(row["activo"], 1) != 1 || domain::toNumber(row["eliminado"], 0) == 1) {
+    throw domain::ApiError(403, kPersonaDesactivada);
+  }
+  const bool hasLock = row["locked_until"].is_string();
+  if (hasLock) {
+    const auto until = domain::parseTimestamp(row["locked_until"].get<std::string>());
+    // A lock time that cannot be read is treated as running: refusing is the safe side.
+    if (!until || *until > local.clock.nowMs()) throw domain::ApiError(403, kPinBloqueado);
+  }
+  const std::string hash = row["pin_hash"].is_string() ? row["pin_hash"].get<std::string>() : "";
+  if (hash.empty()) throw domain::ApiError(403, kConfiguraTuPin);
+  const double failures = domain::toNumber(row["failed_pin_count"], 0);
+  if (!isPinFormat(pin) || !verifyPin(pin, hash)) recordPinFailure(local, id, failures);
+  if (failures != 0 || hasLock) {
+    local.db.execute("UPDATE staff SET failed_pin_count = 0, locked_until = NULL WHERE id = $1",
+                     Json::array({id}));
+  }
+  return Actor{id, roleOf(row)};
+}
+
+Actor resolveActor(Local& local, const CallContext& ctx) {
+  if (!local.requirePin) return resolvePinFree(local, ctx);
+  return verifyActorPin(local, ctx.actorId.value_or(""), ctx.actorPin.value_or(""));
+}
+
+const ElevationGrant* heldElevation(const Local& local, const CallContext& ctx) {
+  if (!ctx.elevationToken || ctx.elevationToken->empty()) return nullptr;
+  auto it = local.elevations.find(*ctx.elevationToken);
+  if (it == local.elevations.end()) return nullptr;
+  if (local.clock.nowMs() >= it->second.expiresAtMs) return nullptr;
+  return &it->second;
+}
+
+void dropExpiredElevations(Local& local) {
+  const std::int64_t now = local.clock.nowMs();
+  for (auto it = local.elevations.begin(); it != local.elevations.end();) {
+    if (now >= it->second.expiresAtMs) {
+      it = local.elevations.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool isElevated(const Local& local, const CallContext& ctx) {
+  return !local.requirePin || heldElevation(local, ctx) != nullptr;
+}
+
+std::string requireOwnerElevation(Local& local, const CallContext& ctx) {
+  dropExpiredElevations(local);
+  if (!local.requirePin) return kImplicitOwnerId;
+  const ElevationGrant* grant = heldElevation(local, ctx);
+  if (!grant) throw domain::ApiError(403, kRequierePinDeDueno);
+  return grant->staffId.empty() ? std::string(kImplicitOwnerId) : grant->staffId;
+}
+
+std::string requireCapability(Local& local, const CallContext& ctx, std::string_view capability,
+                              bool ownerOnly) {
+  assert(!local.db.inTransaction() && "the guard commits its own writes: call it first");
+  if (ownerOnly) {
+    if (local.requirePin) {
+      // The open elevation is the authority: no acting member and no PIN needed.
+      std::string id = requireOwnerElevation(local, ctx);
+      checkCapability(domain::kRoleDueno, capability);
+      return id;
+    }
+    const Actor actor = resolvePinFree(local, ctx);
+    if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kRequierePinDeDueno);
+    checkCapability(domain::kRoleDueno, capability);
+    return actor.id;
+  }
+  const Actor actor = resolveActor(local, ctx);
+  checkCapability(actor.role, capability);
+  return actor.id;
+}
+
+bool canSeePurchasePriceFor(Local& local, const CallContext& ctx) {
+  try {
+    if (!settingFlag(local, kKeyAllowPrecioCompra)) return false;
+    if (!isElevated(local, ctx)) return false;
+    const Actor actor = resolveActor(local, ctx);
+    return domain::canSeePurchasePrice(actor.role, true, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<std::string> meCapabilities(const Local& local, const CallContext& ctx) {
+  if (isElevated(local, ctx)) return domain::capabilitiesOf(domain::kRoleDueno);
+  return {};
+}
+
+}  // namespace zelmora::services

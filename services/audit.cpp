@@ -1,0 +1,158 @@
+// The audit log's writer and the activity feed query.
+//
+// The feed query is assembled from fixed fragments only; every value (search text,
+// period, limit) is a bound parameter numbered in the order its condition is added.
+// The joins bring each event's subject (the patient of a sale or payment, the patient,
+// the staff member, the item or the moved item); the inner select names every column
+// the filters need so the conditions read as plain column tests.
+#include "services/audit.h"
+
+#include <cmath>
+#include <vector>
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/mappers.h"
+#include "domain/text.h"
+#include "domain/validation.h"
+#include "services/access.h"
+#include "services/audit_feed_rules.h"
+
+namespace zelmora::services {
+namespace {
+
+constexpr int kDefaultLimit = 150;
+constexpr int kPeriodLimit = 500;
+constexpr int kMaxLimit = 500;
+
+// Full name of a joined person: "nombre apellido", trimmed, NULL when empty (and when
+// the join found nobody).
+#define ZELMORA_FULL_NAME(t) \
+  "NULLIF(TRIM(COALESCE(" t ".nombre, '') || ' ' || COALESCE(" t ".apellido, '')), '')"
+
+constexpr const char* kFeedInner =
+    "SELECT a.id AS id, a.actor_id AS actor_id, " ZELMORA_FULL_NAME("actor") " AS actor_nombre,"
+    " a.action AS action, a.entity_type AS entity_type, a.entity_id AS entity_id, a.at AS at,"
+    " cobro.monto AS cobro_monto, cobro.medio AS cobro_medio, cobro.gafa_id AS cobro_gafa_id,"
+    " COALESCE(g.cliente_id, cg.cliente_id, cli.id) AS cliente_id,"
+    " COALESCE(" ZELMORA_FULL_NAME("gcli") ", " ZELMORA_FULL_NAME("ccli") ", "
+    ZELMORA_FULL_NAME("cli") ", " ZELMORA_FULL_NAME("subj") ","
+    " NULLIF(TRIM(item.nombre), ''), NULLIF(TRIM(mitem.nombre), '')) AS subject_nombre,"
+    " COALESCE(item.codigo, mitem.codigo) AS subject_codigo,"
+    " COALESCE(item.id, mov.item_id) AS item_id,"
+    " a.rowid AS seq,"
+    " COALESCE(actor.nombre, '') AS actor_first, COALESCE(actor.apellido, '') AS actor_last,"
+    " COALESCE(item.codigo, '') AS item_codigo, COALESCE(mitem.codigo, '') AS mitem_codigo"
+    " FROM audit_events a"
+    " LEFT JOIN staff actor ON actor.id = a.actor_id"
+    " LEFT JOIN staff subj ON a.entity_type = 'staff' AND subj.id = a.entity_id"
+    " LEFT JOIN clientes cli ON a.entity_type = 'cliente' AND cli.id = a.entity_id"
+    " LEFT JOIN gafas g ON a.entity_type = 'gafa' AND g.id = a.entity_id"
+    " LEFT JOIN clientes gcli ON gcli.id = g.cliente_id"
+    " LEFT JOIN cobros cobro ON a.entity_type = 'cobro' AND cobro.id = a.entity_id"
+    " LEFT JOIN gafas cg ON cg.id = cobro.gafa_id"
+    " LEFT JOIN clientes ccli ON ccli.id = cg.cliente_id"
+    " LEFT JOIN items item ON a.entity_type = 'item' AND item.id = a.entity_id"
+    " LEFT JOIN movements mov ON a.entity_type = 'movement' AND mov.id = a.entity_id"
+    " LEFT JOIN items mitem ON mitem.id = mov.item_id";
+
+#undef ZELMORA_FULL_NAME
+
+constexpr const char* kFeedColumns =
+    "SELECT id, actor_id, actor_nombre, action, entity_type, entity_id, at, cobro_monto,"
+    " cobro_medio, cobro_gafa_id, cliente_id, subject_nombre, subject_codigo, item_id FROM (";
+
+const char* kindCondition(const std::string& kind) {
+  if (kind == "venta") return "entity_type = 'gafa'";
+  if (kind == "cobro") return "entity_type = 'cobro'";
+  if (kind == "paciente") return "entity_type = 'cliente'";
+  if (kind == "stock") return "entity_type IN ('item', 'movement')";
+  if (kind == "personal") {
+    return "entity_type = 'staff' AND action NOT LIKE 'elevation_%' AND action NOT LIKE 'pin_%'";
+  }
+  if (kind == "sesion") return "action LIKE 'elevation_%'";
+  return "action NOT LIKE 'elevation_%' AND action NOT LIKE 'pin_%'";
+}
+
+// Search fragment; `$N` is the one search parameter (repeated).
+std::string searchCondition(int n) {
+  const std::string p = "$" + std::to_string(n);
+  return "(actor_first LIKE " + p + " OR actor_last LIKE " + p +
+         " OR COALESCE(subject_nombre, '') LIKE " + p + " OR item_codigo LIKE " + p +
+         " OR mitem_codigo LIKE " + p + " OR COALESCE(cobro_medio, '') LIKE " + p +
+         " OR CAST(cobro_monto AS TEXT) LIKE " + p + " OR action LIKE " + p +
+         " OR entity_type LIKE " + p + ")";
+}
+
+std::string optionText(const Json& options, const char* key) {
+  const Json* v = domain::member(options, key);
+  if (!v || !v->is_string()) return "";
+  return v->get<std::string>();
+}
+
+}  // namespace
+
+void writeAudit(Local& local, std::string_view actorId, std::string_view action,
+                std::string_view entityType, std::string_view entityId) {
+  auto textOrNull = [](std::string_view s) { return s.empty() ? Json() : Json(std::string(s)); };
+  local.db.execute(
+      "INSERT INTO audit_events (id, actor_id, action, entity_type, entity_id, at)"
+      " VALUES ($1, $2, $3, $4, $5, $6)",
+      Json::array({domain::newId(), textOrNull(actorId), std::string(action),
+                   std::string(entityType), textOrNull(entityId), domain::nowIso(local.clock)}));
+}
+
+int auditLimit(const Json& options) {
+  const bool period = !optionText(options, "from").empty() && !optionText(options, "to").empty();
+  double limit = period ? kPeriodLimit : kDefaultLimit;
+  const Json* given = domain::member(options, "limit");
+  if (given && !given->is_null()) {
+    const double n = domain::toNumber(given, NAN);
+    if (std::isfinite(n)) limit = std::trunc(n);
+  }
+  if (limit < 1) limit = 1;
+  if (limit > kMaxLimit) limit = kMaxLimit;
+  return static_cast<int>(limit);
+}
+
+Json listAudit(Local& local, const CallContext& ctx, const Json& options) {
+  if (local.requirePin) requireOwnerElevation(local, ctx);
+
+  Json params = Json::array();
+  std::vector<std::string> conditions;
+  conditions.push_back(kindCondition(normalizeAuditKind(
+      domain::member(options, "kind") ? *domain::member(options, "kind") : Json())));
+
+  const std::string q = domain::trim(optionText(options, "q"));
+  if (!q.empty()) {
+    params.push_back("%" + q + "%");
+    conditions.push_back(searchCondition(static_cast<int>(params.size())));
+  }
+  const std::string from = optionText(options, "from");
+  if (!from.empty()) {
+    params.push_back(from);
+    conditions.push_back("at >= $" + std::to_string(params.size()));
+  }
+  const std::string to = optionText(options, "to");
+  if (!to.empty()) {
+    params.push_back(to);
+    conditions.push_back("at < $" + std::to_string(params.size()));
+  }
+  params.push_back(auditLimit(options));
+
+  std::string sql = std::string(kFeedColumns) + kFeedInner + ") WHERE ";
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    if (i > 0) sql += " AND ";
+    sql += "(" + conditions[i] + ")";
+  }
+  // Same instant: the later insert first, so a burst of events reads in the order it happened.
+  sql += " ORDER BY at DESC, seq DESC LIMIT $" + std::to_string(params.size());
+
+  const Json rows = local.db.select(sql, params);
+  Json out = Json::array();
+  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapAuditEvent(row)));
+  return out;
+}
+
+}  // namespace zelmora::services

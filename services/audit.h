@@ -1,0 +1,31 @@
+// The audit log (table `audit_events`) and the activity feed that reads it back.
+//
+// Owns: the one insert into `audit_events` (rows are only inserted, never changed or
+// deleted) and the feed query with its joins, filter kinds, search, period and limit.
+// In the local backend only the staff operations write events (create, update, delete,
+// pin_failed, elevation_start, elevation_end); the feed also reads any other events the
+// data holds. How an event reads on screen: services/audit_feed_rules.h.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "services/local.h"
+
+namespace zelmora::services {
+
+// Inserts one event with a new UUID and `at` = now. An empty actor or entity id is
+// stored as NULL. Joins the caller's transaction when there is one.
+void writeAudit(Local& local, std::string_view actorId, std::string_view action,
+                std::string_view entityType, std::string_view entityId);
+
+// The limit the feed uses for these options: `limit` when it is a number, else 500 when
+// both `from` and `to` are given, else 150; then clamped to 1..500.
+int auditLimit(const Json& options);
+
+// Options `q`, `kind`, `from`, `to`, `limit`; newest first. With the PIN required and
+// no elevation held: ApiError 403 "Requiere PIN de dueño"; otherwise open to anyone.
+Json listAudit(Local& local, const CallContext& ctx, const Json& options);
+
+}  // namespace zelmora::services

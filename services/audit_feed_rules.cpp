@@ -1,0 +1,172 @@
+// The feed's reading rules. The label table lists every (entity type, action) pair that
+// the shop's vocabulary knows; the local backend writes only the staff ones, the rest
+// come from audit data written by the remote service and must read the same.
+
+#include "services/audit_feed_rules.h"
+
+#include <cstdio>
+
+#include "domain/money.h"
+#include "domain/vocabulary.h"
+
+namespace zelmora::services {
+namespace {
+
+struct LabelRow {
+  const char* entityType;
+  const char* action;
+  const char* label;
+};
+
+const LabelRow kLabels[] = {
+    {"cobro", "create", "Cobró"},
+    {"cobro", "anular", "Anuló un cobro"},
+    {"gafa", "create", "Registró una venta"},
+    {"gafa", "update", "Actualizó una venta"},
+    {"gafa", "undo", "Deshizo una venta"},
+    {"cliente", "create", "Creó un paciente"},
+    {"cliente", "update", "Actualizó un paciente"},
+    {"item", "create", "Creó un artículo"},
+    {"item", "update", "Actualizó un artículo"},
+    {"movement", "create", "Registró un movimiento"},
+    {"movement", "undo", "Deshizo un movimiento"},
+    {"staff", "create", "Agregó personal"},
+    {"staff", "update", "Actualizó personal"},
+    {"staff", "delete", "Desactivó personal"},
+    {"staff", "elevation_start", "Desbloqueó la cuenta"},
+    {"staff", "elevation_end", "Bloqueó la cuenta"},
+    {"staff", "pin_failed", "PIN incorrecto"},
+};
+
+constexpr const char* kSeparator = " · ";
+
+std::string textField(const Json& event, const char* key) {
+  if (!event.is_object()) return "";
+  auto it = event.find(key);
+  if (it == event.end() || !it->is_string()) return "";
+  return it->get<std::string>();
+}
+
+std::string trim(const std::string& s) {
+  const char* ws = " \t\n\r\f\v";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  auto e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+const std::vector<AuditKind>& auditKinds() {
+  static const std::vector<AuditKind> kinds = {
+      {"", "Todos"},       {"venta", "Ventas"},     {"cobro", "Cobros"},
+      {"paciente", "Pacientes"}, {"stock", "Stock"}, {"personal", "Personal"},
+      {"sesion", "Sesión"},
+  };
+  return kinds;
+}
+
+std::string normalizeAuditKind(const Json& kind) {
+  if (!kind.is_string()) return "";
+  const std::string value = kind.get<std::string>();
+  for (const AuditKind& k : auditKinds()) {
+    if (value == k.id) return value;
+  }
+  return "";
+}
+
+bool isPinAction(std::string_view action) { return startsWith(action, "pin_"); }
+bool isLockAction(std::string_view action) { return startsWith(action, "elevation_"); }
+
+std::string auditLabel(std::string_view entityType, std::string_view action) {
+  for (const LabelRow& row : kLabels) {
+    if (entityType == row.entityType && action == row.action) return row.label;
+  }
+  return std::string(action);
+}
+
+std::string auditTitle(const Json& event) {
+  std::string actor = trim(textField(event, "actor_nombre"));
+  if (actor.empty()) actor = "—";
+  return actor + kSeparator +
+         auditLabel(textField(event, "entity_type"), textField(event, "action"));
+}
+
+std::string auditDetail(const Json& event) {
+  std::vector<std::string> parts;
+  if (textField(event, "entity_type") == "cobro") {
+    const std::string medio = textField(event, "medio");
+    auto monto = event.find("monto");
+    if (domain::isMedio(std::string_view(medio)) && monto != event.end() && monto->is_number()) {
+      parts.push_back(domain::medioLabel(medio) + " " +
+                      domain::formatMoney(monto->get<double>()));
+    }
+  }
+  const std::string subject = trim(textField(event, "subject_nombre"));
+  if (!subject.empty()) parts.push_back(subject);
+  const std::string code = trim(textField(event, "subject_codigo"));
+  if (!code.empty()) parts.push_back(code);
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += kSeparator;
+    out += p;
+  }
+  return out;
+}
+
+std::optional<std::string> auditLink(const Json& event) {
+  const std::string type = textField(event, "entity_type");
+  const std::string entityId = textField(event, "entity_id");
+  auto withId = [](const char* prefix, const std::string& id) -> std::optional<std::string> {
+    if (id.empty()) return std::nullopt;
+    return std::string(prefix) + encodeUriComponent(id);
+  };
+  if (type == "gafa") return withId("/ventas?gafa=", entityId);
+  // A payment links to its sale; once the sale was undone the payment row is gone and
+  // the event carries no sale id, so it has no link.
+  if (type == "cobro") return withId("/ventas?gafa=", textField(event, "gafa_id"));
+  if (type == "cliente") return withId("/clientes?cliente=", entityId);
+  if (type == "movement") return withId("/movimientos?movimiento=", entityId);
+  if (type == "item") return withId("/catalogo?item=", entityId);
+  if (type == "staff") return withId("/cuenta/personal?staff=", entityId);
+  return std::nullopt;
+}
+
+bool auditMatchesKind(const Json& event, const Json& kind) {
+  const std::string action = textField(event, "action");
+  if (isPinAction(action)) return false;
+  const std::string type = textField(event, "entity_type");
+  const std::string k = normalizeAuditKind(kind);
+  if (k.empty()) return !isLockAction(action);
+  if (k == "venta") return type == "gafa";
+  if (k == "cobro") return type == "cobro";
+  if (k == "paciente") return type == "cliente";
+  if (k == "stock") return type == "item" || type == "movement";
+  if (k == "personal") return type == "staff" && !isLockAction(action);
+  return isLockAction(action);  // sesion
+}
+
+std::string encodeUriComponent(std::string_view text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+                            c == '!' || c == '~' || c == '*' || c == '\'' || c == '(' ||
+                            c == ')';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,126 @@
+// Settings are read fresh on every call (no cache): two installations may share one
+// shop database, and a switch changed on one must hold on the other at its next call.
+// The exception is `require_pin`, whose service copy lives in `Local` (set at start and
+// by `setRequirePin`), as the permission check reads it on every guarded call.
+#include "services/settings.h"
+
+#include <cmath>
+
+#include "domain/mappers.h"
+#include "domain/roles.h"
+#include "domain/validation.h"
+#include "services/access.h"
+
+namespace zelmora::services {
+namespace {
+
+// A text argument as the page sends it: a string as given, null as the empty text;
+// anything else is refused before any write.
+std::string textArg(const Json& value, const char* message) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return "";
+  throw domain::InvalidFieldError(message);
+}
+
+Json setSwitch(Local& local, const CallContext& ctx, const char* key, const Json& on) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const bool value = truthy(on);
+  local.db.transaction([&] { writeSetting(local, key, value ? "1" : "0"); });
+  return nullptr;
+}
+
+Json setText(Local& local, const CallContext& ctx, const char* key, const std::string& value) {
+  local.db.transaction([&] { writeSetting(local, key, value); });
+  return nullptr;
+}
+
+}  // namespace
+
+bool truthy(const Json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number()) {
+    const double d = value.get<double>();
+    return d != 0 && !std::isnan(d);
+  }
+  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+  if (value.is_null() || value.is_discarded()) return false;
+  return true;  // lists and objects
+}
+
+std::optional<std::string> readSetting(Local& local, std::string_view key) {
+  const Json rows = local.db.select("SELECT value FROM app_settings WHERE key = $1",
+                                    Json::array({std::string(key)}));
+  if (rows.empty() || !rows[0]["value"].is_string()) return std::nullopt;
+  return rows[0]["value"].get<std::string>();
+}
+
+void writeSetting(Local& local, std::string_view key, std::string_view value) {
+  local.db.execute(
+      "INSERT INTO app_settings (key, value) VALUES ($1, $2)"
+      " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+      Json::array({std::string(key), std::string(value)}));
+}
+
+bool settingFlag(Local& local, std::string_view key) { return readSetting(local, key) == "1"; }
+
+void loadRequirePin(Local& local) { local.requirePin = settingFlag(local, kKeyRequirePin); }
+
+Json localOptica(Local& local) {
+  domain::Optica o;
+  o.id = kLocalOpticaId;
+  o.nombre = readSetting(local, kKeyOpticaNombre).value_or(kDefaultOpticaNombre);
+  o.email = readSetting(local, kKeyOpticaEmail).value_or("");
+  o.telefono = readSetting(local, kKeyOpticaTelefono).value_or("");
+  o.created_at = "";
+  o.activo = 1;
+  o.allow_undo = settingFlag(local, kKeyAllowUndo) ? 1 : 0;
+  o.allow_anular_cobro = settingFlag(local, kKeyAllowAnularCobro) ? 1 : 0;
+  o.allow_precio_compra = settingFlag(local, kKeyAllowPrecioCompra) ? 1 : 0;
+  o.require_pin = settingFlag(local, kKeyRequirePin) ? 1 : 0;
+  return domain::toJson(o);
+}
+
+Json getOpticaNombre(Local& local, const CallContext&) {
+  return readSetting(local, kKeyOpticaNombre).value_or(kDefaultOpticaNombre);
+}
+Json getOpticaEmail(Local& local, const CallContext&) {
+  return readSetting(local, kKeyOpticaEmail).value_or("");
+}
+Json getOpticaTelefono(Local& local, const CallContext&) {
+  return readSetting(local, kKeyOpticaTelefono).value_or("");
+}
+
+Json setOpticaNombre(Local& local, const CallContext& ctx, const Json& nombre) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  return setText(local, ctx, kKeyOpticaNombre, textArg(nombre, "Nombre inválido"));
+}
+
+Json setOpticaEmail(Local& local, const CallContext& ctx, const Json& email) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  return setText(local, ctx, kKeyOpticaEmail, textArg(email, "Correo inválido"));
+}
+
+Json setOpticaTelefono(Local& local, const CallContext& ctx, const Json& telefono) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const std::optional<std::string> digits = domain::normalizePhone(telefono);
+  return setText(local, ctx, kKeyOpticaTelefono, digits.value_or(""));
+}
+
+Json setAllowUndo(Local& local, const CallContext& ctx, const Json& on) {
+  return setSwitch(local, ctx, kKeyAllowUndo, on);
+}
+Json setAllowAnularCobro(Local& local, const CallContext& ctx, const Json& on) {
+  return setSwitch(local, ctx, kKeyAllowAnularCobro, on);
+}
+Json setAllowPrecioCompra(Local& local, const CallContext& ctx, const Json& on) {
+  return setSwitch(local, ctx, kKeyAllowPrecioCompra, on);
+}
+
+Json setRequirePin(Local& local, const CallContext& ctx, const Json& on) {
+  setSwitch(local, ctx, kKeyRequirePin, on);
+  // Only after the commit: a failed write must leave the service copy as it was.
+  local.requirePin = truthy(on);
+  return nullptr;
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,269 @@
+// Staff operations.
+//
+// Member lifecycle: active -> inactive (patchStaff activo 0; never the owner) -> active
+// again (patchStaff activo 1) or deleted (deleteStaff; final, row kept). The PIN lock is
+// access.cpp's; patchStaff and setOwnPin clear it.
+//
+// Order of each operation: guard (commits its own writes), then every check of the
+// input in the order the staff screen expects its messages, then one transaction with
+// the change and its audit event, so a change never lands without its event.
+#include "services/staff.h"
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/mappers.h"
+#include "domain/roles.h"
+#include "domain/text.h"
+#include "domain/validation.h"
+#include "services/access.h"
+#include "services/audit.h"
+#include "services/pin.h"
+#include "services/settings.h"
+
+namespace zelmora::services {
+namespace {
+
+// The one column list a Staff record is read through; the hash stays here.
+constexpr const char* kStaffColumns =
+    "SELECT id, nombre, apellido, dni, telefono, role, activo, eliminado, NULL AS user_id,"
+    " CASE WHEN COALESCE(pin_hash, '') <> '' THEN 1 ELSE 0 END AS has_pin, created_at"
+    " FROM staff";
+
+// Roles a member other than the owner may hold. The owner's role never changes and no
+// second owner is made, so `dueno` is refused here; any unknown text is refused too, as
+// it would leave a member who can do nothing.
+bool isStaffRole(const Json& role) {
+  return role.is_string() && (role == domain::kRoleVendedor || role == domain::kRoleOptometra);
+}
+
+std::string textOf(const Json* value) {
+  return value && value->is_string() ? value->get<std::string>() : "";
+}
+
+const Json* present(const Json& obj, const char* key) {
+  const Json* v = domain::member(obj, key);
+  return v && !v->is_null() ? v : nullptr;
+}
+
+Json nullable(const std::optional<std::string>& s) { return s ? Json(*s) : Json(); }
+
+struct OwnerPin {
+  bool exists = false;
+  std::string id;
+  std::string hash;
+};
+
+OwnerPin firstActiveOwner(Local& local) {
+  const Json rows = local.db.select(
+      "SELECT id, pin_hash FROM staff WHERE role = 'dueno' AND activo = 1 AND eliminado = 0"
+      " ORDER BY rowid LIMIT 1");
+  if (rows.empty()) return {};
+  return OwnerPin{true, rows[0]["id"].get<std::string>(), textOf(&rows[0]["pin_hash"])};
+}
+
+}  // namespace
+
+void ensureOwner(Local& local) {
+  local.db.transaction([&] {
+    const Json owners = local.db.select("SELECT id FROM staff WHERE role = 'dueno' LIMIT 1");
+    if (!owners.empty()) return;
+    std::string nombre = readSetting(local, kKeyOpticaNombre).value_or("");
+    if (nombre.empty()) nombre = "Dueño";
+    // DO NOTHING on the fixed id: a start must never fail on a row it did not expect.
+    local.db.execute(
+        "INSERT INTO staff (id, nombre, role, pin_hash, activo, failed_pin_count, locked_until,"
+        " created_at) VALUES ($1, $2, 'dueno', '', 1, 0, NULL, $3) ON CONFLICT (id) DO NOTHING",
+        Json::array({kImplicitOwnerId, nombre, domain::nowIso(local.clock)}));
+  });
+}
+
+bool needsPinSetup(Local& local) {
+  if (!local.requirePin) return false;
+  ensureOwner(local);
+  const OwnerPin owner = firstActiveOwner(local);
+  return !owner.exists || owner.hash.empty();
+}
+
+Json getStaffRecord(Local& local, const std::string& id) {
+  const Json rows = local.db.select(std::string(kStaffColumns) + " WHERE id = $1", Json::array({id}));
+  return rows.empty() ? Json() : domain::toJson(domain::mapStaff(rows[0]));
+}
+
+Json listStaff(Local& local, const CallContext&, const Json& options) {
+  ensureOwner(local);
+  const Json* inactive = domain::member(options, "includeInactive");
+  const bool all = inactive && truthy(*inactive);
+  const Json rows = local.db.select(
+      std::string(kStaffColumns) +
+          " WHERE eliminado = 0 AND (activo = 1 OR $1 = 1)"
+          " ORDER BY activo DESC, role, apellido, nombre",
+      Json::array({all ? 1 : 0}));
+  Json out = Json::array();
+  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapStaff(row)));
+  return out;
+}
+
+Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
+  const std::string actor =
+      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true);
+  const Json* role = domain::member(input, "role");
+  if (!role || !isStaffRole(*role)) throw domain::ApiError(400, kRolInvalido);
+  const Json* pin = domain::member(input, "pin");
+  if (!pin || !isPinFormat(*pin)) throw domain::ApiError(403, kPinDe4Digitos);
+  const std::string nombre = domain::trim(textOf(domain::member(input, "nombre")));
+  if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
+  const std::string apellido = domain::trim(textOf(domain::member(input, "apellido")));
+  const Json* dniIn = domain::member(input, "dni");
+  const Json* telIn = domain::member(input, "telefono");
+  const auto dni = domain::asApiError([&] { return domain::normalizeDni(dniIn ? *dniIn : Json()); });
+  const auto telefono =
+      domain::asApiError([&] { return domain::normalizePhone(telIn ? *telIn : Json()); });
+
+  const std::string hash = hashPin(pin->get<std::string>());
+  const std::string id = domain::newId();
+  Json created;
+  local.db.transaction([&] {
+    ensureOwner(local);  // the audit actor may be the implicit owner
+    local.db.execute(
+        "INSERT INTO staff (id, nombre, apellido, dni, telefono, role, pin_hash, activo,"
+        " failed_pin_count, locked_until, created_at, eliminado)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $7, 1, 0, NULL, $8, 0)",
+        Json::array({id, nombre, apellido, nullable(dni), nullable(telefono), *role, hash,
+                     domain::nowIso(local.clock)}));
+    writeAudit(local, actor, "create", "staff", id);
+    created = getStaffRecord(local, id);
+  });
+  return created;
+}
+
+Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  const std::string actor =
+      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true);
+  const Json rows = local.db.select(
+      "SELECT id, nombre, apellido, dni, telefono, role, activo, eliminado, pin_hash"
+      " FROM staff WHERE id = $1",
+      Json::array({id}));
+  if (rows.empty() || domain::toNumber(rows[0]["eliminado"], 0) == 1) {
+    throw domain::ApiError(404, kPersonaNoEncontrada);
+  }
+  const Json& row = rows[0];
+  const std::string storedRole = textOf(&row["role"]);
+
+  std::string nombre = textOf(&row["nombre"]);
+  if (const Json* v = present(patch, "nombre")) nombre = textOf(v);
+  nombre = domain::trim(nombre);
+  if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
+
+  std::string apellido = textOf(&row["apellido"]);
+  if (const Json* v = present(patch, "apellido")) apellido = textOf(v);
+  apellido = domain::trim(apellido);
+
+  // Present, even as null, means "this is the new value": null clears the field.
+  Json dni = row["dni"];
+  if (const Json* v = domain::member(patch, "dni")) {
+    dni = nullable(domain::asApiError([&] { return domain::normalizeDni(*v); }));
+  }
+  Json telefono = row["telefono"];
+  if (const Json* v = domain::member(patch, "telefono")) {
+    telefono = nullable(domain::asApiError([&] { return domain::normalizePhone(*v); }));
+  }
+
+  std::string role = storedRole;
+  if (const Json* v = present(patch, "role")) {
+    const bool ownerKeepsRole = domain::isOwner(storedRole) && *v == domain::kRoleDueno;
+    const bool memberValidRole = !domain::isOwner(storedRole) && isStaffRole(*v);
+    if (!ownerKeepsRole && !memberValidRole) throw domain::ApiError(400, kRolInvalido);
+    role = v->get<std::string>();
+  }
+
+  int activo = domain::toNumber(row["activo"], 1) == 1 ? 1 : 0;
+  if (const Json* v = present(patch, "activo")) activo = truthy(*v) ? 1 : 0;
+  if (domain::isOwner(storedRole) && activo == 0) throw domain::ApiError(400, kNoDesactivarDueno);
+
+  std::string hash = textOf(&row["pin_hash"]);
+  if (const Json* v = present(patch, "pin")) {
+    if (!(v->is_string() && v->get_ref<const std::string&>().empty())) {
+      if (!isPinFormat(*v)) throw domain::ApiError(403, kPinDe4Digitos);
+      hash = hashPin(v->get<std::string>());
+    }
+  }
+
+  Json updated;
+  local.db.transaction([&] {
+    ensureOwner(local);
+    local.db.execute(
+        "UPDATE staff SET nombre = $2, apellido = $3, dni = $4, telefono = $5, role = $6,"
+        " activo = $7, pin_hash = $8, failed_pin_count = 0, locked_until = NULL WHERE id = $1",
+        Json::array({id, nombre, apellido, dni, telefono, role, activo, hash}));
+    writeAudit(local, actor, "update", "staff", id);
+    updated = getStaffRecord(local, id);
+  });
+  return updated;
+}
+
+Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id) {
+  const std::string actor =
+      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true);
+  const Json rows =
+      local.db.select("SELECT role, activo, eliminado FROM staff WHERE id = $1", Json::array({id}));
+  if (rows.empty() || domain::toNumber(rows[0]["eliminado"], 0) == 1) {
+    throw domain::ApiError(404, kPersonaNoEncontrada);
+  }
+  if (domain::isOwner(textOf(&rows[0]["role"]))) throw domain::ApiError(400, kNoEliminarDueno);
+  if (domain::toNumber(rows[0]["activo"], 1) == 1) throw domain::ApiError(400, kDesactivaAntes);
+  local.db.transaction([&] {
+    ensureOwner(local);
+    local.db.execute("UPDATE staff SET eliminado = 1, activo = 0 WHERE id = $1", Json::array({id}));
+    writeAudit(local, actor, "delete", "staff", id);
+  });
+  return nullptr;
+}
+
+Json setOwnPin(Local& local, const CallContext&, const Json& pin, const Json& currentPin) {
+  if (!isPinFormat(pin)) throw domain::ApiError(403, kPinDe4Digitos);
+  ensureOwner(local);
+  const OwnerPin owner = firstActiveOwner(local);
+  if (owner.exists && !owner.hash.empty()) {
+    const bool given = currentPin.is_string() && !currentPin.get_ref<const std::string&>().empty();
+    if (!given) throw domain::ApiError(401, kPinActualRequerido);
+    // The current PIN goes through the same counted check as every other PIN, so this
+    // door cannot be used to try all 10000 PINs past the lockout.
+    verifyActorPin(local, owner.id, currentPin.get<std::string>());
+  }
+  const std::string hash = hashPin(pin.get<std::string>());
+  local.db.transaction([&] {
+    local.db.execute(
+        "UPDATE staff SET pin_hash = $1, failed_pin_count = 0, locked_until = NULL"
+        " WHERE role = 'dueno'",
+        Json::array({hash}));
+  });
+  return nullptr;
+}
+
+Json elevate(Local& local, const CallContext&, const std::string& staffId, const Json& pin) {
+  const std::string pinText = pin.is_string() ? pin.get<std::string>() : "";
+  const Actor actor = verifyActorPin(local, staffId, pinText);
+  if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kSoloDuenoEleva);
+  dropExpiredElevations(local);
+  const std::string token = kElevationPrefix + domain::newId();
+  const std::int64_t expiresAt = local.clock.nowMs() + kElevationMs;
+  local.db.transaction([&] { writeAudit(local, actor.id, "elevation_start", "staff", actor.id); });
+  // Held only once its event is stored: a grant never exists without its record.
+  local.elevations[token] = ElevationGrant{actor.id, expiresAt};
+  return Json{{"token", token}, {"expiresAt", domain::nowIso(expiresAt)}};
+}
+
+Json bloquear(Local& local, const CallContext& ctx) {
+  const ElevationGrant* grant = heldElevation(local, ctx);
+  const std::string staffId = grant ? grant->staffId : "";
+  // Dropped first: locking must hold even if its event cannot be written.
+  if (ctx.elevationToken) local.elevations.erase(*ctx.elevationToken);
+  dropExpiredElevations(local);
+  if (!staffId.empty()) {
+    local.db.transaction([&] { writeAudit(local, staffId, "elevation_end", "staff", staffId); });
+  }
+  return nullptr;
+}
+
+}  // namespace zelmora::services

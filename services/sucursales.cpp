@@ -1,0 +1,135 @@
+// Branches and the active branch.
+//
+// Active branch lifecycle: none -> remembered (setActiveSucursal: resolveActiveSucursal,
+// the first-run set-up) -> none (signing out forgets it). Deleting a branch leaves the
+// remembered id alone; the account screen resolves the active branch right after, which
+// moves it to the first active branch by name.
+#include "services/sucursales.h"
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/mappers.h"
+#include "domain/roles.h"
+#include "domain/text.h"
+#include "services/access.h"
+
+namespace zelmora::services {
+namespace {
+
+constexpr const char* kSelectById =
+    "SELECT id, nombre, created_at, activo FROM sucursales WHERE id = $1";
+
+Json readSucursal(Local& local, const std::string& id) {
+  const Json rows = local.db.select(kSelectById, Json::array({id}));
+  return rows.empty() ? Json() : domain::toJson(domain::mapSucursal(rows[0]));
+}
+
+// The branch as a guarded change may touch it: present and active.
+Json activeSucursalRow(Local& local, const std::string& id) {
+  const Json rows = local.db.select(kSelectById, Json::array({id}));
+  if (rows.empty() || domain::toNumber(rows[0]["activo"], 1) != 1) {
+    throw domain::ServiceError(kSucursalNoEncontrada);
+  }
+  return rows[0];
+}
+
+std::string nameArg(const Json& value) {
+  if (value.is_string()) return domain::trim(value.get_ref<const std::string&>());
+  if (value.is_null()) return "";
+  throw domain::ServiceError(kSucursalNombreObligatorio);
+}
+
+}  // namespace
+
+void setActiveSucursal(Local& local, const std::string& id) {
+  local.store.set(kStoreActiveSucursal, id);
+  local.activeSucursalId = id;
+}
+
+std::optional<std::string> activeSucursalOrNone(Local& local) {
+  if (local.activeSucursalId && !local.activeSucursalId->empty()) return local.activeSucursalId;
+  std::optional<std::string> stored = local.store.get(kStoreActiveSucursal);
+  if (!stored || stored->empty()) return std::nullopt;
+  local.activeSucursalId = stored;
+  return stored;
+}
+
+std::string requireActiveSucursal(Local& local) {
+  std::optional<std::string> id = activeSucursalOrNone(local);
+  if (!id) throw domain::ServiceError(kNoHaySucursalActiva);
+  return *id;
+}
+
+void forgetActiveSucursal(Local& local) { local.activeSucursalId.reset(); }
+
+Json insertSucursal(Local& local, std::string_view nombre) {
+  const std::string id = domain::newId();
+  local.db.execute(
+      "INSERT INTO sucursales (id, nombre, created_at, activo) VALUES ($1, $2, $3, 1)",
+      Json::array({id, domain::trim(nombre), domain::nowIso(local.clock)}));
+  return readSucursal(local, id);
+}
+
+Json listSucursales(Local& local, const CallContext&) {
+  const Json rows = local.db.select(
+      "SELECT id, nombre, created_at, activo FROM sucursales WHERE activo = 1"
+      " ORDER BY nombre, id");
+  Json out = Json::array();
+  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapSucursal(row)));
+  return out;
+}
+
+Json createSucursal(Local& local, const CallContext& ctx, const Json& nombre) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  // A blank name is stored as it comes: the screens refuse it before calling.
+  const std::string name = nameArg(nombre);
+  Json created;
+  local.db.transaction([&] { created = insertSucursal(local, name); });
+  return created;
+}
+
+Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
+                    const Json& nombre) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  Json updated;
+  local.db.transaction([&] {
+    activeSucursalRow(local, id);
+    const std::string name = nombre.is_string() ? domain::trim(nombre.get<std::string>()) : "";
+    if (name.empty()) throw domain::ServiceError(kSucursalNombreObligatorio);
+    local.db.execute("UPDATE sucursales SET nombre = $2 WHERE id = $1", Json::array({id, name}));
+    updated = readSucursal(local, id);
+  });
+  return updated;
+}
+
+Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  local.db.transaction([&] {
+    activeSucursalRow(local, id);
+    const Json others = local.db.select(
+        "SELECT COUNT(*) AS n FROM sucursales WHERE activo = 1 AND id <> $1", Json::array({id}));
+    if (domain::toNumber(others[0]["n"]) < 1) throw domain::ServiceError(kDebeQuedarUnaSucursal);
+    local.db.execute("UPDATE sucursales SET activo = 0 WHERE id = $1", Json::array({id}));
+  });
+  return nullptr;
+}
+
+Json resolveActiveSucursal(Local& local, const CallContext& ctx) {
+  const Json list = listSucursales(local, ctx);
+  if (list.empty()) return nullptr;
+  const std::optional<std::string> remembered = activeSucursalOrNone(local);
+  const Json* chosen = &list[0];
+  if (remembered) {
+    for (const Json& s : list) {
+      if (s["id"] == *remembered) {
+        chosen = &s;
+        break;
+      }
+    }
+  }
+  setActiveSucursal(local, (*chosen)["id"].get<std::string>());
+  return *chosen;
+}
+
+}  // namespace zelmora::services

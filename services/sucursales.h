@@ -1,0 +1,48 @@
+// The shop's branches (table `sucursales`) and the active branch of this installation.
+//
+// Owns: the branch operations (changes are owner-only `cuenta.opticas`, reads are open)
+// and the active branch id, kept in `Local::activeSucursalId` and in the client store
+// under `active_sucursal_id` so that it survives a restart. The active branch belongs to
+// the installation, not to the shop: two installations on one database may differ.
+// A branch is never removed: deleting sets `activo` to 0; its history keeps its id.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kStoreActiveSucursal = "active_sucursal_id";
+inline constexpr const char* kNoHaySucursalActiva = "No hay sucursal activa";
+inline constexpr const char* kSucursalNoEncontrada = "Sucursal no encontrada";
+inline constexpr const char* kSucursalNombreObligatorio = "Nombre obligatorio";
+inline constexpr const char* kDebeQuedarUnaSucursal = "Debe quedar al menos una sucursal";
+
+// ---- The active branch (no guard) ----
+// Remembers the id in memory and in the store.
+void setActiveSucursal(Local& local, const std::string& id);
+// The id in memory, else the stored one (then kept in memory); none when neither.
+std::optional<std::string> activeSucursalOrNone(Local& local);
+// Same, but none throws ServiceError "No hay sucursal activa". Every operation that
+// works on the current branch calls it.
+std::string requireActiveSucursal(Local& local);
+// Drops the memory copy (signing out removes the stored key as well).
+void forgetActiveSucursal(Local& local);
+
+// ---- Inner step of the first-run set-up (no guard): inserts and returns the branch ----
+Json insertSucursal(Local& local, std::string_view nombre);
+
+// ---- Operations ----
+Json listSucursales(Local& local, const CallContext& ctx);  // active, by nombre
+Json createSucursal(Local& local, const CallContext& ctx, const Json& nombre);
+Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id, const Json& nombre);
+Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id);  // null
+// The remembered active branch when still active, else the first active one by name,
+// which then becomes the active branch; null (nothing changed) when no branch is active.
+Json resolveActiveSucursal(Local& local, const CallContext& ctx);
+
+}  // namespace zelmora::services
