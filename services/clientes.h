@@ -1,0 +1,48 @@
+// Patients (`Cliente`) and the history search over their sales.
+//
+// Patients are shared by every branch. Names are required and stored trimmed; phone,
+// document and birth date are stored in their normalised forms (blank: NULL). The local
+// backend never deactivates a patient; inactive rows (from elsewhere) are left out of
+// every search and cannot be updated.
+// Needs: the permission check (`pacientes.write` for writes), the sale assembly for the
+//   history search (three statements whatever the number of hits).
+// Guarantees: guard first, every field validated before the single write.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <string>
+
+#include "domain/records.h"
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kClienteNombreObligatorio = "Nombre obligatorio";
+inline constexpr const char* kApellidoObligatorio = "Apellido obligatorio";
+inline constexpr const char* kClienteNoEncontradoMsg = "Cliente no encontrado";
+
+// Positional arguments as the page sends them; optional ones may be null.
+Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, const Json& apellido,
+                   const Json& telefono = Json(), const Json& notas = Json(),
+                   const Json& dni = Json(), const Json& fechaNacimiento = Json());
+// The patient whatever its `activo`, or null.
+Json getCliente(Local& local, const CallContext& ctx, const std::string& id);
+// patch: any of nombre, apellido, telefono, dni, fechaNacimiento, notas.
+Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// Active patients by surname then name; the query matches names (either order), the
+// document, or the phone's digits. limit defaults to 20.
+Json searchClientes(Local& local, const CallContext& ctx, const Json& query = Json(),
+                    const Json& limit = Json());
+// Sales with their patients (entries of kind `gafa`), newest first.
+// options: {from?, to?, limit?, cobro?: "pendiente"}; limit defaults to 500 with both
+// dates, else 40.
+Json searchHistorial(Local& local, const CallContext& ctx, const Json& query = Json(),
+                     const Json& options = Json());
+
+// Inner step shared with the demo seed: validate and insert, no guard; joins the
+// caller's transaction when there is one.
+domain::Cliente recordCliente(Local& local, const Json& nombre, const Json& apellido,
+                              const Json& telefono, const Json& notas, const Json& dni,
+                              const Json& fechaNacimiento);
+
+}  // namespace zelmora::services

@@ -1,0 +1,76 @@
+// Payments. Lifecycle of a payment:
+//   (none) --createCobro / createGafa's first payment--> VALID: counts toward what is paid.
+//   VALID --anularCobro (owner only)--> ANNULLED: `anulado_at`/`anulado_by` stamped;
+//            amount, medium and author stay; no longer counts. Final.
+//   VALID | ANNULLED --undoGafa--> (gone, with its sale).
+#include "services/cobros.h"
+
+#include <optional>
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/roles.h"
+#include "domain/sale_amounts.h"
+#include "domain/validation.h"
+#include "services/access.h"
+#include "services/gafa_assembly.h"
+#include "services/gafas.h"
+
+namespace zelmora::services {
+namespace {
+
+using domain::ServiceError;
+
+// The staff id to stamp on a payment: the member in the actor slot, none when the
+// slot is empty (the implicit owner acting for nobody in particular).
+Json slotActor(const CallContext& ctx, const std::string& actorId) {
+  if (!ctx.actorId && actorId == kImplicitOwnerId) return Json();
+  return actorId;
+}
+
+}  // namespace
+
+Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId, const Json& input) {
+  const std::string actor = requireCapability(local, ctx, "venta.cobro");
+  storage::Database& db = local.db;
+  Json result;
+  db.transaction([&] {
+    const domain::Gafa sale = requireGafa(db, gafaId);
+    if (sale.controla_cobro != 1) throw ServiceError(kNoControlaCobros);
+    const domain::CobroInput cobro = domain::validateCobroInput(input, domain::saleBalance(sale));
+    db.execute(
+        "INSERT INTO cobros (id, gafa_id, monto, medio, created_at, created_by) "
+        "VALUES ($1, $2, $3, $4, $5, $6)",
+        Json::array({domain::newId(), gafaId, cobro.monto, cobro.medio,
+                     domain::nowIso(local.clock), slotActor(ctx, actor)}));
+    result = toJson(requireGafa(db, gafaId));
+  });
+  return result;
+}
+
+Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                 const std::string& cobroId) {
+  requireCapability(local, ctx, "venta.cobro");
+  // Resolved a second time on purpose: with PINs on this verifies the owner's PIN again.
+  const Actor actor = resolveActor(local, ctx);
+  if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kSoloDuenoAnula);
+
+  storage::Database& db = local.db;
+  Json result;
+  db.transaction([&] {
+    const Json rows = db.select("SELECT anulado_at FROM cobros WHERE id = $1 AND gafa_id = $2",
+                                Json::array({cobroId, gafaId}));
+    if (rows.empty()) throw ServiceError(kCobroNoEncontrado);
+    const Json& anulado = rows.front()["anulado_at"];
+    if (!anulado.is_null() && !(anulado.is_string() && anulado.get<std::string>().empty())) {
+      throw ServiceError(kCobroYaAnulado);
+    }
+    db.execute("UPDATE cobros SET anulado_at = $3, anulado_by = $4 WHERE id = $1 AND gafa_id = $2",
+               Json::array({cobroId, gafaId, domain::nowIso(local.clock), slotActor(ctx, actor.id)}));
+    result = toJson(requireGafa(db, gafaId));
+  });
+  return result;
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,26 @@
+// Lab orders (`Encargo`): a job sent to the lens laboratory, followed through
+// enviado -> recibido -> listo -> entregado, one step forward at a time. Each order
+// belongs to the branch where it was created; every operation works on the active
+// branch only ("No hay sucursal activa" without one).
+// Needs: the permission check (`venta.create` for writes), the active branch.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <string>
+
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kEncargoNoEncontrado = "Encargo no encontrado";
+inline constexpr const char* kEncargoYaEntregado = "Encargo ya entregado";
+
+// With a state: the active branch's orders in it; without: its open orders (not
+// `entregado`). Newest `updated_at` first. No guard.
+Json listEncargos(Local& local, const CallContext& ctx, const Json& status = Json());
+// The ticket is stored as received; empty or absent notes are NULL.
+Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket,
+                   const Json& notas = Json());
+Json advanceEncargo(Local& local, const CallContext& ctx, const std::string& id);
+
+}  // namespace zelmora::services

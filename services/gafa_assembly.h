@@ -1,0 +1,53 @@
+// Sale assembly: every read of a sale goes through here.
+//
+// A list of sales of any length is read in exactly three statements: the sale rows
+// joined to their patients (the caller's query, built on `kGafaSelect`), then the lines
+// of all those sales, then the payments of all those sales. Lines and payments are
+// fetched with the sale ids bound as one JSON array parameter, so the number of
+// statements never grows with the number of sales returned.
+//
+// Needs: a migrated shop database. Owns nothing.
+// Guarantees: the sales come back in the order of the rows given; each carries its
+//   lines ordered by item name and its payments ordered by `created_at` (empty lists
+//   when it has none). A sale whose patient row is missing is not found (inner join).
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "domain/records.h"
+#include "storage/database.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kVentaNoEncontrada = "Venta no encontrada";
+
+using Json = nlohmann::ordered_json;
+
+// `SELECT <sale columns>, <patient columns as cliente_*> FROM gafas g JOIN clientes c`.
+// Callers append their own WHERE / ORDER BY / LIMIT (fixed text, bound values).
+inline constexpr std::string_view kGafaSelect =
+    "SELECT g.id, g.cliente_id, g.sucursal_id, g.rx, g.lunas, g.notas, g.created_at, "
+    "g.rx_updated_at, g.lunas_updated_at, g.controla_cobro, "
+    "c.nombre AS cliente_nombre, c.apellido AS cliente_apellido, "
+    "c.telefono AS cliente_telefono, c.dni AS cliente_dni, "
+    "c.fecha_nacimiento AS cliente_fecha_nacimiento, c.notas AS cliente_notas, "
+    "c.activo AS cliente_activo, c.created_at AS cliente_created_at "
+    "FROM gafas g JOIN clientes c ON c.id = g.cliente_id";
+
+// Completes sale rows selected with `kGafaSelect` (two more statements, none when the
+// list is empty). Returns the sales as records, in the order of `saleRows`.
+std::vector<domain::Gafa> assembleGafas(storage::Database& db, const Json& saleRows);
+
+// One sale, or none.
+std::optional<domain::Gafa> loadGafa(storage::Database& db, const std::string& gafaId);
+
+// One sale; none raises ServiceError "Venta no encontrada".
+domain::Gafa requireGafa(storage::Database& db, const std::string& gafaId);
+
+// All sales of a patient, every branch, newest first.
+std::vector<domain::Gafa> loadGafasForCliente(storage::Database& db, const std::string& clienteId);
+
+}  // namespace zelmora::services

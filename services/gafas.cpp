@@ -1,0 +1,260 @@
+// Sales: creation, prescription / lens edits, undo, reads.
+//
+// Lifecycle of a sale:
+//   (none) --createGafa--> RECORDED: the `gafas` row, one `gafa_items` line, the line's
+//            `salida_venta` movement in force, optionally a first payment. Written in
+//            one transaction, so a reader never meets a sale without its line or a
+//            stock-out without its sale.
+//   RECORDED --updateGafa--> RECORDED: only `rx`, `lunas` and their update times move.
+//   RECORDED --createCobro / anularCobro (cobros.cpp)--> RECORDED: payments come and
+//            are annulled; the sale row is untouched.
+//   RECORDED --undoGafa--> (gone): the line's movement is undone (compensating `ajuste`,
+//            movement marked reverted), then payments, line and sale row are deleted,
+//            all in one transaction. The ledger keeps both movements.
+// The frame of a recorded sale never changes.
+#include "services/gafas.h"
+
+#include <cmath>
+
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/dates.h"
+#include "domain/money.h"
+#include "domain/rx_format.h"
+#include "domain/sale_amounts.h"
+#include "domain/text.h"
+#include "domain/validation.h"
+#include "domain/vocabulary.h"
+#include "services/access.h"
+#include "services/gafa_assembly.h"
+#include "services/settings.h"
+#include "services/stock_sql.h"
+#include "services/sucursales.h"
+
+namespace zelmora::services {
+namespace {
+
+using domain::ServiceError;
+
+// One validated line: the frame as it stands now at the sale's branch.
+struct PlannedLine {
+  std::string itemId;
+  int cantidad = 1;
+  double precio = 0;
+};
+
+std::string optionalText(const Json& input, std::string_view key) {
+  const Json* v = domain::member(input, key);
+  if (v == nullptr || !v->is_string()) return {};
+  return v->get<std::string>();
+}
+
+// The line rule that makes a sale a pair; the first failing rule gives the message.
+PlannedLine validateLines(storage::Database& db, const Json& input, const std::string& sucursalId) {
+  const Json* items = domain::member(input, "items");
+  if (items == nullptr || !items->is_array() || items->empty()) throw ServiceError(kEligeMontura);
+  if (items->size() > 1) throw ServiceError(kUnaVentaEsUnPar);
+  const Json& line = items->front();
+
+  const double cantidad = domain::toNumber(domain::member(line, "cantidad"), NAN);
+  if (!std::isfinite(cantidad) || cantidad != 1) throw ServiceError(kCantidadInvalida);
+
+  const Json* itemIdValue = domain::member(line, "itemId");
+  if (itemIdValue == nullptr || !itemIdValue->is_string()) throw ServiceError(kArticuloNoEncontrado);
+  const std::string itemId = itemIdValue->get<std::string>();
+  const Json rows = db.select(stock_sql::kItemWithStockById, Json::array({itemId, sucursalId}));
+  if (rows.empty()) throw ServiceError(kArticuloNoEncontrado);
+  const Json& item = rows.front();
+
+  const std::string nombre = item.value("nombre", Json("")).is_string()
+                                 ? item["nombre"].get<std::string>() : std::string();
+  const Json& plantilla = item["plantilla"];
+  if (!plantilla.is_string() || !domain::isMontura(plantilla.get<std::string>())) {
+    throw ServiceError(nombre + kNoEsMonturaSuffix);
+  }
+  const double stock = domain::toNumber(item["stock_actual"], 0);
+  if (cantidad > stock) {
+    throw ServiceError("Solo hay " + domain::jsonNumber(stock).dump() + " de " + nombre);
+  }
+  return PlannedLine{itemId, 1, domain::toNumber(item["precio"], 0)};
+}
+
+// Ledger steps of a sale. TODO(ledger): use the stock ledger's inner steps once they are
+// shared; until then the same rows are written here.
+std::string insertLedgerRow(Local& local, const std::string& itemId, const std::string& sucursalId,
+                            const char* tipo, double cantidad, const Json& motivo,
+                            const Json& referencia, const Json& revertsId) {
+  const std::string id = domain::newId();
+  local.db.execute(
+      "INSERT INTO movements (id, item_id, tipo, cantidad, motivo, proveedor, referencia, "
+      "created_at, reverted_at, reverts_id, sucursal_id, proveedor_id) "
+      "VALUES ($1, $2, $3, $4, $5, NULL, $6, $7, NULL, $8, $9, NULL)",
+      Json::array({id, itemId, tipo, cantidad, motivo, referencia, domain::nowIso(local.clock),
+                   revertsId, sucursalId}));
+  return id;
+}
+
+std::string saleStockOut(Local& local, const std::string& itemId, int cantidad,
+                         const std::string& referencia, const std::string& sucursalId) {
+  const int qty = cantidad == 0 ? 1 : (cantidad < 0 ? -cantidad : cantidad);
+  return insertLedgerRow(local, itemId, sucursalId, "salida_venta", -qty, Json(), referencia, Json());
+}
+
+void undoMovementStep(Local& local, const std::string& movementId) {
+  const Json rows = local.db.select(
+      "SELECT id, item_id, sucursal_id, cantidad FROM movements WHERE id = $1 AND reverted_at IS NULL",
+      Json::array({movementId}));
+  if (rows.empty()) throw ServiceError("Movimiento no encontrado o ya revertido");
+  const Json& m = rows.front();
+  const std::string t = domain::nowIso(local.clock);
+  insertLedgerRow(local, m["item_id"].get<std::string>(),
+                  m["sucursal_id"].is_string() ? m["sucursal_id"].get<std::string>() : std::string(),
+                  "ajuste", -domain::toNumber(m["cantidad"], 0), "Deshacer movimiento",
+                  "Revierte " + movementId.substr(0, 8), movementId);
+  local.db.execute("UPDATE movements SET reverted_at = $2 WHERE id = $1", Json::array({movementId, t}));
+}
+
+std::optional<std::string> cobroAuthor(const CallContext& ctx, const std::string& actorId) {
+  // The implicit owner stands in when nobody was chosen; payments then record nobody,
+  // as the shop's records have always done for an empty actor slot.
+  if (!ctx.actorId && actorId == kImplicitOwnerId) return std::nullopt;
+  return actorId;
+}
+
+Json nullable(const std::optional<std::string>& s) { return s ? Json(*s) : Json(); }
+
+}  // namespace
+
+domain::Gafa recordGafa(Local& local, const Json& input, const std::optional<std::string>& cobroBy) {
+  storage::Database& db = local.db;
+  domain::Gafa created;
+  db.transaction([&] {
+    // Validation reads inside the write transaction, so the stock figure the check
+    // relies on cannot change before the stock-out is posted (another connection on
+    // the same file waits for the write lock).
+    const std::string sucursalId = [&] {
+      const std::string given = optionalText(input, "sucursalId");
+      return given.empty() ? requireActiveSucursal(local) : given;
+    }();
+    const PlannedLine line = validateLines(db, input, sucursalId);
+
+    const Json* rxInput = domain::member(input, "rx");
+    const domain::Rx rx = domain::validateRx(rxInput ? *rxInput : Json());
+    const Json* lunasInput = domain::member(input, "lunas");
+    const domain::Lunas lunas = domain::validateLunasInput(lunasInput ? *lunasInput : Json());
+
+    const std::string gafaId = domain::newId();
+    const std::string now = domain::nowIso(local.clock);
+    const bool rxEmpty = domain::isRxEmpty(rx);
+    const bool lunasEmpty = domain::isLunasEmpty(lunas);
+
+    const double total =
+        domain::roundMoney(line.precio * line.cantidad + (lunas.precio ? *lunas.precio : 0));
+    std::optional<domain::CobroInput> cobro;
+    if (const Json* c = domain::member(input, "cobro"); c != nullptr && !c->is_null()) {
+      cobro = domain::validateCobroInput(*c, total);
+    }
+
+    const std::string clienteId = optionalText(input, "clienteId");
+    if (db.select("SELECT 1 FROM clientes WHERE id = $1", Json::array({clienteId})).empty()) {
+      throw ServiceError(kClienteNoEncontrado);
+    }
+
+    const std::string notas = domain::trim(optionalText(input, "notas"));
+    db.execute(
+        "INSERT INTO gafas (id, cliente_id, sucursal_id, rx, lunas, notas, created_at, "
+        "rx_updated_at, lunas_updated_at, controla_cobro) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 1)",
+        Json::array({gafaId, clienteId, sucursalId, toJson(rx).dump(), toJson(lunas).dump(),
+                     notas.empty() ? Json() : Json(notas), now, rxEmpty ? Json() : Json(now),
+                     lunasEmpty ? Json() : Json(now)}));
+    const std::string movementId =
+        saleStockOut(local, line.itemId, line.cantidad, gafaId, sucursalId);
+    db.execute(
+        "INSERT INTO gafa_items (id, gafa_id, item_id, cantidad, movement_id, precio_unitario) "
+        "VALUES ($1, $2, $3, $4, $5, $6)",
+        Json::array({domain::newId(), gafaId, line.itemId, line.cantidad, movementId, line.precio}));
+    if (cobro) {
+      db.execute(
+          "INSERT INTO cobros (id, gafa_id, monto, medio, created_at, created_by) "
+          "VALUES ($1, $2, $3, $4, $5, $6)",
+          Json::array({domain::newId(), gafaId, cobro->monto, cobro->medio, now, nullable(cobroBy)}));
+    }
+    created = requireGafa(db, gafaId);
+  });
+  return created;
+}
+
+Json createGafa(Local& local, const CallContext& ctx, const Json& input) {
+  const std::string actor = requireCapability(local, ctx, "venta.create");
+  return toJson(recordGafa(local, input, cobroAuthor(ctx, actor)));
+}
+
+Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  requireCapability(local, ctx, "venta.write_rx");
+  const Json* rxInput = domain::member(patch, "rx");
+  const Json* lunasInput = domain::member(patch, "lunas");
+  if (lunasInput != nullptr) requireCapability(local, ctx, "venta.write_lunas");
+
+  storage::Database& db = local.db;
+  Json result;
+  db.transaction([&] {
+    domain::Gafa sale = requireGafa(db, id);
+    std::optional<domain::Rx> rx;
+    if (rxInput != nullptr) rx = domain::validateRx(*rxInput);
+    std::optional<domain::Lunas> lunas;
+    if (lunasInput != nullptr) {
+      lunas = domain::validateLunasInput(*lunasInput);
+      if (sale.controla_cobro == 1) {
+        const double paid = domain::salePaid(sale);
+        domain::Gafa withNew = sale;
+        withNew.lunas = *lunas;
+        if (domain::saleTotal(withNew) < paid) throw ServiceError(kTotalMenorQueCobrado);
+      }
+    }
+    if (!rx && !lunas) throw ServiceError(kNadaQueActualizar);
+
+    const std::string now = domain::nowIso(local.clock);
+    db.execute(
+        "UPDATE gafas SET "
+        "rx = CASE WHEN $2 = 1 THEN $3 ELSE rx END, "
+        "rx_updated_at = CASE WHEN $2 = 1 THEN $6 ELSE rx_updated_at END, "
+        "lunas = CASE WHEN $4 = 1 THEN $5 ELSE lunas END, "
+        "lunas_updated_at = CASE WHEN $4 = 1 THEN $6 ELSE lunas_updated_at END "
+        "WHERE id = $1",
+        Json::array({id, rx ? 1 : 0, rx ? Json(toJson(*rx).dump()) : Json(), lunas ? 1 : 0,
+                     lunas ? Json(toJson(*lunas).dump()) : Json(), now}));
+    result = toJson(requireGafa(db, id));
+  });
+  return result;
+}
+
+Json undoGafa(Local& local, const CallContext& ctx, const std::string& id) {
+  requireCapability(local, ctx, "venta.undo");
+  if (!settingFlag(local, "allow_undo")) throw domain::ApiError(403, kDeshacerDesactivado);
+
+  storage::Database& db = local.db;
+  db.transaction([&] {
+    const Json lines =
+        db.select("SELECT movement_id FROM gafa_items WHERE gafa_id = $1 ORDER BY id",
+                  Json::array({id}));
+    // A movement already undone from the ledger fails here, and the whole undo with it:
+    // the sale stays as it was.
+    for (const Json& line : lines) undoMovementStep(local, line.at("movement_id").get<std::string>());
+    db.execute("DELETE FROM cobros WHERE gafa_id = $1", Json::array({id}));
+    db.execute("DELETE FROM gafa_items WHERE gafa_id = $1", Json::array({id}));
+    db.execute("DELETE FROM gafas WHERE id = $1", Json::array({id}));
+  });
+  return Json();
+}
+
+Json getGafa(Local& local, const CallContext&, const std::string& id) {
+  std::optional<domain::Gafa> gafa = loadGafa(local.db, id);
+  return gafa ? toJson(*gafa) : Json();
+}
+
+Json listGafasForCliente(Local& local, const CallContext&, const std::string& clienteId) {
+  return domain::toJson(loadGafasForCliente(local.db, clienteId));
+}
+
+}  // namespace zelmora::services

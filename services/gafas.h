@@ -1,0 +1,52 @@
+// Sales (`Gafa`): one pair of glasses sold to a patient at a branch — exactly one frame
+// taken out of that branch's stock, the lens details and the prescription, optionally
+// with a first payment.
+//
+// Needs: a migrated shop database, the permission check (services/access.h), the
+//   active branch, the stock ledger's inner steps. Reads go through gafa_assembly.
+// Guarantees: each writing operation runs its guard first, validates every input
+//   before its first write, and writes inside one transaction: a sale is recorded whole
+//   (row, stock-out movement, line, first payment) or not at all, and an undo likewise.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "domain/records.h"
+#include "services/gafa_assembly.h"
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kEligeMontura = "Elige una montura";
+inline constexpr const char* kUnaVentaEsUnPar = "Una venta es un par: elige una sola montura";
+inline constexpr const char* kCantidadInvalida = "Cantidad inválida";
+inline constexpr const char* kArticuloNoEncontrado = "Artículo no encontrado";
+inline constexpr const char* kNoEsMonturaSuffix = " no es una montura";
+inline constexpr const char* kTotalMenorQueCobrado = "El total no puede ser menor que lo cobrado";
+inline constexpr const char* kNadaQueActualizar = "Nada que actualizar";
+inline constexpr const char* kDeshacerDesactivado = "Deshacer está desactivado";
+inline constexpr const char* kClienteNoEncontrado = "Cliente no encontrado";
+
+// input: {clienteId, sucursalId?, items: [{itemId, cantidad}], rx?, lunas?, notas?,
+//         cobro?: {monto, medio}} -> the new Gafa. Guard `venta.create`.
+Json createGafa(Local& local, const CallContext& ctx, const Json& input);
+// patch: {rx?, lunas?} -> the updated Gafa. Guards `venta.write_rx`, and
+// `venta.write_lunas` when the patch has `lunas`.
+Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// Puts the frame back in stock and removes the sale with its line and payments.
+// Guard `venta.undo`, then the `allow_undo` setting. Returns null.
+Json undoGafa(Local& local, const CallContext& ctx, const std::string& id);
+// The sale, or null.
+Json getGafa(Local& local, const CallContext& ctx, const std::string& id);
+// The patient's sales, every branch, newest first.
+Json listGafasForCliente(Local& local, const CallContext& ctx, const std::string& clienteId);
+
+// Inner step shared with the demo seed: everything `createGafa` does after its guard,
+// joining the caller's transaction when there is one. `cobroBy` is stored as the first
+// payment's `created_by` (null: nobody in the actor slot).
+// REQUIRES: the caller ran the permission check, or is the first-run setup.
+domain::Gafa recordGafa(Local& local, const Json& input, const std::optional<std::string>& cobroBy);
+
+}  // namespace zelmora::services

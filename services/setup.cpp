@@ -1,0 +1,89 @@
+// First run and every start of the local backend.
+//
+// States of a shop database as this file sees it:
+//   FRESH      migrated; default categories, no branch (`hasSetup` false).
+//   SET UP     at least one active branch (`hasSetup` true); reached by `completeSetup`.
+//   DEMO       SET UP plus the demo shop, when the wizard asked for it and the catalog
+//              was empty.
+// `initDb` runs at every start in any state and never creates demo data.
+#include "services/setup.h"
+
+#include "domain/dates.h"
+#include "domain/mappers.h"
+#include "domain/text.h"
+#include "domain/validation.h"
+#include "domain/vocabulary.h"
+#include "services/demo_seed.h"
+#include "services/settings.h"
+#include "services/staff.h"
+#include "services/sucursales.h"
+
+namespace zelmora::services {
+namespace {
+
+std::string trimmedText(const Json& request, std::string_view key) {
+  const Json* v = domain::member(request, key);
+  return v != nullptr && v->is_string() ? domain::trim(v->get<std::string>()) : std::string();
+}
+
+bool flag(const Json& request, std::string_view key) {
+  const Json* v = domain::member(request, key);
+  return v != nullptr && truthy(*v);
+}
+
+}  // namespace
+
+void seedDefaultCategories(Local& local) {
+  if (!local.db.select("SELECT 1 FROM categories WHERE activo = 1 LIMIT 1").empty()) return;
+  const std::string now = domain::nowIso(local.clock);
+  for (const domain::DefaultCategory& c : domain::defaultCategories()) {
+    local.db.execute(
+        "INSERT OR IGNORE INTO categories (id, nombre, codigo, plantilla, activo, created_at) "
+        "VALUES ($1, $2, $3, $4, 1, $5)",
+        Json::array({c.id, c.nombre, c.codigo, c.plantilla, now}));
+  }
+}
+
+Json initDb(Local& local, const CallContext&) {
+  // Nothing during start-up may ask for a PIN.
+  local.requirePin = false;
+  local.db.transaction([&] {
+    seedDefaultCategories(local);
+    ensureOwner(local);
+  });
+  loadRequirePin(local);
+  return Json();
+}
+
+Json hasSetup(Local& local, const CallContext&) {
+  return !local.db.select("SELECT 1 FROM sucursales WHERE activo = 1 LIMIT 1").empty();
+}
+
+Json completeSetup(Local& local, const CallContext&, const Json& request) {
+  const std::string opticaNombre = trimmedText(request, "opticaNombre");
+  const std::string sucursalNombre = trimmedText(request, "sucursalNombre");
+  const bool withDemo = flag(request, "withDemo");
+  Json sucursal;
+  local.db.transaction([&] {
+    writeSetting(local, kKeyOpticaNombre, opticaNombre);
+    seedDefaultCategories(local);
+    sucursal = insertSucursal(local, sucursalNombre);
+    if (withDemo) seedDemo(local, sucursal.at("id").get<std::string>());
+  });
+  setActiveSucursal(local, sucursal.at("id").get<std::string>());
+  return sucursal;
+}
+
+Json createOptica(Local& local, const CallContext& ctx, const Json& request) {
+  Json forward = Json::object();
+  if (const Json* v = domain::member(request, "nombre")) forward["opticaNombre"] = *v;
+  if (const Json* v = domain::member(request, "sucursalNombre")) forward["sucursalNombre"] = *v;
+  if (const Json* v = domain::member(request, "withDemo")) forward["withDemo"] = *v;
+  const Json sucursal = completeSetup(local, ctx, forward);
+  domain::SetupResult result;
+  result.optica = domain::mapOptica(localOptica(local));
+  result.sucursal = domain::mapSucursal(sucursal);
+  return toJson(result);
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,31 @@
+// First run: what the local backend does at every start (`initDb`), whether the shop
+// is set up (`hasSetup`), and what the set-up wizard creates (`completeSetup`,
+// `createOptica`): the shop's name, its first branch and, on request, the demo shop.
+//
+// No permission check here: these run before any staff member exists or is chosen.
+// Guarantees: `completeSetup` runs in one transaction — the shop name, the branch and
+//   the whole demo shop are stored together or not at all (a demo brand that already
+//   exists leaves nothing half-created). The branch becomes the active one only once
+//   everything is stored.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include "services/local.h"
+
+namespace zelmora::services {
+
+// Seeds the default categories when no active one exists, makes sure an owner exists,
+// then loads the PIN-required switch from the settings. Creates no demo data.
+Json initDb(Local& local, const CallContext& ctx = {});
+// true when at least one active branch exists.
+Json hasSetup(Local& local, const CallContext& ctx = {});
+// request: {opticaNombre, sucursalNombre, withDemo} -> the new Sucursal (now active).
+Json completeSetup(Local& local, const CallContext& ctx, const Json& request);
+// request: {nombre, sucursalNombre, withDemo} -> SetupResult {optica, sucursal}.
+Json createOptica(Local& local, const CallContext& ctx, const Json& request);
+
+// Inner step shared with the demo seed: the five default categories (fixed ids), only
+// when no active category exists; an id already present is left alone.
+void seedDefaultCategories(Local& local);
+
+}  // namespace zelmora::services
