@@ -1,0 +1,22 @@
+#include "server/transport_errors.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zelmora::server {
+
+std::string bodyTooLargeMessage(std::size_t maxBodyBytes) {
+  const bool wholeMiB = maxBodyBytes >= (1u << 20) && maxBodyBytes % (1u << 20) == 0;
+  const std::string limit = wholeMiB ? std::to_string(maxBodyBytes >> 20) + " MiB"
+                                     : std::to_string(maxBodyBytes / 1024) + " KiB";
+  return "La solicitud supera el tamaño máximo de " + limit;
+}
+
+std::string transportErrorJson(int status, std::string_view message) {
+  nlohmann::ordered_json answer;
+  answer["error"]["kind"] = "ApiError";
+  answer["error"]["status"] = status;
+  answer["error"]["message"] = std::string(message);
+  return answer.dump();
+}
+
+}  // namespace zelmora::server
