@@ -1,0 +1,73 @@
+// A fake operation client for tests: answers only the calls a test declared, and
+// records (and fails) every other one, so a screen cannot quietly call something
+// the test did not expect.
+import { setTransport, resetTransport, type Answer, type CallContext } from './transport';
+
+export type FakeHandler = unknown | ((args: unknown[], ctx: CallContext) => unknown);
+
+export interface FakeCall {
+  name: string;
+  args: unknown[];
+  ctx: CallContext;
+}
+
+export class FakeOperationError {
+  constructor(
+    readonly kind: 'ServiceError' | 'ApiError' | 'InvalidFieldError',
+    readonly message: string,
+    readonly status?: number,
+  ) {}
+}
+
+export interface FakeClient {
+  calls: FakeCall[];
+  unexpected: FakeCall[];
+  on(name: string, handler: FakeHandler): FakeClient;
+  callsOf(name: string): FakeCall[];
+  assertNoUnexpected(): void;
+  uninstall(): void;
+}
+
+export function installFakeClient(handlers: Record<string, FakeHandler> = {}): FakeClient {
+  const table = new Map<string, FakeHandler>(Object.entries(handlers));
+  const fake: FakeClient = {
+    calls: [],
+    unexpected: [],
+    on(name, handler) {
+      table.set(name, handler);
+      return fake;
+    },
+    callsOf(name) {
+      return fake.calls.filter((c) => c.name === name);
+    },
+    assertNoUnexpected() {
+      if (fake.unexpected.length) {
+        const names = fake.unexpected.map((c) => `${c.name}(${JSON.stringify(c.args)})`).join(', ');
+        throw new Error(`Llamadas no esperadas: ${names}`);
+      }
+    },
+    uninstall() {
+      resetTransport();
+    },
+  };
+  setTransport(async (name, args, ctx): Promise<Answer> => {
+    const call = { name, args: structuredClone(args), ctx: { ...ctx } };
+    fake.calls.push(call);
+    if (!table.has(name)) {
+      fake.unexpected.push(call);
+      return { error: { kind: 'ServiceError', status: 500, message: `Llamada no esperada: ${name}` } };
+    }
+    const handler = table.get(name);
+    try {
+      const data = typeof handler === 'function' ? await (handler as (a: unknown[], c: CallContext) => unknown)(args, ctx) : handler;
+      if (data instanceof FakeOperationError) {
+        return { error: { kind: data.kind, status: data.status, message: data.message } };
+      }
+      return { data: data === undefined ? null : data, offline: false };
+    } catch (e) {
+      if (e instanceof FakeOperationError) return { error: { kind: e.kind, status: e.status, message: e.message } };
+      throw e;
+    }
+  });
+  return fake;
+}

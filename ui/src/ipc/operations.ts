@@ -1,0 +1,198 @@
+// The typed client of the operation protocol: one function per operation name, with
+// the arguments in the order the core takes them. Every call carries the acting
+// member and the elevation token held at the moment it starts (see actor.ts).
+import type {
+  AuditEvent, Alerta, Category, Cliente, Encargo, Gafa, HistorialEntry, Item, Lunas,
+  Marca, Me, MedioCobro, Movement, MovementTipo, Optica, Proveedor, Rx, SetupResult, Staff, Sucursal,
+} from '../domain/records';
+import { callContext } from './actor';
+import { send } from './transport';
+
+function op<A extends unknown[], R>(name: string): (...args: A) => Promise<R> {
+  return (...args: A) => send(name, args, callContext()) as Promise<R>;
+}
+
+// ---- argument shapes ----
+
+export interface ItemSearch {
+  q?: string;
+  categoryId?: string;
+  plantillas?: string[];
+  limit?: number | null;
+  sucursalId?: string;
+  stocked?: boolean;
+  sort?: string;
+}
+export interface ItemInput {
+  category_id: string;
+  codigo: string | null;
+  nombre: string;
+  precio: number;
+  precio_compra?: number | null;
+  stock_minimo: number;
+  attrs: Record<string, unknown>;
+  activo: number;
+}
+export interface MovementInput {
+  itemId: string;
+  tipo: MovementTipo;
+  cantidad: number;
+  sucursalId?: string;
+  motivo?: string | null;
+  proveedor?: string | null;
+  proveedorId?: string | null;
+  referencia?: string | null;
+}
+export interface MovementFilter {
+  id?: string;
+  tipo?: string;
+  from?: string;
+  to?: string;
+  q?: string;
+  limit?: number;
+}
+export interface StockCount {
+  itemId: string;
+  counted: number;
+}
+export interface HistorialOptions {
+  limit?: number;
+  from?: string;
+  to?: string;
+  cobro?: '' | 'pendiente';
+}
+export interface GafaInput {
+  clienteId: string;
+  sucursalId?: string;
+  items: { itemId: string; cantidad: number }[];
+  rx?: Rx;
+  lunas?: Lunas;
+  notas?: string | null;
+  cobro?: { monto: number; medio: MedioCobro } | null;
+}
+export interface GafaPatch {
+  rx?: Rx;
+  lunas?: Lunas;
+  notas?: string | null;
+}
+export interface CobroInput {
+  monto: number;
+  medio: MedioCobro;
+}
+export interface StaffInput {
+  nombre: string;
+  apellido?: string;
+  dni?: string | null;
+  telefono?: string | null;
+  role?: string;
+  pin?: string;
+}
+export type StaffPatch = Partial<StaffInput & { activo: boolean | number }>;
+export interface AuditFilter {
+  limit?: number;
+  q?: string;
+  kind?: string;
+  from?: string;
+  to?: string;
+}
+export interface SetupInput {
+  opticaNombre: string;
+  sucursalNombre: string;
+  withDemo: boolean;
+}
+export interface BootDecision {
+  screen: 'setup' | 'pin' | 'login' | 'picker' | 'app';
+  remote?: boolean;
+  offline?: boolean;
+}
+
+// ---- host operations ----
+
+export const decideBoot = op<[], BootDecision>('boot.decide');
+
+// ---- session and shop ----
+
+export const initDb = op<[], null>('initDb');
+export const hasSetup = op<[], boolean>('hasSetup');
+export const getMe = op<[], Me>('getMe');
+export const login = op<[email: string, password: string], unknown>('login');
+export const logout = op<[], null>('logout');
+export const listOpticas = op<[], Optica[]>('listOpticas');
+export const createOptica = op<[input: { nombre: string; sucursalNombre: string; withDemo: boolean }], SetupResult>('createOptica');
+export const selectOptica = op<[opticaId: string], null>('selectOptica');
+export const getOpticaNombre = op<[], string>('getOpticaNombre');
+export const getOpticaEmail = op<[], string>('getOpticaEmail');
+export const getOpticaTelefono = op<[], string>('getOpticaTelefono');
+export const setOpticaNombre = op<[text: string], null>('setOpticaNombre');
+export const setOpticaEmail = op<[text: string], null>('setOpticaEmail');
+export const setOpticaTelefono = op<[text: string], null>('setOpticaTelefono');
+export const setAllowUndo = op<[on: boolean], null>('setAllowUndo');
+export const setAllowAnularCobro = op<[on: boolean], null>('setAllowAnularCobro');
+export const setAllowPrecioCompra = op<[on: boolean], null>('setAllowPrecioCompra');
+export const setRequirePin = op<[on: boolean], null>('setRequirePin');
+export const listSucursales = op<[], Sucursal[]>('listSucursales');
+export const createSucursal = op<[nombre: string], Sucursal>('createSucursal');
+export const updateSucursal = op<[id: string, nombre: string], Sucursal>('updateSucursal');
+export const deleteSucursal = op<[id: string], null>('deleteSucursal');
+export const resolveActiveSucursal = op<[], Sucursal | null>('resolveActiveSucursal');
+export const completeSetup = op<[input: SetupInput], Sucursal>('completeSetup');
+
+// ---- catalog, stock and counts ----
+
+export const listCategories = op<[], Category[]>('listCategories');
+export const getCategory = op<[id: string], Category | null>('getCategory');
+export const createCategory = op<[nombre: string, plantilla: string], Category>('createCategory');
+export const updateCategory = op<[id: string, patch: Partial<Pick<Category, 'nombre' | 'plantilla'>>], Category>('updateCategory');
+export const deleteCategory = op<[id: string], null>('deleteCategory');
+export const listProveedores = op<[], Proveedor[]>('listProveedores');
+export const createProveedor = op<[nombre: string, telefono: string | null, notas: string | null], Proveedor>('createProveedor');
+export const updateProveedor = op<[id: string, patch: { nombre?: string; telefono?: string | null; notas?: string | null }], Proveedor>('updateProveedor');
+export const deleteProveedor = op<[id: string], null>('deleteProveedor');
+export const listMarcas = op<[], Marca[]>('listMarcas');
+export const createMarca = op<[nombre: string], Marca>('createMarca');
+export const updateMarca = op<[id: string, patch: { nombre?: string }], Marca>('updateMarca');
+export const deleteMarca = op<[id: string], null>('deleteMarca');
+export const searchItems = op<[search: ItemSearch], Item[]>('searchItems');
+export const getItem = op<[id: string, sucursalId?: string], Item | null>('getItem');
+export const createItem = op<[input: ItemInput], Item>('createItem');
+export const updateItem = op<[id: string, patch: Partial<ItemInput>], Item>('updateItem');
+export const deleteItem = op<[id: string], null>('deleteItem');
+export const postMovement = op<[input: MovementInput], string>('postMovement');
+export const postSalidaVenta = op<[itemId: string, cantidad: number, referencia: string, sucursalId: string], string>('postSalidaVenta');
+export const undoMovement = op<[id: string], null>('undoMovement');
+export const listMovements = op<[filter: MovementFilter], Movement[]>('listMovements');
+export const getAlertas = op<[], Alerta[]>('getAlertas');
+export const postInventarioAjustes = op<[counts: StockCount[]], number>('postInventarioAjustes');
+export const listAllItemsForCount = op<[], Item[]>('listAllItemsForCount');
+
+// ---- patients, sales, payments, lab orders ----
+
+export const createCliente = op<
+  [nombre: string, apellido: string, telefono: string | null, notas: string | null, dni: string | null, fechaNacimiento: string | null],
+  Cliente
+>('createCliente');
+export const getCliente = op<[id: string], Cliente | null>('getCliente');
+export const updateCliente = op<[id: string, patch: Partial<Omit<Cliente, 'id'>>], Cliente>('updateCliente');
+export const searchClientes = op<[q: string, limit: number], Cliente[]>('searchClientes');
+export const searchHistorial = op<[q: string, options: HistorialOptions], HistorialEntry[]>('searchHistorial');
+export const listGafasForCliente = op<[clienteId: string], Gafa[]>('listGafasForCliente');
+export const getGafa = op<[id: string], Gafa | null>('getGafa');
+export const createGafa = op<[input: GafaInput], Gafa>('createGafa');
+export const updateGafa = op<[id: string, patch: GafaPatch], Gafa>('updateGafa');
+export const undoGafa = op<[id: string], null>('undoGafa');
+export const createCobro = op<[gafaId: string, input: CobroInput], Gafa>('createCobro');
+export const anularCobro = op<[gafaId: string, cobroId: string], Gafa>('anularCobro');
+export const listEncargos = op<[status?: string], Encargo[]>('listEncargos');
+export const createEncargo = op<[ticket: string, notas: string | null], Encargo>('createEncargo');
+export const advanceEncargo = op<[id: string], Encargo>('advanceEncargo');
+
+// ---- staff, access and audit ----
+
+export const listStaff = op<[options: { includeInactive?: boolean }], Staff[]>('listStaff');
+export const createStaff = op<[input: StaffInput], Staff>('createStaff');
+export const patchStaff = op<[id: string, patch: StaffPatch], Staff>('patchStaff');
+export const deleteStaff = op<[id: string], null>('deleteStaff');
+export const setOwnPin = op<[pin: string, currentPin?: string | null], null>('setOwnPin');
+export const elevate = op<[staffId: string, pin: string], { token: string; expiresAt: string }>('elevate');
+export const bloquear = op<[], null>('bloquear');
+export const listAudit = op<[filter: AuditFilter], AuditEvent[]>('listAudit');

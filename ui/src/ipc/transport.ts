@@ -1,0 +1,101 @@
+// Moves one operation call to the core and back: POST /ipc/<name> with
+// {"args", "ctx"}. Owns the access token of `zelmora serve` (taken from the page's
+// address once, then kept in sessionStorage) and the pluggable transport that tests
+// replace with a fake. Answers' side flags (`offline`, `elevationRefreshed`) are
+// handed to the listeners registered here before the result is returned.
+import { OperationError, SIN_CONEXION, type ErrorKind } from './errors';
+
+export interface CallContext {
+  actorId?: string;
+  actorPin?: string;
+  elevationToken?: string;
+}
+
+export interface Answer {
+  data?: unknown;
+  error?: { kind?: string; status?: number; message?: string };
+  offline?: boolean;
+  elevationRefreshed?: boolean;
+}
+
+export type Transport = (name: string, args: unknown[], ctx: CallContext) => Promise<Answer>;
+
+const TOKEN_KEY = 'zelmora_token';
+
+let token: string | null = null;
+
+// Reads ?token= once and removes it from the visible address, so the credential is
+// not left in the history or copied along with a link.
+export function captureAccessToken(loc: Location = window.location, hist: History = window.history): void {
+  try {
+    const url = new URL(loc.href);
+    const fromUrl = url.searchParams.get('token');
+    if (fromUrl) {
+      token = fromUrl;
+      sessionStorage.setItem(TOKEN_KEY, fromUrl);
+      url.searchParams.delete('token');
+      hist.replaceState(hist.state, '', url.pathname + url.search + url.hash);
+    } else {
+      token = sessionStorage.getItem(TOKEN_KEY);
+    }
+  } catch {
+    // No sessionStorage (or no window): the desktop host needs no token.
+  }
+}
+
+export function accessToken(): string | null {
+  return token;
+}
+
+export const httpTransport: Transport = async (name, args, ctx) => {
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (token) headers.Authorization = `Bearer ${token}`;
+  let response: Response;
+  try {
+    response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify({ args, ctx }),
+    });
+  } catch {
+    throw new OperationError('TransportError', SIN_CONEXION);
+  }
+  if (response.status === 401) throw new OperationError('ApiError', 'Acceso no autorizado', 401);
+  if (!response.ok) throw new OperationError('TransportError', `${SIN_CONEXION} (HTTP ${response.status})`, response.status);
+  try {
+    return (await response.json()) as Answer;
+  } catch {
+    throw new OperationError('TransportError', 'Respuesta inválida del servidor');
+  }
+};
+
+let transport: Transport = httpTransport;
+
+export function setTransport(next: Transport): void {
+  transport = next;
+}
+
+export function resetTransport(): void {
+  transport = httpTransport;
+}
+
+type AnswerListener = (answer: Answer) => void;
+const answerListeners = new Set<AnswerListener>();
+
+export function onAnswer(listener: AnswerListener): () => void {
+  answerListeners.add(listener);
+  return () => answerListeners.delete(listener);
+}
+
+const KINDS: ErrorKind[] = ['ServiceError', 'ApiError', 'InvalidFieldError'];
+
+export async function send(name: string, args: unknown[], ctx: CallContext): Promise<unknown> {
+  const answer = await transport(name, args, ctx);
+  for (const l of answerListeners) l(answer);
+  if (answer.error) {
+    const e = answer.error;
+    const kind = KINDS.includes(e.kind as ErrorKind) ? (e.kind as ErrorKind) : 'ServiceError';
+    throw new OperationError(kind, e.message ?? 'Error desconocido', e.status);
+  }
+  return answer.data === undefined ? null : answer.data;
+}

@@ -1,0 +1,33 @@
+// Start of the page: take the access token, read the stored theme and shortcut
+// overrides (the theme again, so a store read by the inline script before a token
+// was known still wins), apply the theme, then draw.
+import { createRoot } from 'react-dom/client';
+import '@fontsource/ibm-plex-sans/latin-400.css';
+import '@fontsource/ibm-plex-sans/latin-500.css';
+import '@fontsource/ibm-plex-sans/latin-600.css';
+import './styles/themes.css';
+import './styles/base.css';
+import './styles/common.css';
+import './styles/shell.css';
+import './styles/start.css';
+import { captureAccessToken } from './ipc/transport';
+import { KEYS, storeGetQuiet } from './ipc/clientStore';
+import { followAnswerFlags } from './ipc/offline';
+import { followElevationRefresh } from './ipc/actor';
+import { applyTheme, readThemeId } from './shell/theme';
+import { parseOverrides } from './shell/shortcuts';
+import { AppRoot } from './shell/AppRoot';
+
+async function start(): Promise<void> {
+  captureAccessToken();
+  followAnswerFlags();
+  followElevationRefresh();
+  const [storedTheme, storedShortcuts] = await Promise.all([storeGetQuiet(KEYS.theme), storeGetQuiet(KEYS.shortcuts)]);
+  const theme = readThemeId(storedTheme);
+  applyTheme(theme);
+  const root = document.getElementById('root');
+  if (!root) return;
+  createRoot(root).render(<AppRoot theme={theme} shortcuts={parseOverrides(storedShortcuts)} />);
+}
+
+start();

@@ -1,0 +1,48 @@
+// The page root: theme provider, shortcut provider, start-up switch; inside the `app`
+// state the data cache, the shop context, the acting-staff context and the router.
+import { useMemo, useState } from 'react';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { RouterProvider, createBrowserRouter, createMemoryRouter } from 'react-router';
+import { ThemeProvider } from './ThemeProvider';
+import { ShortcutProvider } from './ShortcutProvider';
+import { StartupSwitch } from './StartupSwitch';
+import { SucursalProvider } from './SucursalProvider';
+import { ActorGate } from '../start/ActorGate';
+import { createQueryClient } from './queryClient';
+import { routes } from './routes';
+import type { ThemeId } from './theme';
+import type { Overrides } from './shortcuts';
+
+function RunningApp({ remote, initialPath }: { remote: boolean; initialPath?: string }) {
+  const [client] = useState(createQueryClient);
+  const router = useMemo(
+    () => (initialPath ? createMemoryRouter(routes, { initialEntries: [initialPath] }) : createBrowserRouter(routes)),
+    [initialPath],
+  );
+  return (
+    <QueryClientProvider client={client}>
+      <SucursalProvider cloud={remote}>
+        <ActorGate>
+          <RouterProvider router={router} />
+        </ActorGate>
+      </SucursalProvider>
+    </QueryClientProvider>
+  );
+}
+
+export interface AppRootProps {
+  theme: ThemeId;
+  shortcuts: Overrides;
+  // Tests start at a path in memory instead of the browser's address.
+  initialPath?: string;
+}
+
+export function AppRoot({ theme, shortcuts, initialPath }: AppRootProps) {
+  return (
+    <ThemeProvider initial={theme}>
+      <ShortcutProvider initial={shortcuts}>
+        <StartupSwitch renderApp={(remote) => <RunningApp remote={remote} initialPath={initialPath} />} />
+      </ShortcutProvider>
+    </ThemeProvider>
+  );
+}

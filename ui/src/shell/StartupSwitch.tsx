@@ -1,0 +1,69 @@
+// Decides which full-window screen to show: runs the boot decision when first shown
+// and again each time a full-window screen reports completion.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import * as ops from '../ipc/operations';
+import { errorMessage } from '../ipc/errors';
+import { setOffline } from '../ipc/offline';
+import { LoadingScreen } from './LoadingScreen';
+import { FailureScreen } from './FailureScreen';
+import { LoginScreen } from '../start/LoginScreen';
+import { SetupWizard } from '../start/SetupWizard';
+import { OpticaPicker } from '../start/OpticaPicker';
+import { OwnerPinScreen } from '../start/OwnerPinScreen';
+
+type State =
+  | { kind: 'boot' }
+  | { kind: 'failed'; error: string }
+  | { kind: 'login' | 'setup' | 'picker' | 'pin' }
+  | { kind: 'app'; remote: boolean };
+
+export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => ReactNode }) {
+  const [state, setState] = useState<State>({ kind: 'boot' });
+  const run = useRef(0);
+
+  const decide = useCallback(async () => {
+    const serial = ++run.current;
+    setState({ kind: 'boot' });
+    try {
+      const d = await ops.decideBoot();
+      if (serial !== run.current) return;
+      if (typeof d?.offline === 'boolean') setOffline(d.offline);
+      switch (d?.screen) {
+        case 'app':
+          setState({ kind: 'app', remote: !!d.remote });
+          break;
+        case 'login':
+        case 'setup':
+        case 'picker':
+        case 'pin':
+          setState({ kind: d.screen });
+          break;
+        default:
+          setState({ kind: 'failed', error: `Respuesta de inicio desconocida: ${JSON.stringify(d)}` });
+      }
+    } catch (e) {
+      if (serial === run.current) setState({ kind: 'failed', error: errorMessage(e) });
+    }
+  }, []);
+
+  useEffect(() => {
+    decide();
+  }, [decide]);
+
+  switch (state.kind) {
+    case 'boot':
+      return <LoadingScreen />;
+    case 'failed':
+      return <FailureScreen error={state.error} />;
+    case 'login':
+      return <LoginScreen onDone={decide} />;
+    case 'setup':
+      return <SetupWizard onDone={decide} />;
+    case 'picker':
+      return <OpticaPicker onDone={decide} />;
+    case 'pin':
+      return <OwnerPinScreen onDone={decide} />;
+    case 'app':
+      return <>{renderApp(state.remote)}</>;
+  }
+}

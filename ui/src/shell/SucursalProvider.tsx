@@ -1,0 +1,195 @@
+// The shop context: `me`, the active óptica and its settings, its branches and the
+// active branch, and the operations that change them. It shows no error of its own:
+// a failed read leaves the defaults ("Mi Óptica", nothing switched on, no branch).
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import type { Me, Optica, Sucursal } from '../domain/records';
+import * as ops from '../ipc/operations';
+import { setPinRequired, forgetCurrentStaff } from '../ipc/actor';
+import {
+  KEYS, activeOpticaIdNow, activeSucursalIdNow, forgetActiveIds, getActiveOpticaId, getActiveSucursalId,
+  rememberActiveOpticaId, setActiveOpticaId, setActiveSucursalId, storeRemove,
+} from '../ipc/clientStore';
+import { queryKeys } from './queryKeys';
+import { invalidateDataLists, refreshShop } from './queryClient';
+
+export interface SucursalContextValue {
+  me: Me | null;
+  opticas: Optica[];
+  activeOptica: Optica | null;
+  opticaId: string | null;
+  opticaNombre: string;
+  opticaEmail: string;
+  opticaTelefono: string;
+  allowUndo: boolean;
+  allowPrecioCompra: boolean;
+  requirePin: boolean;
+  sucursales: Sucursal[];
+  activeSucursal: Sucursal | null;
+  sucursalId: string | null;
+  cloud: boolean;
+  setActiveSucursal(id: string): Promise<void>;
+  addSucursal(nombre: string): Promise<Sucursal>;
+  renameSucursal(id: string, nombre: string): Promise<Sucursal>;
+  removeSucursal(id: string): Promise<void>;
+  updateOpticaProfile(nombre: string, email: string, telefono: string): Promise<void>;
+  setAllowUndo(on: boolean): Promise<void>;
+  setAllowPrecioCompra(on: boolean): Promise<void>;
+  setRequirePin(on: boolean): Promise<void>;
+  switchOptica(id: string): Promise<void>;
+  logout(): Promise<void>;
+  refresh(): Promise<void>;
+}
+
+const SucursalContext = createContext<SucursalContextValue | null>(null);
+
+export function activeOpticaOf(me: Me | null | undefined): Optica | null {
+  if (!me || !me.opticas?.length) return null;
+  return me.opticas.find((o) => o.id === me.activeOpticaId) ?? me.opticas[0];
+}
+
+// Removes what a sign-in left behind. The core's store has no listing, so the
+// current-staff keys are removed for every óptica this page knows of.
+export async function clearSignedInState(knownOpticaIds: string[]): Promise<void> {
+  const keys = [KEYS.session, KEYS.activeOptica, KEYS.activeSucursal, ...[...knownOpticaIds, '_'].map((id) => KEYS.currentStaffPrefix + id)];
+  forgetActiveIds();
+  forgetCurrentStaff();
+  await Promise.all(keys.map((k) => storeRemove(k).catch(() => {})));
+}
+
+export function SucursalProvider({ cloud = false, children }: { cloud?: boolean; children: ReactNode }) {
+  const client = useQueryClient();
+  const meQuery = useQuery({ queryKey: queryKeys.me(), queryFn: () => ops.getMe() });
+  const me = meQuery.data ?? null;
+  const activeOptica = activeOpticaOf(me);
+
+  const [storedOptica, setStoredOptica] = useState<string | null>(activeOpticaIdNow());
+  const [storedSucursal, setStoredSucursal] = useState<string | null>(activeSucursalIdNow());
+  useEffect(() => {
+    getActiveOpticaId().then(setStoredOptica, () => {});
+    getActiveSucursalId().then(setStoredSucursal, () => {});
+  }, []);
+
+  const opticaId = me?.activeOpticaId || activeOptica?.id || storedOptica || null;
+  useEffect(() => {
+    if (opticaId) rememberActiveOpticaId(opticaId);
+  }, [opticaId]);
+
+  const requirePinValue = !!activeOptica?.require_pin;
+  useEffect(() => {
+    if (me) setPinRequired(requirePinValue);
+  }, [me, requirePinValue]);
+
+  const sucursalesQuery = useQuery({
+    queryKey: queryKeys.sucursales(opticaId),
+    queryFn: () => ops.listSucursales(),
+  });
+  const sucursales = useMemo(() => sucursalesQuery.data ?? [], [sucursalesQuery.data]);
+
+  // When the branch list arrives: the stored branch if listed, else the first one,
+  // which is then stored.
+  const [activeSucursalId, setActiveSucursalIdState] = useState<string | null>(null);
+  useEffect(() => {
+    if (!sucursalesQuery.data) return;
+    const list = sucursalesQuery.data;
+    if (list.length === 0) {
+      setActiveSucursalIdState(null);
+      return;
+    }
+    const stored = activeSucursalIdNow() ?? storedSucursal;
+    const chosen = list.find((s) => s.id === stored) ?? list[0];
+    setActiveSucursalIdState(chosen.id);
+    if (chosen.id !== stored) setActiveSucursalId(chosen.id).catch(() => {});
+  }, [sucursalesQuery.data, storedSucursal]);
+  const activeSucursal = sucursales.find((s) => s.id === activeSucursalId) ?? null;
+
+  const refresh = useCallback(() => refreshShop(client), [client]);
+  const invalidateMe = useCallback(() => client.invalidateQueries({ queryKey: queryKeys.me() }), [client]);
+
+  const setActiveSucursal = useCallback(async (id: string) => {
+    setActiveSucursalIdState(id);
+    await setActiveSucursalId(id);
+  }, []);
+
+  const value = useMemo<SucursalContextValue>(() => ({
+    me,
+    opticas: me?.opticas ?? [],
+    activeOptica,
+    opticaId,
+    opticaNombre: activeOptica?.nombre || 'Mi Óptica',
+    opticaEmail: activeOptica?.email ?? '',
+    opticaTelefono: activeOptica?.telefono ?? '',
+    allowUndo: !!activeOptica?.allow_undo,
+    allowPrecioCompra: !!activeOptica?.allow_precio_compra,
+    requirePin: requirePinValue,
+    sucursales,
+    activeSucursal,
+    sucursalId: activeSucursal?.id ?? null,
+    cloud,
+    setActiveSucursal,
+    async addSucursal(nombre) {
+      const created = await ops.createSucursal(nombre);
+      await refresh();
+      await setActiveSucursal(created.id);
+      return created;
+    },
+    async renameSucursal(id, nombre) {
+      const updated = await ops.updateSucursal(id, nombre);
+      await refresh();
+      return updated;
+    },
+    async removeSucursal(id) {
+      await ops.deleteSucursal(id);
+      if ((activeSucursalIdNow() ?? storedSucursal) === id) {
+        const next = await ops.resolveActiveSucursal();
+        if (next) await setActiveSucursal(next.id);
+        else setActiveSucursalIdState(null);
+      }
+      await refresh();
+      await invalidateDataLists(client);
+    },
+    async updateOpticaProfile(nombre, email, telefono) {
+      await Promise.all([
+        ops.setOpticaNombre(nombre.trim()),
+        ops.setOpticaEmail(email.trim()),
+        ops.setOpticaTelefono(telefono.trim()),
+      ]);
+      await invalidateMe();
+    },
+    async setAllowUndo(on) {
+      await ops.setAllowUndo(on);
+      await invalidateMe();
+    },
+    async setAllowPrecioCompra(on) {
+      await ops.setAllowPrecioCompra(on);
+      await invalidateMe();
+      await invalidateDataLists(client);
+    },
+    async setRequirePin(on) {
+      await ops.setRequirePin(on);
+      setPinRequired(on);
+      await invalidateMe();
+    },
+    async switchOptica(id) {
+      await ops.selectOptica(id);
+      await setActiveOpticaId(id);
+      setStoredOptica(id);
+      await refresh();
+    },
+    async logout() {
+      await storeRemove(KEYS.forceLocal).catch(() => {});
+      await ops.logout();
+      await clearSignedInState((me?.opticas ?? []).map((o) => o.id));
+      window.location.reload();
+    },
+    refresh,
+  }), [me, activeOptica, opticaId, requirePinValue, sucursales, activeSucursal, cloud, setActiveSucursal, refresh, invalidateMe, client, storedSucursal]);
+
+  return <SucursalContext.Provider value={value}>{children}</SucursalContext.Provider>;
+}
+
+export function useSucursal(): SucursalContextValue {
+  const ctx = useContext(SucursalContext);
+  if (!ctx) throw new Error('SucursalProvider missing');
+  return ctx;
+}

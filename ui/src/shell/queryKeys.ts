@@ -1,0 +1,70 @@
+// Keys of the page's data cache. Every key starts with "optica"; missing filter
+// values are empty texts so a key always has the same length, and the item search
+// options are written in one normal form so equal searches share one entry.
+import type { ItemSearch } from '../ipc/operations';
+
+export type QueryKey = readonly unknown[];
+
+export interface ItemSearchKey {
+  q: string;
+  categoryId: string;
+  plantillas: string[];
+  limit: number | null;
+  stocked: boolean;
+  sort: string;
+}
+
+export function normalItemSearch(s: ItemSearch = {}): ItemSearchKey {
+  return {
+    q: s.q ?? '',
+    categoryId: s.categoryId ?? 'all',
+    plantillas: s.plantillas ? [...s.plantillas] : [],
+    limit: s.limit ?? null,
+    stocked: s.stocked ?? false,
+    sort: s.sort ?? '',
+  };
+}
+
+const t = (v: string | null | undefined) => v ?? '';
+
+export const queryKeys = {
+  me: () => ['optica', 'me'] as const,
+  sucursales: (opticaId: string | null) => ['optica', 'sucursales', t(opticaId)] as const,
+  categories: (opticaId: string | null) => ['optica', 'categories', t(opticaId)] as const,
+  proveedores: (opticaId: string | null) => ['optica', 'proveedores', t(opticaId)] as const,
+  marcas: (opticaId: string | null) => ['optica', 'marcas', t(opticaId)] as const,
+  items: (opticaId: string | null, sucursalId: string | null, search?: ItemSearch) =>
+    ['optica', 'items', t(opticaId), t(sucursalId), normalItemSearch(search)] as const,
+  historial: (opticaId: string | null, sucursalId: string | null, q?: string, from?: string, to?: string, cobro?: string) =>
+    ['optica', 'historial', t(opticaId), t(sucursalId), t(q), t(from), t(to), t(cobro)] as const,
+  movements: (opticaId: string | null, sucursalId: string | null, q?: string, tipo?: string, from?: string, to?: string) =>
+    ['optica', 'movements', t(opticaId), t(sucursalId), t(q), t(tipo), t(from), t(to)] as const,
+  clientes: (opticaId: string | null, q?: string) => ['optica', 'clientes', t(opticaId), t(q)] as const,
+  gafas: (clienteId: string) => ['optica', 'gafas', clienteId] as const,
+  alertas: (opticaId: string | null, sucursalId: string | null) => ['optica', 'alertas', t(opticaId), t(sucursalId)] as const,
+  staff: (opticaId: string | null) => ['optica', 'staff', t(opticaId)] as const,
+  staffActive: (opticaId: string | null) => ['optica', 'staff', t(opticaId), 'active'] as const,
+  audit: (opticaId: string | null, q?: string, kind?: string, from?: string, to?: string) =>
+    ['optica', 'audit', t(opticaId), t(q), t(kind), t(from), t(to)] as const,
+};
+
+// The two invalidation groups, as key prefixes.
+export const DATA_LIST_NAMES = [
+  'items', 'historial', 'movements', 'categories', 'proveedores', 'marcas', 'alertas', 'clientes', 'gafas',
+] as const;
+
+export function dataListPrefixes(): QueryKey[] {
+  return DATA_LIST_NAMES.map((name) => ['optica', name]);
+}
+
+export function shopPrefixes(): QueryKey[] {
+  return [['optica', 'me'], ['optica', 'sucursales']];
+}
+
+export function isDataListKey(key: QueryKey): boolean {
+  return key[0] === 'optica' && (DATA_LIST_NAMES as readonly unknown[]).includes(key[1]);
+}
+
+export function isShopKey(key: QueryKey): boolean {
+  return key[0] === 'optica' && (key[1] === 'me' || key[1] === 'sucursales');
+}

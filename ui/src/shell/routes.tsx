@@ -1,0 +1,38 @@
+// The path table. Every path is a child of the shell; the account paths are children
+// of the account layout. Redirects replace, so the redirecting path leaves no entry.
+import { Navigate, type RouteObject } from 'react-router';
+import { Shell } from './Shell';
+import { AccountLayout } from './AccountLayout';
+import { AppearancePage } from './AppearancePage';
+import { PlaceholderScreen } from './PlaceholderScreen';
+
+export const routes: RouteObject[] = [
+  {
+    path: '/',
+    element: <Shell />,
+    children: [
+      { index: true, element: <Navigate to="/ventas" replace /> },
+      { path: 'clientes', element: <PlaceholderScreen title="Clientes" /> },
+      { path: 'ventas', element: <PlaceholderScreen title="Ventas" /> },
+      { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
+      { path: 'inventario', element: <PlaceholderScreen title="Inventario" /> },
+      { path: 'catalogo', element: <PlaceholderScreen title="Catálogo" /> },
+      { path: 'movimientos', element: <PlaceholderScreen title="Movimientos" /> },
+      {
+        path: 'cuenta',
+        element: <AccountLayout />,
+        children: [
+          { index: true, element: <PlaceholderScreen title="Cuenta" /> },
+          { path: 'personal', element: <PlaceholderScreen title="Personal" /> },
+          { path: 'actividad', element: <PlaceholderScreen title="Actividad" /> },
+          { path: 'opticas', element: <PlaceholderScreen title="Óptica" /> },
+          { path: 'sucursales', element: <PlaceholderScreen title="Sucursales" /> },
+          { path: 'apariencia', element: <AppearancePage /> },
+        ],
+      },
+      { path: 'sucursales', element: <Navigate to="/cuenta/sucursales" replace /> },
+      { path: 'ajustes', element: <Navigate to="/cuenta" replace /> },
+      { path: '*', element: <PlaceholderScreen title="Página no encontrada" /> },
+    ],
+  },
+];
