@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,13 @@ template <typename T>
 class Omittable : public std::optional<T> {
  public:
   using std::optional<T>::optional;
-  using std::optional<T>::operator=;
+  Omittable() = default;
+  // Assigning a value (or std::nullopt) sets (or clears) the field.
+  template <typename U>
+  Omittable& operator=(U&& value) {
+    std::optional<T>::operator=(std::forward<U>(value));
+    return *this;
+  }
 };
 
 // A number as JSON: an integer when whole (and in range), else a double; -0 is 0.

@@ -21,7 +21,9 @@ inline constexpr const char* kRoleOptometra = "optometra";
 // Roles in canonical order, with display labels ("Administrador", "Vendedor", "Optómetra").
 const std::vector<Labelled>& roles();
 bool isRole(std::string_view value);
-bool isRole(const Json& value);
+bool isRole(const Json& value);  // false for anything but one of the three strings
+inline bool isRole(const std::string& value) { return isRole(std::string_view(value)); }
+inline bool isRole(const char* value) { return isRole(std::string_view(value)); }
 // Label of a role, or the value itself when it is not one.
 std::string roleLabel(std::string_view role);
 

@@ -40,8 +40,14 @@ std::string uniqueCode(std::string_view name, const std::vector<std::string>& ex
 // The suffix: epoch milliseconds in lower-case base 36, last four characters.
 std::string codeSuffix(std::int64_t epochMs);
 
-// ASCII-only trimming of blanks (space, tab, CR, LF, FF, VT) and lower-casing A-Z.
+// Trims the white space that JavaScript's trim() removes (ASCII blanks, NBSP, BOM, the
+// Unicode space separators, line/paragraph separators), so C++ and the screens agree.
 std::string trim(std::string_view text);
+// Drops every white-space code point (the same set as trim), wherever it stands.
+std::string removeWhitespace(std::string_view text);
+// Lower-cases every letter (Unicode simple case mapping); bytes that are not UTF-8 stay.
+std::string unicodeLower(std::string_view text);
+// Lower-cases A-Z only (as SQLite's lower() does).
 std::string asciiLower(std::string_view text);
 
 }  // namespace zelmora::domain

@@ -86,6 +86,8 @@ inline constexpr const char* kMedioEfectivo = "efectivo";
 const std::vector<Labelled>& mediosCobro();
 bool isMedio(std::string_view value);
 bool isMedio(const Json& value);  // false for anything that is not one of the five strings
+inline bool isMedio(const std::string& value) { return isMedio(std::string_view(value)); }
+inline bool isMedio(const char* value) { return isMedio(std::string_view(value)); }
 // Label of a medium, or the value itself when it is not one.
 std::string medioLabel(std::string_view medio);
 
