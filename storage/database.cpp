@@ -185,17 +185,26 @@ std::unique_ptr<Database> Database::openFile(const std::filesystem::path& file) 
     throw DatabaseError("No se puede escribir en la carpeta de datos " +
                         (dir.empty() ? std::string(".") : dir.string()));
   }
-  return openConnection(file, file.string());
+  return openConnection(file, file.string(), false);
 }
 
-std::unique_ptr<Database> Database::openInMemory() { return openConnection({}, ":memory:"); }
+std::unique_ptr<Database> Database::openFileReadOnly(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    throw DatabaseError("No existe la base de datos " + file.string());
+  }
+  return openConnection(file, file.string(), true);
+}
+
+std::unique_ptr<Database> Database::openInMemory() { return openConnection({}, ":memory:", false); }
 
 std::unique_ptr<Database> Database::openConnection(const std::filesystem::path& file,
-                                                   const std::string& sqliteName) {
+                                                   const std::string& sqliteName, bool readOnly) {
   std::error_code ec;
   const bool existed = !file.empty() && std::filesystem::exists(file, ec);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(sqliteName.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  const int rc = sqlite3_open_v2(sqliteName.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     sqlite3_close(raw);
@@ -219,7 +228,7 @@ std::unique_ptr<Database> Database::openConnection(const std::filesystem::path& 
     }
     throw DatabaseError("No se pudo leer la base de datos " + file.string() + ": " + reason);
   }
-  if (sqlite3_db_readonly(raw, "main") == 1) {
+  if (!readOnly && sqlite3_db_readonly(raw, "main") == 1) {
     throw DatabaseError("No se puede escribir en la base de datos " + file.string() +
                         ": revise los permisos del archivo");
   }

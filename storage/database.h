@@ -47,6 +47,9 @@ class Database {
   // Opens a file by path (tests, tools); its folder is created when missing.
   // A file that is not a database, or that cannot be written, fails naming the file.
   static std::unique_ptr<Database> openFile(const std::filesystem::path& file);
+  // Opens an existing file for reading only (checks that must change nothing);
+  // a missing file fails naming it.
+  static std::unique_ptr<Database> openFileReadOnly(const std::filesystem::path& file);
   // A private database in memory (the client store's tests, scratch work).
   static std::unique_ptr<Database> openInMemory();
 
@@ -73,7 +76,7 @@ class Database {
  private:
   Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
   static std::unique_ptr<Database> openConnection(const std::filesystem::path& file,
-                                                  const std::string& sqliteName);
+                                                  const std::string& sqliteName, bool readOnly);
   sqlite3* db_;
   std::filesystem::path path_;
   int txDepth_ = 0;

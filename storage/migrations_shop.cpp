@@ -1,0 +1,371 @@
+// The released migrations of the shop database.
+//
+// RELEASED: NEVER EDIT, ADD A NEW ONE. Every byte of each text (spaces and line ends
+// included) is checksummed into `_schema_migrations` when it runs; a database that
+// recorded a text refuses to open with a different one. Fix a mistake with a new
+// migration at the end of the list.
+//
+// Conventions inside the texts: tables and indexes are created only when absent (a
+// database touched by an older tool may already have them); seed rows are inserted
+// only when absent; rows written here use datetime('now') (UTC, "YYYY-MM-DD HH:MM:SS").
+// The texts hold no parameters: a `$` appears only inside JSON paths in quotes.
+#include "storage/migrations.h"
+
+namespace zelmora::storage {
+namespace {
+
+// 1: the first tables: catalog and stock articles, the stock ledger, lab orders.
+constexpr const char* kV1 = R"sql(
+CREATE TABLE IF NOT EXISTS items (
+  id TEXT PRIMARY KEY NOT NULL,
+  tipo TEXT NOT NULL CHECK (tipo IN ('montura', 'lente_stock', 'contacto', 'accesorio')),
+  codigo TEXT,
+  nombre TEXT NOT NULL,
+  precio REAL DEFAULT 0,
+  stock_minimo INTEGER DEFAULT 0,
+  attrs TEXT NOT NULL DEFAULT '{}',
+  activo INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_items_tipo ON items (tipo);
+CREATE INDEX IF NOT EXISTS idx_items_codigo ON items (codigo);
+CREATE INDEX IF NOT EXISTS idx_items_nombre ON items (nombre);
+
+CREATE TABLE IF NOT EXISTS movements (
+  id TEXT PRIMARY KEY NOT NULL,
+  item_id TEXT NOT NULL REFERENCES items(id),
+  tipo TEXT NOT NULL CHECK (tipo IN ('ingreso', 'salida_venta', 'salida_otra', 'ajuste', 'merma')),
+  cantidad INTEGER NOT NULL,
+  motivo TEXT,
+  proveedor TEXT,
+  referencia TEXT,
+  created_at TEXT NOT NULL,
+  reverted_at TEXT,
+  reverts_id TEXT REFERENCES movements(id)
+);
+CREATE INDEX IF NOT EXISTS idx_movements_item ON movements (item_id);
+CREATE INDEX IF NOT EXISTS idx_movements_created ON movements (created_at);
+
+CREATE TABLE IF NOT EXISTS encargos (
+  id TEXT PRIMARY KEY NOT NULL,
+  ticket TEXT NOT NULL,
+  notas TEXT,
+  status TEXT NOT NULL CHECK (status IN ('enviado', 'recibido', 'listo', 'entregado')),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_encargos_status ON encargos (status);
+)sql";
+
+// 2: branches. Stock becomes per branch. A shop that already has stock movements or
+// lab orders gets the main branch, and those rows are assigned to it: without a branch
+// they would drop out of every per-branch figure and list. A new shop gets its first
+// branch from the set-up instead.
+constexpr const char* kV2 = R"sql(
+ALTER TABLE movements ADD COLUMN sucursal_id TEXT REFERENCES sucursales(id);
+ALTER TABLE encargos ADD COLUMN sucursal_id TEXT REFERENCES sucursales(id);
+
+CREATE TABLE IF NOT EXISTS app_settings (
+  key TEXT PRIMARY KEY NOT NULL,
+  value TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS sucursales (
+  id TEXT PRIMARY KEY NOT NULL,
+  nombre TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  activo INTEGER NOT NULL DEFAULT 1
+);
+
+INSERT INTO sucursales (id, nombre, created_at, activo)
+SELECT '00000000-0000-4000-8000-000000000001', 'Principal', datetime('now'), 1
+WHERE (EXISTS (SELECT 1 FROM movements) OR EXISTS (SELECT 1 FROM encargos))
+  AND NOT EXISTS (SELECT 1 FROM sucursales);
+
+UPDATE movements SET sucursal_id = '00000000-0000-4000-8000-000000000001'
+WHERE sucursal_id IS NULL
+  AND EXISTS (SELECT 1 FROM sucursales WHERE id = '00000000-0000-4000-8000-000000000001');
+
+UPDATE encargos SET sucursal_id = '00000000-0000-4000-8000-000000000001'
+WHERE sucursal_id IS NULL
+  AND EXISTS (SELECT 1 FROM sucursales WHERE id = '00000000-0000-4000-8000-000000000001');
+
+INSERT OR IGNORE INTO app_settings (key, value) VALUES ('optica_nombre', 'Mi Óptica');
+)sql";
+
+// 3: categories with attribute templates, and suppliers. Existing items get the
+// default category of their kind.
+constexpr const char* kV3 = R"sql(
+ALTER TABLE items ADD COLUMN category_id TEXT REFERENCES categories(id);
+ALTER TABLE movements ADD COLUMN proveedor_id TEXT REFERENCES proveedores(id);
+
+CREATE TABLE IF NOT EXISTS categories (
+  id TEXT PRIMARY KEY NOT NULL,
+  nombre TEXT NOT NULL,
+  codigo TEXT NOT NULL UNIQUE,
+  plantilla TEXT NOT NULL DEFAULT 'generico',
+  activo INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS proveedores (
+  id TEXT PRIMARY KEY NOT NULL,
+  nombre TEXT NOT NULL,
+  telefono TEXT,
+  notas TEXT,
+  activo INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_proveedores_nombre ON proveedores (nombre);
+
+INSERT INTO categories (id, nombre, codigo, plantilla, activo, created_at)
+SELECT 'cat-montura', 'Montura', 'montura', 'montura', 1, datetime('now')
+WHERE NOT EXISTS (SELECT 1 FROM categories WHERE id = 'cat-montura');
+INSERT INTO categories (id, nombre, codigo, plantilla, activo, created_at)
+SELECT 'cat-lente', 'Lente', 'lente', 'lente_stock', 1, datetime('now')
+WHERE NOT EXISTS (SELECT 1 FROM categories WHERE id = 'cat-lente');
+INSERT INTO categories (id, nombre, codigo, plantilla, activo, created_at)
+SELECT 'cat-contacto', 'Lente de contacto', 'contacto', 'contacto', 1, datetime('now')
+WHERE NOT EXISTS (SELECT 1 FROM categories WHERE id = 'cat-contacto');
+INSERT INTO categories (id, nombre, codigo, plantilla, activo, created_at)
+SELECT 'cat-accesorio', 'Accesorio', 'accesorio', 'generico', 1, datetime('now')
+WHERE NOT EXISTS (SELECT 1 FROM categories WHERE id = 'cat-accesorio');
+INSERT INTO categories (id, nombre, codigo, plantilla, activo, created_at)
+SELECT 'cat-funda', 'Funda', 'funda', 'generico', 1, datetime('now')
+WHERE NOT EXISTS (SELECT 1 FROM categories WHERE id = 'cat-funda');
+
+UPDATE items SET category_id = CASE tipo
+    WHEN 'montura' THEN 'cat-montura'
+    WHEN 'lente_stock' THEN 'cat-lente'
+    WHEN 'contacto' THEN 'cat-contacto'
+    WHEN 'accesorio' THEN 'cat-accesorio'
+  END
+WHERE category_id IS NULL;
+)sql";
+
+// 4: patients and their sales of glasses with the sale lines.
+constexpr const char* kV4 = R"sql(
+CREATE TABLE IF NOT EXISTS clientes (
+  id TEXT PRIMARY KEY NOT NULL,
+  nombre TEXT NOT NULL,
+  telefono TEXT,
+  notas TEXT,
+  activo INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_clientes_nombre ON clientes (nombre);
+
+CREATE TABLE IF NOT EXISTS gafas (
+  id TEXT PRIMARY KEY NOT NULL,
+  cliente_id TEXT NOT NULL REFERENCES clientes(id),
+  sucursal_id TEXT NOT NULL REFERENCES sucursales(id),
+  rx TEXT NOT NULL DEFAULT '{}',
+  notas TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_gafas_cliente ON gafas (cliente_id);
+CREATE INDEX IF NOT EXISTS idx_gafas_sucursal ON gafas (sucursal_id);
+CREATE INDEX IF NOT EXISTS idx_gafas_created ON gafas (created_at);
+
+CREATE TABLE IF NOT EXISTS gafa_items (
+  id TEXT PRIMARY KEY NOT NULL,
+  gafa_id TEXT NOT NULL REFERENCES gafas(id),
+  item_id TEXT NOT NULL REFERENCES items(id),
+  cantidad INTEGER NOT NULL,
+  movement_id TEXT NOT NULL REFERENCES movements(id)
+);
+CREATE INDEX IF NOT EXISTS idx_gafa_items_gafa ON gafa_items (gafa_id);
+)sql";
+
+// 5: identity document and birth date of patients.
+constexpr const char* kV5 = R"sql(
+ALTER TABLE clientes ADD COLUMN dni TEXT;
+ALTER TABLE clientes ADD COLUMN fecha_nacimiento TEXT;
+)sql";
+
+// 6: brands. The brands typed into items' `marca` attribute become brand records:
+// one per spelling that differs only in letter case (lower() folds A-Z only) and
+// surrounding spaces, named by the smallest trimmed spelling in binary order. Rows
+// whose attrs are not valid JSON are skipped rather than failing the migration (one
+// damaged row must not keep the shop from starting). Ids are 32 hex digits.
+constexpr const char* kV6 = R"sql(
+CREATE TABLE IF NOT EXISTS marcas (
+  id TEXT PRIMARY KEY NOT NULL,
+  nombre TEXT NOT NULL,
+  activo INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_marcas_nombre ON marcas (nombre);
+
+INSERT INTO marcas (id, nombre, activo, created_at)
+SELECT lower(hex(randomblob(16))), grupo.nombre, 1, datetime('now')
+FROM (
+  SELECT min(marca) AS nombre
+  FROM (
+    SELECT CASE WHEN json_valid(attrs) THEN
+             CASE WHEN json_type(attrs, '$.marca') = 'text'
+                  THEN trim(json_extract(attrs, '$.marca')) END
+           END AS marca
+    FROM items
+  )
+  WHERE marca <> ''
+  GROUP BY lower(marca)
+) AS grupo
+WHERE NOT EXISTS (SELECT 1 FROM marcas m WHERE lower(m.nombre) = lower(grupo.nombre))
+ORDER BY grupo.nombre;
+)sql";
+
+// 7: sale lines keep the unit price of the sale; existing lines take the item's
+// current price (0 when the item or its price is missing).
+constexpr const char* kV7 = R"sql(
+ALTER TABLE gafa_items ADD COLUMN precio_unitario REAL NOT NULL DEFAULT 0;
+UPDATE gafa_items
+SET precio_unitario = COALESCE((SELECT i.precio FROM items i WHERE i.id = gafa_items.item_id), 0);
+)sql";
+
+// 8: surnames apart from given names: "Ana María Pérez" -> nombre "Ana",
+// apellido "María Pérez". Names without a space stay as they are.
+constexpr const char* kV8 = R"sql(
+ALTER TABLE clientes ADD COLUMN apellido TEXT NOT NULL DEFAULT '';
+UPDATE clientes
+SET apellido = trim(substr(trim(nombre), instr(trim(nombre), ' ') + 1)),
+    nombre = substr(trim(nombre), 1, instr(trim(nombre), ' ') - 1)
+WHERE instr(trim(nombre), ' ') > 0;
+)sql";
+
+// 9: lens details of a sale, as JSON.
+constexpr const char* kV9 = R"sql(
+ALTER TABLE gafas ADD COLUMN lunas TEXT NOT NULL DEFAULT '{}';
+)sql";
+
+// 10: staff with roles and PINs, owner elevation, the audit trail, and authorship of
+// rows; purchase prices of items.
+constexpr const char* kV10 = R"sql(
+ALTER TABLE items ADD COLUMN precio_compra REAL;
+ALTER TABLE items ADD COLUMN created_by TEXT;
+ALTER TABLE items ADD COLUMN updated_by TEXT;
+ALTER TABLE movements ADD COLUMN created_by TEXT;
+ALTER TABLE movements ADD COLUMN updated_by TEXT;
+ALTER TABLE clientes ADD COLUMN created_by TEXT;
+ALTER TABLE clientes ADD COLUMN updated_by TEXT;
+ALTER TABLE gafas ADD COLUMN created_by TEXT;
+ALTER TABLE gafas ADD COLUMN updated_by TEXT;
+
+CREATE TABLE IF NOT EXISTS staff (
+  id TEXT PRIMARY KEY NOT NULL,
+  nombre TEXT NOT NULL,
+  role TEXT NOT NULL,
+  pin_hash TEXT NOT NULL DEFAULT '',
+  activo INTEGER NOT NULL DEFAULT 1,
+  failed_pin_count INTEGER NOT NULL DEFAULT 0,
+  locked_until TEXT,
+  created_at TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS elevation_sessions (
+  token TEXT PRIMARY KEY NOT NULL,
+  staff_id TEXT NOT NULL REFERENCES staff(id),
+  expires_at TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS audit_events (
+  id TEXT PRIMARY KEY NOT NULL,
+  actor_id TEXT REFERENCES staff(id),
+  action TEXT NOT NULL,
+  entity_type TEXT NOT NULL,
+  entity_id TEXT,
+  at TEXT NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS optica_capability_overrides (
+  role TEXT NOT NULL,
+  capability TEXT NOT NULL,
+  allowed INTEGER NOT NULL,
+  PRIMARY KEY (role, capability)
+);
+)sql";
+
+// 11: the undo switch, off.
+constexpr const char* kV11 = R"sql(
+INSERT OR IGNORE INTO app_settings (key, value) VALUES ('allow_undo', '0');
+)sql";
+
+// 12: staff are deleted logically.
+constexpr const char* kV12 = R"sql(
+ALTER TABLE staff ADD COLUMN eliminado INTEGER NOT NULL DEFAULT 0;
+)sql";
+
+// 13: the PIN switch, off.
+constexpr const char* kV13 = R"sql(
+INSERT OR IGNORE INTO app_settings (key, value) VALUES ('require_pin', '0');
+)sql";
+
+// 14: who last changed a sale's prescription and lens details, and when.
+constexpr const char* kV14 = R"sql(
+ALTER TABLE gafas ADD COLUMN rx_updated_at TEXT;
+ALTER TABLE gafas ADD COLUMN rx_updated_by TEXT;
+ALTER TABLE gafas ADD COLUMN lunas_updated_at TEXT;
+ALTER TABLE gafas ADD COLUMN lunas_updated_by TEXT;
+)sql";
+
+// 15: payments against a sale. Sales made before payments were tracked carry no
+// balance (controla_cobro 0); new sales default to 1. A sale's payments go with it.
+constexpr const char* kV15 = R"sql(
+ALTER TABLE gafas ADD COLUMN controla_cobro INTEGER NOT NULL DEFAULT 1;
+UPDATE gafas SET controla_cobro = 0;
+
+CREATE TABLE IF NOT EXISTS cobros (
+  id TEXT PRIMARY KEY NOT NULL,
+  gafa_id TEXT NOT NULL REFERENCES gafas(id) ON DELETE CASCADE,
+  monto REAL NOT NULL,
+  medio TEXT NOT NULL CHECK (medio IN ('efectivo', 'yape', 'plin', 'tarjeta_debito', 'tarjeta_credito')),
+  created_at TEXT NOT NULL,
+  created_by TEXT,
+  anulado_at TEXT,
+  anulado_by TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_cobros_gafa ON cobros (gafa_id);
+)sql";
+
+// 16: staff surnames, identity document and phone.
+constexpr const char* kV16 = R"sql(
+ALTER TABLE staff ADD COLUMN apellido TEXT NOT NULL DEFAULT '';
+ALTER TABLE staff ADD COLUMN dni TEXT;
+ALTER TABLE staff ADD COLUMN telefono TEXT;
+)sql";
+
+// 17: the switches for annulling payments and showing purchase prices, off.
+constexpr const char* kV17 = R"sql(
+INSERT OR IGNORE INTO app_settings (key, value) VALUES ('allow_anular_cobro', '0');
+INSERT OR IGNORE INTO app_settings (key, value) VALUES ('allow_precio_compra', '0');
+)sql";
+
+}  // namespace
+
+const std::vector<Migration>& shopMigrations() {
+  static const std::vector<Migration> list = {
+      {1, "create initial schema", kV1},
+      {2, "sucursales and per-branch stock", kV2},
+      {3, "categories and proveedores", kV3},
+      {4, "clientes and gafas historial", kV4},
+      {5, "cliente dni and birth date", kV5},
+      {6, "marcas catalog", kV6},
+      {7, "gafa item price snapshot", kV7},
+      {8, "cliente apellido", kV8},
+      {9, "gafa lunas json", kV9},
+      {10, "rbac staff pin audit", kV10},
+      {11, "allow undo toggle", kV11},
+      {12, "staff logical delete", kV12},
+      {13, "require pin toggle", kV13},
+      {14, "gafa edit stamps", kV14},
+      {15, "cobros and payment control", kV15},
+      {16, "staff apellido dni telefono", kV16},
+      {17, "cobro and precio compra toggles", kV17},
+  };
+  return list;
+}
+
+std::int64_t latestShopVersion() { return shopMigrations().back().version; }
+
+}  // namespace zelmora::storage

@@ -1,0 +1,261 @@
+// The released migrations: the state of a new file, and what each backfill does to an
+// older shop's data. Old databases are made by running the first N migrations.
+#include "storage/migrations.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "storage/shop_database.h"
+#include "storage/testing/shop_fixture.h"
+
+namespace zelmora::storage {
+namespace {
+
+using testing::freshShopDatabase;
+using testing::migrateUpTo;
+using testing::openUnmigrated;
+using testing::TempDir;
+
+constexpr const char* kPrincipal = "00000000-0000-4000-8000-000000000001";
+
+std::set<std::string> columnsOf(Database& db, const std::string& table) {
+  std::set<std::string> names;
+  for (const auto& row : db.select("SELECT name FROM pragma_table_info($1)", Json::array({table}))) {
+    names.insert(row["name"].get<std::string>());
+  }
+  return names;
+}
+
+Json scalar(Database& db, const std::string& sql, const Json& params = Json::array()) {
+  return db.select(sql, params).at(0).begin().value();
+}
+
+TEST(ShopMigrations, ListIsVersionsOneToSeventeenInOrder) {
+  const auto& list = shopMigrations();
+  ASSERT_EQ(list.size(), 17u);
+  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
+  EXPECT_EQ(list[0].description, "create initial schema");
+  EXPECT_EQ(list[16].description, "cobro and precio compra toggles");
+}
+
+TEST(ShopMigrations, NewFileEndsAtVersion17WithExactlyTheSeedState) {
+  TempDir dir;
+  auto db = openShopDatabase(dir.path());
+
+  Json versions = db->select("SELECT version, success, length(checksum) AS len, execution_time FROM _schema_migrations ORDER BY version");
+  ASSERT_EQ(versions.size(), 17u);
+  for (const auto& row : versions) {
+    EXPECT_EQ(row["success"], 1);
+    EXPECT_EQ(row["len"], 48);
+    EXPECT_GE(row["execution_time"].get<std::int64_t>(), 0);
+  }
+  EXPECT_EQ(versions.back()["version"], 17);
+
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sucursales"), 0);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM staff"), 0);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM items"), 0);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM marcas"), 0);
+  EXPECT_EQ(db->select("SELECT id, nombre, codigo, plantilla, activo FROM categories ORDER BY rowid"),
+            Json::parse(R"([
+      {"id":"cat-montura","nombre":"Montura","codigo":"montura","plantilla":"montura","activo":1},
+      {"id":"cat-lente","nombre":"Lente","codigo":"lente","plantilla":"lente_stock","activo":1},
+      {"id":"cat-contacto","nombre":"Lente de contacto","codigo":"contacto","plantilla":"contacto","activo":1},
+      {"id":"cat-accesorio","nombre":"Accesorio","codigo":"accesorio","plantilla":"generico","activo":1},
+      {"id":"cat-funda","nombre":"Funda","codigo":"funda","plantilla":"generico","activo":1}])"));
+  EXPECT_EQ(db->select("SELECT key, value FROM app_settings ORDER BY key"), Json::parse(R"([
+      {"key":"allow_anular_cobro","value":"0"},
+      {"key":"allow_precio_compra","value":"0"},
+      {"key":"allow_undo","value":"0"},
+      {"key":"optica_nombre","value":"Mi \u00d3ptica"},
+      {"key":"require_pin","value":"0"}])"));
+
+  // The final columns of every table, whichever migration added them.
+  const std::vector<std::pair<std::string, std::set<std::string>>> tables = {
+      {"items", {"id", "tipo", "codigo", "nombre", "precio", "stock_minimo", "attrs", "activo", "created_at",
+                 "updated_at", "category_id", "precio_compra", "created_by", "updated_by"}},
+      {"movements", {"id", "item_id", "tipo", "cantidad", "motivo", "proveedor", "referencia", "created_at",
+                     "reverted_at", "reverts_id", "sucursal_id", "proveedor_id", "created_by", "updated_by"}},
+      {"encargos", {"id", "ticket", "notas", "status", "created_at", "updated_at", "sucursal_id"}},
+      {"app_settings", {"key", "value"}},
+      {"sucursales", {"id", "nombre", "created_at", "activo"}},
+      {"categories", {"id", "nombre", "codigo", "plantilla", "activo", "created_at"}},
+      {"proveedores", {"id", "nombre", "telefono", "notas", "activo", "created_at"}},
+      {"marcas", {"id", "nombre", "activo", "created_at"}},
+      {"clientes", {"id", "nombre", "telefono", "notas", "activo", "created_at", "dni", "fecha_nacimiento",
+                    "apellido", "created_by", "updated_by"}},
+      {"gafas", {"id", "cliente_id", "sucursal_id", "rx", "notas", "created_at", "lunas", "created_by",
+                 "updated_by", "rx_updated_at", "rx_updated_by", "lunas_updated_at", "lunas_updated_by",
+                 "controla_cobro"}},
+      {"gafa_items", {"id", "gafa_id", "item_id", "cantidad", "movement_id", "precio_unitario"}},
+      {"cobros", {"id", "gafa_id", "monto", "medio", "created_at", "created_by", "anulado_at", "anulado_by"}},
+      {"staff", {"id", "nombre", "role", "pin_hash", "activo", "failed_pin_count", "locked_until", "created_at",
+                 "eliminado", "apellido", "dni", "telefono"}},
+      {"elevation_sessions", {"token", "staff_id", "expires_at"}},
+      {"audit_events", {"id", "actor_id", "action", "entity_type", "entity_id", "at"}},
+      {"optica_capability_overrides", {"role", "capability", "allowed"}},
+      {"_schema_migrations", {"version", "description", "installed_on", "success", "checksum", "execution_time"}},
+  };
+  std::set<std::string> expectedTables;
+  for (const auto& [table, columns] : tables) {
+    EXPECT_EQ(columnsOf(*db, table), columns) << table;
+    expectedTables.insert(table);
+  }
+  std::set<std::string> actualTables;
+  for (const auto& row : db->select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")) {
+    actualTables.insert(row["name"].get<std::string>());
+  }
+  EXPECT_EQ(actualTables, expectedTables);
+
+  std::set<std::string> indexes;
+  for (const auto& row : db->select("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx%'")) {
+    indexes.insert(row["name"].get<std::string>());
+  }
+  EXPECT_EQ(indexes, (std::set<std::string>{"idx_items_tipo", "idx_items_codigo", "idx_items_nombre",
+                                            "idx_movements_item", "idx_movements_created", "idx_encargos_status",
+                                            "idx_proveedores_nombre", "idx_marcas_nombre", "idx_clientes_nombre",
+                                            "idx_gafas_cliente", "idx_gafas_sucursal", "idx_gafas_created",
+                                            "idx_gafa_items_gafa", "idx_cobros_gafa"}));
+}
+
+TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
+  TempDir dir;
+  auto db = freshShopDatabase(dir);
+  const char* item = "INSERT INTO items (id, tipo, nombre, created_at, updated_at) VALUES ($1, $2, 'x', 't', 't')";
+  EXPECT_NO_THROW(db->execute(item, Json::array({"i1", "montura"})));
+  EXPECT_THROW(db->execute(item, Json::array({"i2", "lente"})), DatabaseError);
+  db->execute("INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'S', 't')");
+  const char* movement =
+      "INSERT INTO movements (id, item_id, tipo, cantidad, created_at, sucursal_id) VALUES ($1, $2, $3, 1, 't', 's')";
+  EXPECT_NO_THROW(db->execute(movement, Json::array({"m1", "i1", "merma"})));
+  EXPECT_THROW(db->execute(movement, Json::array({"m2", "i1", "venta"})), DatabaseError);
+  EXPECT_THROW(db->execute(movement, Json::array({"m3", "no-existe", "ingreso"})), DatabaseError);
+  EXPECT_THROW(db->execute("INSERT INTO encargos (id, ticket, status, created_at, updated_at) VALUES ('e', 't', 'perdido', 't', 't')"),
+               DatabaseError);
+
+  db->execute("INSERT INTO clientes (id, nombre, created_at) VALUES ('c', 'Ana', 't')");
+  db->execute("INSERT INTO gafas (id, cliente_id, sucursal_id, created_at) VALUES ('g', 'c', 's', 't')");
+  EXPECT_EQ(scalar(*db, "SELECT controla_cobro FROM gafas WHERE id = 'g'"), 1);
+  const char* cobro = "INSERT INTO cobros (id, gafa_id, monto, medio, created_at) VALUES ($1, 'g', 10, $2, 't')";
+  EXPECT_NO_THROW(db->execute(cobro, Json::array({"k1", "yape"})));
+  EXPECT_THROW(db->execute(cobro, Json::array({"k2", "cheque"})), DatabaseError);
+  // A sale's payments go with it.
+  db->execute("DELETE FROM gafas WHERE id = 'g'");
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM cobros"), 0);
+}
+
+TEST(ShopMigrations, VersionOneWithMovementsGainsPrincipalAndEveryMovementPointsToIt) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 1);
+  db->execute("INSERT INTO items (id, tipo, nombre, created_at, updated_at) VALUES ('i', 'montura', 'M', 't', 't')");
+  db->execute(
+      "INSERT INTO movements (id, item_id, tipo, cantidad, created_at) VALUES ('m1', 'i', 'ingreso', 5, 't'),"
+      " ('m2', 'i', 'salida_venta', -1, 't')");
+  db->execute("INSERT INTO encargos (id, ticket, status, created_at, updated_at) VALUES ('e', 'T1', 'enviado', 't', 't')");
+  migrateUpTo(*db, 17);
+
+  Json branches = db->select("SELECT id, nombre, activo FROM sucursales");
+  ASSERT_EQ(branches.size(), 1u);
+  EXPECT_EQ(branches[0]["id"], kPrincipal);
+  EXPECT_EQ(branches[0]["nombre"], "Principal");
+  EXPECT_EQ(branches[0]["activo"], 1);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM movements WHERE sucursal_id IS NOT $1", Json::array({kPrincipal})), 0);
+  EXPECT_EQ(scalar(*db, "SELECT sucursal_id FROM encargos"), kPrincipal);
+  EXPECT_EQ(scalar(*db, "SELECT category_id FROM items"), "cat-montura");
+}
+
+TEST(ShopMigrations, VersionOneWithoutMovementsGainsNoBranch) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 1);
+  db->execute("INSERT INTO items (id, tipo, nombre, created_at, updated_at) VALUES ('i', 'lente_stock', 'L', 't', 't')");
+  migrateUpTo(*db, 17);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sucursales"), 0);
+  EXPECT_EQ(scalar(*db, "SELECT category_id FROM items"), "cat-lente");
+}
+
+TEST(ShopMigrations, BrandsAreGroupedByCaseAndBlanksAndNamedBySmallestSpelling) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 5);
+  const char* insert =
+      "INSERT INTO items (id, tipo, nombre, attrs, created_at, updated_at) VALUES ($1, 'montura', 'M', $2, 't', 't')";
+  const std::vector<std::pair<std::string, std::string>> items = {
+      {"a", R"({"marca":"  rayo sol "})"}, {"b", R"({"marca":"Rayo Sol"})"}, {"c", R"({"marca":"RAYO SOL"})"},
+      {"d", R"({"marca":"Óptimo"})"},      {"e", R"({"marca":"óptimo"})"},   {"f", R"({"marca":"   "})"},
+      {"g", R"({"color":"negro"})"},       {"h", "no es json"},              {"i", R"({"marca":7})"},
+  };
+  for (const auto& [id, attrs] : items) db->execute(insert, Json::array({id, attrs}));
+  migrateUpTo(*db, 6);
+
+  Json brands = db->select("SELECT id, nombre, activo FROM marcas ORDER BY nombre");
+  std::vector<std::string> names;
+  for (const auto& b : brands) {
+    names.push_back(b["nombre"].get<std::string>());
+    const auto id = b["id"].get<std::string>();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_EQ(b["activo"], 1);
+  }
+  // lower() folds A-Z only: "Óptimo" and "óptimo" stay two brands.
+  EXPECT_EQ(names, (std::vector<std::string>{"RAYO SOL", "Óptimo", "óptimo"}));
+}
+
+TEST(ShopMigrations, SaleLinesTakeTheItemPriceAndNamesAreSplitAtTheFirstSpace) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 6);
+  db->execute("INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'S', 't')");
+  db->execute(
+      "INSERT INTO items (id, tipo, nombre, precio, created_at, updated_at) VALUES"
+      " ('i1', 'montura', 'M', 180.5, 't', 't'), ('i2', 'montura', 'N', NULL, 't', 't')");
+  db->execute(
+      "INSERT INTO movements (id, item_id, tipo, cantidad, created_at, sucursal_id) VALUES"
+      " ('m1', 'i1', 'salida_venta', -1, 't', 's'), ('m2', 'i2', 'salida_venta', -1, 't', 's')");
+  db->execute(
+      "INSERT INTO clientes (id, nombre, created_at) VALUES ('c1', '  Ana María  Pérez ', 't'),"
+      " ('c2', 'Luis', 't'), ('c3', 'Rosa Quispe Mamani', 't')");
+  db->execute("INSERT INTO gafas (id, cliente_id, sucursal_id, created_at) VALUES ('g', 'c1', 's', 't')");
+  db->execute(
+      "INSERT INTO gafa_items (id, gafa_id, item_id, cantidad, movement_id) VALUES"
+      " ('l1', 'g', 'i1', 1, 'm1'), ('l2', 'g', 'i2', 1, 'm2')");
+  migrateUpTo(*db, 8);
+
+  EXPECT_EQ(db->select("SELECT id, precio_unitario FROM gafa_items ORDER BY id"),
+            Json::parse(R"([{"id":"l1","precio_unitario":180.5},{"id":"l2","precio_unitario":0.0}])"));
+  EXPECT_EQ(db->select("SELECT id, nombre, apellido FROM clientes ORDER BY id"), Json::parse(R"([
+      {"id":"c1","nombre":"Ana","apellido":"María  Pérez"},
+      {"id":"c2","nombre":"Luis","apellido":""},
+      {"id":"c3","nombre":"Rosa","apellido":"Quispe Mamani"}])"));
+}
+
+TEST(ShopMigrations, VersionThirteenGainsFourteenToSeventeenWithOldSalesOutOfPaymentControl) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 13);
+  db->execute("UPDATE app_settings SET value = '1' WHERE key = 'require_pin'");
+  db->execute("INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'S', 't')");
+  db->execute("INSERT INTO clientes (id, nombre, created_at) VALUES ('c', 'Ana', 't')");
+  db->execute("INSERT INTO gafas (id, cliente_id, sucursal_id, created_at) VALUES ('vieja', 'c', 's', 't')");
+  db->execute("INSERT INTO staff (id, nombre, role, created_at) VALUES ('st', 'Eva', 'vendedor', 't')");
+  db.reset();
+
+  db = openShopDatabase(dir.path());  // the next start of the program
+  EXPECT_EQ(scalar(*db, "SELECT max(version) FROM _schema_migrations"), 17);
+  db->execute("INSERT INTO gafas (id, cliente_id, sucursal_id, created_at) VALUES ('nueva', 'c', 's', 't')");
+  EXPECT_EQ(db->select("SELECT id, controla_cobro FROM gafas ORDER BY created_at, id DESC"),
+            Json::parse(R"([{"id":"vieja","controla_cobro":0},{"id":"nueva","controla_cobro":1}])"));
+  EXPECT_EQ(db->select("SELECT apellido, dni, telefono, eliminado FROM staff"),
+            Json::parse(R"([{"apellido":"","dni":null,"telefono":null,"eliminado":0}])"));
+  EXPECT_EQ(db->select("SELECT rx_updated_at, lunas_updated_by FROM gafas WHERE id = 'vieja'"),
+            Json::parse(R"([{"rx_updated_at":null,"lunas_updated_by":null}])"));
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM cobros"), 0);
+  EXPECT_EQ(db->select("SELECT key, value FROM app_settings WHERE key IN ('require_pin', 'allow_anular_cobro',"
+                       " 'allow_precio_compra') ORDER BY key"),
+            Json::parse(R"([{"key":"allow_anular_cobro","value":"0"},{"key":"allow_precio_compra","value":"0"},
+                            {"key":"require_pin","value":"1"}])"));
+}
+
+}  // namespace
+}  // namespace zelmora::storage
