@@ -21,6 +21,7 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/catalog_input.h"
 #include "services/settings.h"
 #include "services/sucursales.h"
 
@@ -225,14 +226,7 @@ Json listMovements(Local& local, const CallContext& ctx, const Json& filter) {
   const bool hasFrom = from && !from->empty();
   const bool hasTo = to && !to->empty();
 
-  std::int64_t limit = hasFrom && hasTo ? 500 : 100;
-  const Json* l = domain::member(filter, "limit");
-  if (l != nullptr && !l->is_null()) {
-    if (!l->is_number()) throw InvalidFieldError(kLimiteInvalido);
-    const double n = l->get<double>();
-    if (!std::isfinite(n) || n < 0 || n != std::floor(n)) throw InvalidFieldError(kLimiteInvalido);
-    limit = static_cast<std::int64_t>(std::fmin(n, 1e9));
-  }
+  const std::int64_t limit = catalog_input::limit(filter, "limit", hasFrom && hasTo ? 500 : 100);
 
   const std::string sql = listMovementsSql(hasId, hasTipo, hasFrom, hasTo, !q.empty());
   const Json rows = local.db.select(

@@ -27,7 +27,6 @@ inline constexpr const char* kArticuloNoEncontrado = "Artículo no encontrado";
 inline constexpr const char* kProveedorNoEncontrado = "Proveedor no encontrado";
 inline constexpr const char* kTipoMovimientoInvalido = "Tipo de movimiento inválido";
 inline constexpr const char* kLabelCantidad = "Cantidad";
-inline constexpr const char* kLimiteInvalido = "Límite inválido";
 inline constexpr const char* kMotivoDeshacer = "Deshacer movimiento";
 inline constexpr const char* kReferenciaRevierte = "Revierte ";
 inline constexpr const char* kReferenciaVentaPorDefecto = "Historial clínico";

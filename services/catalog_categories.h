@@ -1,0 +1,36 @@
+// Item categories (table `categories`) with their attribute templates (plantillas).
+//
+// Owns the category operations. A category's `codigo` is made once from its name
+// (slugify, made unique with a time suffix) and never changes. The five default
+// categories (domain::isDefaultCategoryCode) may be renamed but keep their plantilla
+// and cannot be deleted. Nothing is removed: deleting sets `activo` to 0.
+// Needs: the permission check (`catalogo.write` for changes; reads are open).
+// Guarantees: guard, then validation, then one transaction; a refused change writes
+// nothing. Thread-safety: none (database worker only).
+#pragma once
+
+#include <string>
+
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kCategoriaNoEncontrada = "Categoría no encontrada";
+inline constexpr const char* kPlantillaPredeterminada =
+    "No se puede cambiar la plantilla de una categoría predeterminada";
+inline constexpr const char* kEliminarPredeterminada = "No se puede eliminar una categoría predeterminada";
+inline constexpr const char* kDebeQuedarUnaCategoria = "Debe quedar al menos una categoría";
+
+// The active categories by `nombre`.
+Json listCategories(Local& local, const CallContext& ctx);
+// The category with that id, active or not; null when there is none.
+Json getCategory(Local& local, const CallContext& ctx, const std::string& id);
+// `plantilla` default `generico` (null or missing). Returns the Category.
+Json createCategory(Local& local, const CallContext& ctx, const Json& nombre,
+                    const Json& plantilla = Json());
+// patch {nombre?, plantilla?}. Returns the Category.
+Json updateCategory(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// Returns null.
+Json deleteCategory(Local& local, const CallContext& ctx, const std::string& id);
+
+}  // namespace zelmora::services

@@ -1,0 +1,37 @@
+// Readers of the page's arguments shared by the catalog and inventory operations.
+// They never throw except where stated, and never look at SQL: they only turn the JSON
+// the page sent into plain values before any statement runs.
+// Thread-safety: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace zelmora::services::catalog_input {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char* kLimiteInvalido = "Límite inválido";
+inline constexpr const char* kAtributosInvalidos = "Atributos inválidos";
+
+// The member `key` when it is a string; none for a missing key, null or another kind.
+std::optional<std::string> text(const Json& obj, std::string_view key);
+// The string itself, or none when `value` is not a string.
+std::optional<std::string> text(const Json& value);
+// True when `obj` is an object that has `key` (any value, null included).
+bool has(const Json& obj, std::string_view key);
+// A row limit: a whole number >= 0 (text is not accepted); null or missing gives
+// `fallback`; anything else InvalidFieldError "Límite inválido".
+std::int64_t limit(const Json& obj, std::string_view key, std::int64_t fallback);
+// An item attribute object: null or missing gives {}; an object is kept as it is;
+// anything else InvalidFieldError "Atributos inválidos".
+Json attrs(const Json* value);
+// A flag as the page means it: 0/false/"0"/"" read as 0, null or missing as `fallback`,
+// anything else 1.
+int flag(const Json* value, int fallback);
+
+}  // namespace zelmora::services::catalog_input

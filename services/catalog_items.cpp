@@ -1,0 +1,227 @@
+#include "services/catalog_items.h"
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/mappers.h"
+#include "domain/text.h"
+#include "domain/validation.h"
+#include "domain/vocabulary.h"
+#include "services/access.h"
+#include "services/catalog_categories.h"
+#include "services/catalog_input.h"
+#include "services/movements.h"
+#include "services/stock_sql.h"
+#include "services/sucursales.h"
+
+namespace zelmora::services {
+
+using domain::ApiError;
+using domain::ServiceError;
+
+namespace {
+
+std::string branchOrActive(Local& local, const std::optional<std::string>& sucursalId) {
+  return sucursalId && !sucursalId->empty() ? *sucursalId : requireActiveSucursal(local);
+}
+
+// The category's plantilla, or none when no category has that id.
+std::optional<std::string> categoryPlantilla(Local& local, const std::string& categoryId) {
+  const Json rows =
+      local.db.select("SELECT plantilla FROM categories WHERE id = $1", Json::array({categoryId}));
+  if (rows.empty()) return std::nullopt;
+  const Json& p = rows.front()["plantilla"];
+  return p.is_string() ? p.get<std::string>() : std::string();
+}
+
+// A purchase price as stored: none (null, blank text) clears it; otherwise a number.
+Json purchasePrice(const Json& value) {
+  if (value.is_null()) return Json();
+  if (value.is_string() && domain::trim(value.get<std::string>()).empty()) return Json();
+  return domain::requireNumber(value, kLabelPrecioCompra);
+}
+
+}  // namespace
+
+ItemSearch itemSearchFromJson(const Json& params) {
+  ItemSearch s;
+  s.q = domain::trim(catalog_input::text(params, "q").value_or(""));
+  const std::optional<std::string> cat = catalog_input::text(params, "categoryId");
+  if (cat && !cat->empty() && *cat != "all") s.categoryId = cat;
+  if (const Json* p = domain::member(params, "plantillas"); p != nullptr && p->is_array()) {
+    for (const Json& v : *p) {
+      if (v.is_string()) s.plantillas.push_back(v.get<std::string>());
+    }
+  }
+  s.limit = catalog_input::limit(params, "limit", 50);
+  const std::optional<std::string> suc = catalog_input::text(params, "sucursalId");
+  if (suc && !suc->empty()) s.sucursalId = suc;
+  s.stocked = catalog_input::flag(domain::member(params, "stocked"), 0) == 1;
+  s.recentStock = domain::isRecentStockSort(catalog_input::text(params, "sort").value_or(""));
+  return s;
+}
+
+std::string itemSearchSql(const ItemSearch& s) {
+  std::string sql = "SELECT ";
+  sql += stock_sql::kItemColumns;
+  sql += ", ";
+  sql += stock_sql::kStockColumn;
+  sql += " FROM items i JOIN categories c ON c.id = i.category_id ";
+  sql += s.recentStock ? stock_sql::kStockAndLastMoveByItemJoin : stock_sql::kStockByItemJoin;
+  sql += " WHERE i.activo = 1 AND c.activo = 1";
+  if (s.stocked) sql += " AND s.item_id IS NOT NULL";
+  if (s.recentStock) sql += " AND s.stock > 0";
+  if (s.categoryId) sql += " AND i.category_id = $2";
+  if (!s.plantillas.empty()) sql += " AND c.plantilla IN (SELECT value FROM json_each($3))";
+  if (!s.q.empty()) sql += " AND (i.nombre LIKE $4 OR i.codigo LIKE $4 OR i.attrs LIKE $4)";
+  // Ties end on the id so that equal names keep one order from call to call.
+  sql += s.recentStock ? " ORDER BY s.last_at IS NULL, s.last_at DESC, i.nombre, i.id"
+                       : " ORDER BY c.nombre, i.nombre, i.id";
+  sql += " LIMIT $5";
+  return sql;
+}
+
+Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId) {
+  Json plantillas = Json::array();
+  for (const std::string& p : s.plantillas) plantillas.push_back(p);
+  return Json::array({sucursalId, s.categoryId ? Json(*s.categoryId) : Json(), plantillas.dump(),
+                      "%" + s.q + "%", s.limit});
+}
+
+std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId) {
+  const Json rows = local.db.select(itemSearchSql(s), itemSearchParams(s, sucursalId));
+  std::vector<domain::Item> out;
+  out.reserve(rows.size());
+  for (const Json& row : rows) out.push_back(domain::mapItem(row));
+  return out;
+}
+
+std::optional<domain::Item> findItem(Local& local, const std::string& id, const std::string& sucursalId) {
+  const Json rows = local.db.select(stock_sql::kItemWithStockById, Json::array({id, sucursalId}));
+  if (rows.empty()) return std::nullopt;
+  return domain::mapItem(rows.front());
+}
+
+Json itemJson(const domain::Item& item, bool canSee) {
+  return domain::toJson(canSee ? item : domain::withoutPurchasePrice(item));
+}
+
+Json searchItems(Local& local, const CallContext& ctx, const Json& params) {
+  const ItemSearch s = itemSearchFromJson(params);
+  const std::string sucursalId = branchOrActive(local, s.sucursalId);
+  const bool canSee = canSeePurchasePriceFor(local, ctx);
+  Json out = Json::array();
+  for (const domain::Item& item : findItems(local, s, sucursalId)) out.push_back(itemJson(item, canSee));
+  return out;
+}
+
+Json getItem(Local& local, const CallContext& ctx, const std::string& id,
+             const std::optional<std::string>& sucursalId) {
+  const std::string branch = branchOrActive(local, sucursalId);
+  const bool canSee = canSeePurchasePriceFor(local, ctx);
+  const std::optional<domain::Item> item = findItem(local, id, branch);
+  return item ? itemJson(*item, canSee) : Json();
+}
+
+Json createItem(Local& local, const CallContext& ctx, const Json& input) {
+  requireCapability(local, ctx, "catalogo.write");
+  const bool canSee = canSeePurchasePriceFor(local, ctx);
+  const Json* pc = domain::member(input, "precio_compra");
+  if (pc != nullptr && !pc->is_null() && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
+
+  // Everything the insert needs is read and checked first, the active branch included:
+  // the new item is read back there, and an item must not be created and then reported
+  // as a failure.
+  const std::string categoryId = catalog_input::text(input, "category_id").value_or("");
+  const Json codigo = catalog_input::text(input, "codigo") ? Json(*catalog_input::text(input, "codigo")) : Json();
+  const std::string nombre = catalog_input::text(input, "nombre").value_or("");
+  const double precio = domain::requireNumber(domain::member(input, "precio") ? input["precio"] : Json(), kLabelPrecio);
+  const Json precioCompra = pc != nullptr ? purchasePrice(*pc) : Json();
+  const double minimo =
+      domain::requireNumber(domain::member(input, "stock_minimo") ? input["stock_minimo"] : Json(), kLabelMinimo);
+  const Json attrs = catalog_input::attrs(domain::member(input, "attrs"));
+  const int activo = catalog_input::flag(domain::member(input, "activo"), 1);
+  const std::string sucursalId = requireActiveSucursal(local);
+  const std::string id = domain::newId();
+
+  local.db.transaction([&] {
+    // The item's category must exist: an item without one is never listed nor read back.
+    const std::optional<std::string> plantilla = categoryPlantilla(local, categoryId);
+    if (!plantilla) throw ServiceError(kCategoriaNoEncontrada);
+    const std::string now = domain::nowIso(local.clock);
+    local.db.execute(
+        "INSERT INTO items (id, tipo, codigo, nombre, precio, stock_minimo, attrs, activo, "
+        "created_at, updated_at, category_id, precio_compra) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9, $10, $11)",
+        Json::array({id, domain::plantillaToTipo(*plantilla), codigo, nombre, precio, minimo,
+                     attrs.dump(), activo, now, categoryId, precioCompra}));
+  });
+  const std::optional<domain::Item> item = findItem(local, id, sucursalId);
+  return item ? itemJson(*item, canSee) : Json();
+}
+
+Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  requireCapability(local, ctx, "catalogo.write");
+  const bool canSee = canSeePurchasePriceFor(local, ctx);
+  const bool setPrecioCompra = catalog_input::has(patch, "precio_compra");
+  if (setPrecioCompra && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
+
+  auto given = [&](const char* key) -> const Json* {
+    const Json* v = domain::member(patch, key);
+    return v != nullptr && !v->is_null() ? v : nullptr;
+  };
+  const std::optional<std::string> newCategory =
+      given("category_id") ? catalog_input::text(*given("category_id")) : std::nullopt;
+  const std::optional<std::string> newNombre =
+      given("nombre") ? catalog_input::text(*given("nombre")) : std::nullopt;
+  const std::optional<double> newPrecio =
+      given("precio") ? std::optional<double>(domain::requireNumber(*given("precio"), kLabelPrecio)) : std::nullopt;
+  const std::optional<double> newMinimo =
+      given("stock_minimo") ? std::optional<double>(domain::requireNumber(*given("stock_minimo"), kLabelMinimo))
+                            : std::nullopt;
+  const std::optional<Json> newAttrs =
+      given("attrs") ? std::optional<Json>(catalog_input::attrs(given("attrs"))) : std::nullopt;
+  const std::optional<int> newActivo =
+      given("activo") ? std::optional<int>(catalog_input::flag(given("activo"), 1)) : std::nullopt;
+  const bool setCodigo = catalog_input::has(patch, "codigo");
+  const Json newCodigo = setCodigo && patch["codigo"].is_string() ? patch["codigo"] : Json();
+  const Json newPrecioCompra = setPrecioCompra ? purchasePrice(patch["precio_compra"]) : Json();
+  const std::string sucursalId = requireActiveSucursal(local);
+
+  local.db.transaction([&] {
+    const std::optional<domain::Item> cur = findItem(local, id, sucursalId);
+    if (!cur) throw ServiceError(kArticuloNoEncontrado);
+    const std::string categoryId = newCategory.value_or(cur->category_id);
+    const std::optional<std::string> plantilla = categoryPlantilla(local, categoryId);
+    if (!plantilla) throw ServiceError(kCategoriaNoEncontrada);
+    // A caller who may not see the purchase price never changes it: it is kept as stored.
+    const Json precioCompra = setPrecioCompra ? newPrecioCompra
+                              : cur->precio_compra ? Json(*cur->precio_compra)
+                                                   : Json();
+    const Json codigo = setCodigo ? newCodigo : cur->codigo ? Json(*cur->codigo) : Json();
+    local.db.execute(
+        "UPDATE items SET tipo = $2, codigo = $3, nombre = $4, precio = $5, stock_minimo = $6, "
+        "attrs = $7, activo = $8, updated_at = $9, category_id = $10, precio_compra = $11 "
+        "WHERE id = $1",
+        Json::array({id, domain::plantillaToTipo(*plantilla), codigo, newNombre.value_or(cur->nombre),
+                     newPrecio.value_or(cur->precio), newMinimo.value_or(cur->stock_minimo),
+                     newAttrs.value_or(cur->attrs).dump(), newActivo.value_or(cur->activo),
+                     domain::nowIso(local.clock), categoryId, precioCompra}));
+  });
+  const std::optional<domain::Item> item = findItem(local, id, sucursalId);
+  return item ? itemJson(*item, canSee) : Json();
+}
+
+Json deleteItem(Local& local, const CallContext& ctx, const std::string& id) {
+  requireCapability(local, ctx, "catalogo.write");
+  const std::string sucursalId = requireActiveSucursal(local);
+  local.db.transaction([&] {
+    const std::optional<domain::Item> cur = findItem(local, id, sucursalId);
+    if (!cur || cur->activo != 1) throw ServiceError(kArticuloNoEncontrado);
+    local.db.execute("UPDATE items SET activo = 0, updated_at = $2 WHERE id = $1",
+                     Json::array({id, domain::nowIso(local.clock)}));
+  });
+  return Json();
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,73 @@
+// Catalog items (table `items`), each shown with its stock at a branch.
+//
+// Owns the item operations and the item search. Stock comes from the ledger through
+// services/stock_sql.h (grouped join for lists, correlated sub-select for one item);
+// nothing here stores a stock figure. Nothing is removed: deleting sets `activo` to 0,
+// and movements, sale lines and history keep pointing at the item.
+// Purchase prices (`precio_compra`) leave this module only for a caller who may see them
+// (canSeePurchasePriceFor); from anyone else a create with one, or an update that
+// touches it, is refused with 403 "No tienes permiso".
+// Needs: the permission check (`catalogo.write` for changes; reads are open), the active
+// branch (services/sucursales.h).
+// Guarantees: guard, then validation (including the active branch an item is read back
+// at), then one transaction: a refused change writes nothing.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/records.h"
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kLabelPrecio = "Precio";
+inline constexpr const char* kLabelMinimo = "Mínimo";
+inline constexpr const char* kLabelPrecioCompra = "Precio de compra";
+
+// The item search options (`ItemSearch`), read from the page's object.
+struct ItemSearch {
+  std::string q;                        // trimmed; empty: no text filter
+  std::optional<std::string> categoryId;  // none (or "all"): every category
+  std::vector<std::string> plantillas;  // empty: every plantilla
+  std::int64_t limit = 50;
+  std::optional<std::string> sucursalId;  // none: the active branch
+  bool stocked = false;                 // only items with a movement in force at the branch
+  bool recentStock = false;             // sort `recent_stock` (stock > 0, last move first)
+};
+// Throws InvalidFieldError "Límite inválido" for a limit that is not a whole number >= 0.
+ItemSearch itemSearchFromJson(const Json& params);
+
+// The search statement for a shape of options (fixed fragments): $1 branch,
+// $2 categoryId, $3 plantillas (JSON list), $4 LIKE pattern, $5 limit. Exposed for the
+// benchmark, which runs the same text bare.
+std::string itemSearchSql(const ItemSearch& s);
+Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId);
+
+// ---- Inner steps (no guard) ----
+// The search at the given branch, purchase prices included.
+std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId);
+// One item by id (active or not; its category row must exist) with its stock at the
+// branch, purchase price included; none when not found.
+std::optional<domain::Item> findItem(Local& local, const std::string& id, const std::string& sucursalId);
+// The item as the caller may see it (purchase price withheld unless `canSee`).
+Json itemJson(const domain::Item& item, bool canSee);
+
+// ---- Operations ----
+// List of Item with `stock_actual` at the chosen branch.
+Json searchItems(Local& local, const CallContext& ctx, const Json& params = Json::object());
+// Item or null; stock at `sucursalId`, else the active branch.
+Json getItem(Local& local, const CallContext& ctx, const std::string& id,
+             const std::optional<std::string>& sucursalId = std::nullopt);
+// ItemInput {category_id, codigo, nombre, precio, precio_compra?, stock_minimo, attrs,
+// activo}. Returns the Item at the active branch.
+Json createItem(Local& local, const CallContext& ctx, const Json& input);
+// Same fields, each optional. Returns the Item at the active branch.
+Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// Returns null.
+Json deleteItem(Local& local, const CallContext& ctx, const std::string& id);
+
+}  // namespace zelmora::services

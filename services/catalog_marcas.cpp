@@ -1,0 +1,90 @@
+#include "services/catalog_marcas.h"
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/mappers.h"
+#include "domain/text.h"
+#include "domain/validation.h"
+#include "services/access.h"
+#include "services/catalog_input.h"
+
+namespace zelmora::services {
+
+using domain::ServiceError;
+
+namespace {
+
+constexpr const char* kSelectMarca = "SELECT id, nombre, activo, created_at FROM marcas WHERE id = $1";
+
+Json readMarca(Local& local, const std::string& id) {
+  const Json rows = local.db.select(kSelectMarca, Json::array({id}));
+  return rows.empty() ? Json() : domain::toJson(domain::mapMarca(rows.front()));
+}
+
+// Another active brand (not `exceptId`) with this name, ignoring ASCII case.
+bool nameTaken(Local& local, const std::string& name, const std::string& exceptId) {
+  return !local.db
+              .select("SELECT 1 FROM marcas WHERE activo = 1 AND id <> $2 AND lower(nombre) = lower($1) "
+                      "LIMIT 1",
+                      Json::array({name, exceptId}))
+              .empty();
+}
+
+}  // namespace
+
+Json listMarcas(Local& local, const CallContext&) {
+  const Json rows = local.db.select(
+      "SELECT id, nombre, activo, created_at FROM marcas WHERE activo = 1 ORDER BY nombre, id");
+  Json out = Json::array();
+  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapMarca(row)));
+  return out;
+}
+
+Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
+  requireCapability(local, ctx, "catalogo.write");
+  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
+  const std::string id = domain::newId();
+  local.db.transaction([&] {
+    if (nameTaken(local, name, id)) throw ServiceError(kMarcaRepetida);
+    local.db.execute("INSERT INTO marcas (id, nombre, activo, created_at) VALUES ($1, $2, 1, $3)",
+                     Json::array({id, name, domain::nowIso(local.clock)}));
+  });
+  return readMarca(local, id);
+}
+
+Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  requireCapability(local, ctx, "catalogo.write");
+  const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  local.db.transaction([&] {
+    const Json rows = local.db.select(kSelectMarca, Json::array({id}));
+    if (rows.empty() || domain::toNumber(rows.front()["activo"], 1) != 1) throw ServiceError(kMarcaNoEncontrada);
+    const std::string oldName = rows.front()["nombre"].get<std::string>();
+    const std::string newName = patchName.empty() ? oldName : patchName;
+    if (nameTaken(local, newName, id)) throw ServiceError(kMarcaRepetida);
+    local.db.execute("UPDATE marcas SET nombre = $2 WHERE id = $1", Json::array({id, newName}));
+    if (newName != oldName) {
+      // One statement over all the items, inside the rename's transaction. Items whose
+      // stored attributes are not JSON cannot hold the brand and are left alone rather
+      // than failing the rename.
+      local.db.execute(
+          "UPDATE items SET attrs = json_set(attrs, '$.marca', $1), updated_at = $2 "
+          "WHERE json_valid(attrs) AND json_extract(attrs, '$.marca') = $3",
+          Json::array({newName, domain::nowIso(local.clock), oldName}));
+    }
+  });
+  return readMarca(local, id);
+}
+
+Json deleteMarca(Local& local, const CallContext& ctx, const std::string& id) {
+  requireCapability(local, ctx, "catalogo.write");
+  local.db.transaction([&] {
+    const std::uint64_t n =
+        local.db.execute("UPDATE marcas SET activo = 0 WHERE id = $1 AND activo = 1", Json::array({id}))
+            .rowsAffected;
+    if (n == 0) throw ServiceError(kMarcaNoEncontrada);
+  });
+  return Json();
+}
+
+}  // namespace zelmora::services

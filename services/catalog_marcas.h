@@ -1,0 +1,31 @@
+// Brands (table `marcas`).
+//
+// Owns the brand operations. Brand names are unique among the active brands without
+// regard to ASCII letter case (SQLite's lower() on both sides, the candidate trimmed).
+// Items refer to a brand by name only (their `marca` attribute), so a rename rewrites
+// every item, active or not, whose `marca` is exactly the old name — in the same
+// transaction as the rename: a rename is applied whole or not at all.
+// Nothing is removed: deleting sets `activo` to 0; items keep the name.
+// Needs: the permission check (`catalogo.write` for changes; the list is open).
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <string>
+
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kMarcaNoEncontrada = "Marca no encontrada";
+inline constexpr const char* kMarcaRepetida = "Ya existe una marca con ese nombre";
+
+// The active brands by `nombre`.
+Json listMarcas(Local& local, const CallContext& ctx);
+// Returns the Marca.
+Json createMarca(Local& local, const CallContext& ctx, const Json& nombre);
+// patch {nombre?}. Returns the Marca.
+Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// Returns null.
+Json deleteMarca(Local& local, const CallContext& ctx, const std::string& id);
+
+}  // namespace zelmora::services

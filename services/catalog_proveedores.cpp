@@ -1,0 +1,97 @@
+#include "services/catalog_proveedores.h"
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/ids.h"
+#include "domain/mappers.h"
+#include "domain/text.h"
+#include "domain/validation.h"
+#include "services/access.h"
+#include "services/catalog_input.h"
+#include "services/movements.h"
+
+namespace zelmora::services {
+
+using domain::ServiceError;
+
+namespace {
+
+constexpr const char* kSelectProveedor =
+    "SELECT id, nombre, telefono, notas, activo, created_at FROM proveedores WHERE id = $1";
+
+Json readProveedor(Local& local, const std::string& id) {
+  const Json rows = local.db.select(kSelectProveedor, Json::array({id}));
+  return rows.empty() ? Json() : domain::toJson(domain::mapProveedor(rows.front()));
+}
+
+// Notes are kept trimmed; a blank note is no note.
+Json notasValue(const Json& value) {
+  const std::string n = domain::trim(catalog_input::text(value).value_or(""));
+  return n.empty() ? Json() : Json(n);
+}
+
+Json phoneValue(const Json& value) {
+  const std::optional<std::string> p = domain::normalizePhone(value);
+  return p ? Json(*p) : Json();
+}
+
+}  // namespace
+
+Json listProveedores(Local& local, const CallContext&) {
+  const Json rows = local.db.select(
+      "SELECT id, nombre, telefono, notas, activo, created_at FROM proveedores "
+      "WHERE activo = 1 ORDER BY nombre, id");
+  Json out = Json::array();
+  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapProveedor(row)));
+  return out;
+}
+
+Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre, const Json& telefono,
+                     const Json& notas) {
+  requireCapability(local, ctx, "catalogo.write");
+  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
+  const Json phone = phoneValue(telefono);
+  const Json note = notasValue(notas);
+  const std::string id = domain::newId();
+  local.db.transaction([&] {
+    local.db.execute(
+        "INSERT INTO proveedores (id, nombre, telefono, notas, activo, created_at) "
+        "VALUES ($1, $2, $3, $4, 1, $5)",
+        Json::array({id, name, phone, note, domain::nowIso(local.clock)}));
+  });
+  return readProveedor(local, id);
+}
+
+Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  requireCapability(local, ctx, "catalogo.write");
+  const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  const bool setPhone = catalog_input::has(patch, "telefono");
+  const Json phone = setPhone ? phoneValue(patch["telefono"]) : Json();
+  const bool setNotas = catalog_input::has(patch, "notas");
+  const Json note = setNotas ? notasValue(patch["notas"]) : Json();
+
+  local.db.transaction([&] {
+    const Json rows = local.db.select(kSelectProveedor, Json::array({id}));
+    if (rows.empty() || domain::toNumber(rows.front()["activo"], 1) != 1) {
+      throw ServiceError(kProveedorNoEncontrado);
+    }
+    const Json& cur = rows.front();
+    local.db.execute("UPDATE proveedores SET nombre = $2, telefono = $3, notas = $4 WHERE id = $1",
+                     Json::array({id, patchName.empty() ? cur["nombre"] : Json(patchName),
+                                  setPhone ? phone : cur["telefono"], setNotas ? note : cur["notas"]}));
+  });
+  return readProveedor(local, id);
+}
+
+Json deleteProveedor(Local& local, const CallContext& ctx, const std::string& id) {
+  requireCapability(local, ctx, "catalogo.write");
+  local.db.transaction([&] {
+    const std::uint64_t n =
+        local.db.execute("UPDATE proveedores SET activo = 0 WHERE id = $1 AND activo = 1", Json::array({id}))
+            .rowsAffected;
+    if (n == 0) throw ServiceError(kProveedorNoEncontrado);
+  });
+  return Json();
+}
+
+}  // namespace zelmora::services
