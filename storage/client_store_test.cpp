@@ -1,0 +1,56 @@
+#include "storage/client_store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "storage/testing/temp_dir.h"
+
+namespace zelmora::storage {
+namespace {
+
+using testing::TempDir;
+
+TEST(ClientStore, KeepsValuesAcrossReopenAndListsKeysByExactPrefix) {
+  TempDir dir;
+  {
+    auto store = ClientStore::openFile(dir.path());
+    store->set("optica_cache_v1:items", "[1]");
+    store->set("optica_cache_v1:marcas", "[]");
+    store->set("optica_cacheXv1:otro", "no");  // '_' must not act as a wildcard
+    store->set("optica_theme", "oscuro");
+    store->set("optica_theme", "claro");
+    store->set("vacío", "");
+    store->remove("optica_cache_v1:marcas");
+    store->remove("no-existe");
+  }
+  auto store = ClientStore::openFile(dir.path());
+  EXPECT_EQ(store->get("optica_theme"), "claro");
+  EXPECT_EQ(store->get("vacío"), "");
+  EXPECT_EQ(store->get("optica_cache_v1:marcas"), std::nullopt);
+  EXPECT_EQ(store->keysWithPrefix("optica_cache_v1:"), std::vector<std::string>{"optica_cache_v1:items"});
+  EXPECT_EQ(store->keysWithPrefix("").size(), 4u);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("client.db")));
+}
+
+TEST(ClientStore, InMemoryStoreIsPrivateToItsObject) {
+  auto a = ClientStore::inMemory();
+  auto b = ClientStore::inMemory();
+  a->set("k", "v");
+  EXPECT_EQ(a->get("k"), "v");
+  EXPECT_EQ(b->get("k"), std::nullopt);
+}
+
+TEST(ClientStore, DamagedFileIsAClientStoreErrorInSpanish) {
+  TempDir dir;
+  std::ofstream(dir.file("client.db")) << std::string(2048, '#');
+  try {
+    ClientStore::openFile(dir.path());
+    FAIL();
+  } catch (const ClientStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("No se pudo abrir el almacén local"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::storage
