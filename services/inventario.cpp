@@ -1,0 +1,133 @@
+#include "services/inventario.h"
+
+#include <cmath>
+#include <vector>
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "domain/mappers.h"
+#include "domain/records.h"
+#include "domain/validation.h"
+#include "domain/vocabulary.h"
+#include "services/access.h"
+#include "services/catalog_items.h"
+#include "services/movements.h"
+#include "services/stock_sql.h"
+#include "services/sucursales.h"
+
+namespace zelmora::services {
+
+namespace {
+
+// Figures in messages are written as plain numbers (3, -2; a fractional minimum as 2.5).
+std::string plain(double x) { return domain::jsonNumber(x).dump(); }
+
+struct CountEntry {
+  std::string itemId;
+  std::int64_t counted;
+};
+
+}  // namespace
+
+std::string_view stockStatus(double stock, double minimo) {
+  if (stock < 0) return "faltante";
+  if (stock == 0) return "zero";
+  if (minimo > 0 && stock <= minimo) return "low";
+  return "ok";
+}
+
+Json getAlertas(Local& local, const CallContext& ctx) {
+  const std::string sucursalId = requireActiveSucursal(local);
+  const bool canSee = canSeePurchasePriceFor(local, ctx);
+  ItemSearch s;
+  s.limit = kAlertasLimit;
+  s.stocked = true;
+  const std::int64_t now = local.clock.nowMs();
+
+  Json out = Json::array();
+  for (const domain::Item& item : findItems(local, s, sucursalId)) {
+    const double stock = item.stock_actual.value_or(0);
+    const double minimo = item.stock_minimo;
+    std::string mensaje;
+    if (stock < 0) {
+      mensaje = "Faltan " + plain(std::fabs(stock)) + " (más salidas que ingresos)";
+    } else if (minimo > 0 && stock <= minimo) {
+      mensaje = stock == 0 ? "Sin existencias" : "Quedan " + plain(stock) + " (mínimo " + plain(minimo) + ")";
+    }
+    if (!mensaje.empty()) {
+      domain::Alerta a{"stock-" + item.id, "stock_bajo", item, mensaje};
+      if (!canSee) a.item = domain::withoutPurchasePrice(item);
+      out.push_back(domain::toJson(a));
+    }
+
+    if (item.plantilla != domain::kPlantillaContacto) continue;
+    const Json* venc = domain::member(item.attrs, "vencimiento");
+    if (venc == nullptr || !venc->is_string() || venc->get<std::string>().empty()) continue;
+    // An expiry that does not read as a date cannot be judged; it raises no alert.
+    const std::optional<int> d = domain::daysFromToday(venc->get<std::string>(), now);
+    if (!d || *d > kVencimientoAvisoDias) continue;
+    domain::Alerta a;
+    a.item = canSee ? item : domain::withoutPurchasePrice(item);
+    if (*d < 0) {
+      a.id = "venc-" + item.id;
+      a.tipo = "contacto_vencido";
+      a.mensaje = "Vencido hace " + std::to_string(-*d) + " días";
+    } else {
+      a.id = "vence-" + item.id;
+      a.tipo = "contacto_vence";
+      a.mensaje = "Vence en " + std::to_string(*d) + " días";
+    }
+    out.push_back(domain::toJson(a));
+  }
+  return out;
+}
+
+Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& counts) {
+  requireCapability(local, ctx, "inventario.ajuste");
+
+  // The whole count is read and checked before anything is posted: a bad entry in the
+  // middle must not leave the shelf half corrected.
+  std::vector<CountEntry> entries;
+  if (counts.is_array()) {
+    for (const Json& c : counts) {
+      const Json* id = domain::member(c, "itemId");
+      const Json* counted = domain::member(c, "counted");
+      entries.push_back({id != nullptr && id->is_string() ? id->get<std::string>() : std::string(),
+                         requireQuantity(counted != nullptr ? *counted : Json(), kLabelCantidad)});
+    }
+  } else if (!counts.is_null()) {
+    throw domain::InvalidFieldError("Conteo inválido");
+  }
+  const std::string sucursalId = requireActiveSucursal(local);
+
+  std::int64_t posted = 0;
+  local.db.transaction([&] {
+    for (const CountEntry& e : entries) {
+      // Same read as getItem: an unknown item (or one without its category row) is skipped.
+      const Json rows = local.db.select(stock_sql::kItemWithStockById, Json::array({e.itemId, sucursalId}));
+      if (rows.empty()) continue;
+      const std::int64_t current = static_cast<std::int64_t>(domain::toNumber(rows.front()["stock_actual"], 0));
+      const std::int64_t diff = e.counted - current;
+      if (diff == 0) continue;
+      MovementInput in;
+      in.itemId = e.itemId;
+      in.tipo = domain::kMovAjuste;
+      in.cantidad = diff;
+      in.sucursalId = sucursalId;
+      in.motivo = kMotivoCorreccion;
+      in.referencia = "Había " + std::to_string(current) + ", ahora " + std::to_string(e.counted);
+      insertMovement(local, in);
+      ++posted;
+    }
+  });
+  return posted;
+}
+
+Json listAllItemsForCount(Local& local, const CallContext& ctx) {
+  Json params = Json::object();
+  params["limit"] = kCountLimit;
+  params["stocked"] = true;
+  return searchItems(local, ctx, params);
+}
+
+}  // namespace zelmora::services

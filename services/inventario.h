@@ -1,0 +1,42 @@
+// Inventory counts and alerts at the active branch, and the stock status of a figure.
+//
+// Owns nothing stored: a count turns the difference between the shelf and the ledger
+// into `ajuste` movements (through insertMovement), and the alerts are read from the
+// stock figures of the item search.
+// Needs: the item search (services/catalog_items.h), the ledger (services/movements.h),
+// the active branch, the clock (expiry in local days), the permission check.
+// Guarantees: a count is validated whole before it writes and runs in one transaction,
+// so it is applied whole or not at all.
+// Thread-safety: none (database worker only).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "services/local.h"
+
+namespace zelmora::services {
+
+inline constexpr const char* kMotivoCorreccion = "Corrección de stock";
+inline constexpr int kVencimientoAvisoDias = 30;
+inline constexpr std::int64_t kAlertasLimit = 500;
+inline constexpr std::int64_t kCountLimit = 1000;
+
+// Status of a stock figure against a minimum (<= 0 means none), checked in this order:
+// "faltante" (stock < 0), "zero" (stock = 0), "low" (minimo > 0 and stock <= minimo),
+// "ok".
+std::string_view stockStatus(double stock, double minimo);
+
+// List of Alerta over the items with a movement in force at the active branch
+// (at most 500): stock alerts, then expiry alerts of contact lenses. No capability.
+Json getAlertas(Local& local, const CallContext& ctx);
+
+// counts: list of {itemId, counted}. Capability `inventario.ajuste`. Posts one `ajuste`
+// per item whose counted units differ from its stock at the active branch; unknown ids
+// are skipped. Returns the number of movements posted.
+Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& counts);
+
+// The items a count starts from: searchItems with limit 1000 and `stocked`.
+Json listAllItemsForCount(Local& local, const CallContext& ctx);
+
+}  // namespace zelmora::services
