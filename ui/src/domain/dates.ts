@@ -34,17 +34,18 @@ export function monthRangeIfChosen(
   return monthRange(y, m);
 }
 
-// Readable forms: a calendar date alone (midnight UTC, as the ISO standard reads it),
-// or a date and time with "T" or a blank between them, optional seconds and fraction,
-// and an optional zone ("Z" or ±HH:MM). A time without a zone is local time.
+// Readable forms: a calendar date alone (midnight UTC, as the ISO standard reads it);
+// a date and time with "T", optional seconds and fraction, and an optional zone ("Z"
+// or ±HH:MM), local time when no zone is given; and the database's own form with a
+// blank instead of "T", which SQLite writes in UTC.
 const TIMESTAMP =
-  /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?\s*(Z|[+-]\d{2}:?\d{2})?)?$/i;
+  /^(\d{4})-(\d{2})-(\d{2})(?:([T ])(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?\s*(Z|[+-]\d{2}:?\d{2})?)?$/i;
 
 export function parseTimestamp(text: string | null | undefined): Date | null {
   if (typeof text !== 'string') return null;
   const m = TIMESTAMP.exec(text.trim());
   if (!m) return null;
-  const [, ys, mos, ds, hs, mis, ss, frac, zone] = m;
+  const [, ys, mos, ds, sep, hs, mis, ss, frac, zone] = m;
   const y = Number(ys);
   const mo = Number(mos);
   const d = Number(ds);
@@ -54,7 +55,7 @@ export function parseTimestamp(text: string | null | undefined): Date | null {
   const ms = frac ? Math.floor(Number(('0.' + frac)) * 1000) : 0;
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 24 || mi > 59 || s > 60) return null;
   let t: number;
-  if (!hs || zone) {
+  if (!hs || zone || sep === ' ') {
     t = Date.UTC(y, mo - 1, d, h, mi, s, ms);
     if (zone && zone.toUpperCase() !== 'Z') {
       const sign = zone[0] === '-' ? -1 : 1;

@@ -82,3 +82,8 @@ export async function ensureElevated(): Promise<void> {
   }
   holdElevation(result.token, answer.staffId);
 }
+
+// For tests: no prompt hosted, as on a freshly loaded page.
+export function resetStaffPrompt(): void {
+  prompt = null;
+}
