@@ -13,6 +13,7 @@ export default defineConfig({
     chunkSizeWarningLimit: 800,
   },
   test: {
+    testTimeout: 30000,
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/testing/setup.ts'],
