@@ -7,12 +7,15 @@ namespace zelmora::domain {
 
 double roundMoney(double x) {
   if (!std::isfinite(x)) return 0;
-  const double cents = x * 100;
-  if (!std::isfinite(cents)) return x;  // so large that it has no cents to round
-  // floor + exact remainder gives "halves up" without the 0.49999999999999994 trap of
-  // floor(y + 0.5); y - floor(y) is exact for every double.
-  const double f = std::floor(cents);
-  const double r = (cents - f >= 0.5) ? f + 1 : f;
+  const double p = x * 100;
+  if (!std::isfinite(p) || std::fabs(p) >= 4503599627370496.0) return x;  // no cents left
+  // The rounding is decided on the exact value of x·100, not on the rounded product:
+  // 2.675 is really 2.67499999999999982..., so it gives 2.67 although 2.675 * 100
+  // rounds to 267.5 in double arithmetic. fma gives the product's exact error.
+  const double err = std::fma(x, 100.0, -p);  // exact: x·100 = p + err
+  const double f = std::floor(p);
+  const double t = p - (f + 0.5);              // exact here (|p| < 2^52)
+  const double r = (t >= -err) ? f + 1 : f;    // halves go towards +infinity
   const double out = r / 100;
   return out == 0 ? 0.0 : out;  // never "-0.00"
 }
