@@ -1,0 +1,150 @@
+// Facade lifecycle: local backend selected at construction; `useRemoteBackend` with a
+// remote base URL (and a remote client in the build) builds a fresh remote backend and
+// selects it; `useLocalBackend` drops it and clears the offline indicator. The boot
+// decision and the sign-in screen are the ones that switch.
+#include "api/facade.h"
+
+#include "api/arguments.h"
+#include "api/boot.h"
+#include "api/client_keys.h"
+#include "api/offline.h"
+
+namespace zelmora::api {
+namespace {
+
+bool isHostName(std::string_view name) { return name.find('.') != std::string_view::npos; }
+
+void expectNoArguments(const Json& args, std::string_view name) {
+  for (const auto& a : args) {
+    if (!a.is_null()) {
+      logArgumentProblem(name, "no lleva argumentos");
+      throw invalidArguments(name);
+    }
+  }
+}
+
+void expectAtMost(const Json& args, std::size_t n, std::string_view name) {
+  for (std::size_t i = n; i < args.size(); ++i) {
+    if (!args[i].is_null()) {
+      logArgumentProblem(name, "sobra el argumento " + std::to_string(i + 1));
+      throw invalidArguments(name);
+    }
+  }
+}
+
+}  // namespace
+
+Facade::Facade(services::Local& local, storage::ClientStore& store, FacadeOptions options)
+    : local_(local), store_(store), options_(std::move(options)) {
+  // One trailing "/" is not part of the base URL.
+  if (!options_.remoteUrl.empty() && options_.remoteUrl.back() == '/')
+    options_.remoteUrl.pop_back();
+}
+
+std::string Facade::answer(std::string_view name, std::string_view body) {
+  lastElevationRefreshed_ = false;
+  return answerOf(
+      name, [&] { return call(name, parseRequest(body)); },
+      [&] { return AnswerFlags{isOffline(), lastElevationRefreshed_}; });
+}
+
+Json Facade::call(std::string_view name, const Request& request) {
+  if (isHostName(name)) return callHost(name, request);
+  // The backend selected when the call starts answers it, even if the call itself
+  // changes the selection.
+  Backend& backend = selected();
+  if (!backend.has(name)) throw unknownOperation(name);
+  Json result = backend.call(name, request.args, request.ctx);
+  lastElevationRefreshed_ = backend.takeElevationRefreshed();
+  return result;
+}
+
+std::optional<std::string> Facade::remoteBaseUrl() {
+  if (options_.remoteUrl.empty() || !options_.makeRemote) return std::nullopt;
+  if (store_.get(kKeyForceLocal) == std::optional<std::string>("1")) return std::nullopt;
+  return options_.remoteUrl;
+}
+
+void Facade::useLocalBackend() {
+  remote_.reset();
+  setOffline(false);
+}
+
+void Facade::useRemoteBackend() {
+  auto url = remoteBaseUrl();
+  if (!url) {
+    useLocalBackend();
+    return;
+  }
+  // A fresh client each time: nothing of an earlier session (token, elevation) leaks.
+  remote_ = options_.makeRemote(*url);
+  if (!remote_) useLocalBackend();
+}
+
+Backend& Facade::selected() {
+  if (remote_) return *remote_;
+  return local_;
+}
+
+void Facade::clearSignedInState() {
+  clearSignedInKeys(store_);
+  local_.local().activeSucursalId.reset();
+}
+
+Json Facade::backendState() const {
+  Json state = Json::object();
+  state["remote"] = isRemoteBackend();
+  state["offline"] = isOffline();
+  return state;
+}
+
+Json Facade::callHost(std::string_view name, const Request& request) {
+  const Json& args = request.args;
+  if (name == "store.get") {
+    expectAtMost(args, 1, name);
+    auto value = pageGet(store_, argumentAt<std::string>(args, 0, name));
+    return value ? Json(*value) : Json();
+  }
+  if (name == "store.set") {
+    expectAtMost(args, 2, name);
+    auto key = argumentAt<std::string>(args, 0, name);
+    auto value = argumentAt<std::string>(args, 1, name);
+    pageSet(store_, key, value);
+    // The active branch is also kept in memory by the services; a write sets both.
+    if (key == kKeyActiveSucursal) local_.local().activeSucursalId = value;
+    return Json();
+  }
+  if (name == "store.remove") {
+    expectAtMost(args, 1, name);
+    auto key = argumentAt<std::string>(args, 0, name);
+    pageRemove(store_, key);
+    if (key == kKeyActiveSucursal) local_.local().activeSucursalId.reset();
+    return Json();
+  }
+  if (name == "store.clearSignedInState") {
+    expectNoArguments(args, name);
+    clearSignedInState();
+    return Json();
+  }
+  if (name == "boot.decide") {
+    expectNoArguments(args, name);
+    return decideBoot(*this, request.ctx);
+  }
+  if (name == "backend.state") {
+    expectNoArguments(args, name);
+    return backendState();
+  }
+  if (name == "backend.useLocal") {
+    expectNoArguments(args, name);
+    useLocalBackend();
+    return backendState();
+  }
+  if (name == "backend.useRemote") {
+    expectNoArguments(args, name);
+    useRemoteBackend();
+    return backendState();
+  }
+  throw unknownOperation(name);
+}
+
+}  // namespace zelmora::api

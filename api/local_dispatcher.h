@@ -1,0 +1,47 @@
+// The dispatcher of the native program: the facade behind the database worker.
+//
+// Owns: the shop database, the client store, the clock, the local backend's state,
+//   the facade and the worker thread (declared last, so it stops first).
+// Guarantees: every call (local operations, host operations, the boot decision) runs
+//   on the one database worker, in arrival order; several may be queued at once.
+//   `handleAsync` calls `done` exactly once, on the worker — or at once on the
+//   caller's thread with an error answer when the dispatcher is shutting down.
+//   `handle` blocks until its answer is ready; called from inside a job it runs inline
+//   instead of waiting for itself. Destruction answers every queued call, then joins.
+// Thread-safety: `handle` and `handleAsync` are safe from any number of threads.
+// Native build only (local_dispatcher_native.cpp).
+#pragma once
+
+#include <memory>
+
+#include "api/dispatcher.h"
+#include "api/facade.h"
+#include "domain/clock.h"
+#include "storage/client_store.h"
+#include "storage/database.h"
+
+namespace zelmora::api {
+
+inline constexpr const char* kCerrando = "El programa se está cerrando";
+
+class LocalDispatcher final : public Dispatcher {
+ public:
+  // REQUIRES: the database is open and migrated; nothing else uses it from now on.
+  LocalDispatcher(std::unique_ptr<storage::Database> database,
+                  std::unique_ptr<storage::ClientStore> clientStore,
+                  std::unique_ptr<domain::Clock> clock, FacadeOptions options);
+  ~LocalDispatcher() override;
+
+  std::string handle(std::string_view name, std::string_view body) override;
+  void handleAsync(std::string name, std::string body,
+                   std::function<void(std::string)> done) override;
+
+  // Stops taking calls, answers the queued ones, joins the worker. Idempotent.
+  void shutdown();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zelmora::api

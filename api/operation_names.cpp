@@ -1,0 +1,37 @@
+#include "api/operation_names.h"
+
+#include <algorithm>
+
+namespace zelmora::api {
+
+const std::vector<std::string_view>& operationNames() {
+  static const std::vector<std::string_view> names = {
+      // Session and shop
+      "initDb", "hasSetup", "getMe", "login", "logout", "listOpticas", "createOptica",
+      "selectOptica", "getOpticaNombre", "getOpticaEmail", "getOpticaTelefono",
+      "setOpticaNombre", "setOpticaEmail", "setOpticaTelefono", "setAllowUndo",
+      "setAllowAnularCobro", "setAllowPrecioCompra", "setRequirePin", "listSucursales",
+      "createSucursal", "updateSucursal", "deleteSucursal", "resolveActiveSucursal",
+      "completeSetup",
+      // Catalog, stock and counts
+      "listCategories", "getCategory", "createCategory", "updateCategory", "deleteCategory",
+      "listProveedores", "createProveedor", "updateProveedor", "deleteProveedor", "listMarcas",
+      "createMarca", "updateMarca", "deleteMarca", "searchItems", "getItem", "createItem",
+      "updateItem", "deleteItem", "postMovement", "postSalidaVenta", "undoMovement",
+      "listMovements", "getAlertas", "postInventarioAjustes", "listAllItemsForCount",
+      // Patients, sales, payments, lab orders
+      "createCliente", "getCliente", "updateCliente", "searchClientes", "searchHistorial",
+      "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
+      "anularCobro", "listEncargos", "createEncargo", "advanceEncargo",
+      // Staff, access and audit
+      "listStaff", "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate",
+      "bloquear", "listAudit"};
+  return names;
+}
+
+bool isOperationName(std::string_view name) {
+  const auto& names = operationNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace zelmora::api
