@@ -1,21 +1,25 @@
-// The account area: its own navigation and a "Volver" button back to the last
-// working screen.
-import { NavLink, Outlet, useNavigate, useOutletContext } from 'react-router';
-import { ArrowLeft } from 'lucide-react';
+// The account area: "Volver" back to the last working screen, the "Ajustes"
+// navigation, and the page pane under a heading named after the current entry.
+import { NavLink, Outlet, useLocation, useNavigate, useOutletContext } from 'react-router';
+import { ArrowLeft, ClipboardList, Building2, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
 import { Button } from '../common/Button';
 import type { ShellOutletContext } from './Shell';
 
-const PAGES = [
-  { to: '/cuenta/opticas', label: 'Óptica' },
-  { to: '/cuenta/sucursales', label: 'Sucursales' },
-  { to: '/cuenta/personal', label: 'Personal' },
-  { to: '/cuenta/actividad', label: 'Actividad' },
-  { to: '/cuenta/apariencia', label: 'Apariencia' },
+const PAGES: { to: string; label: string; icon: LucideIcon }[] = [
+  { to: '/cuenta', label: 'Cuenta', icon: User },
+  { to: '/cuenta/personal', label: 'Personal', icon: Users },
+  { to: '/cuenta/actividad', label: 'Actividad', icon: ClipboardList },
+  { to: '/cuenta/opticas', label: 'Óptica', icon: Store },
+  { to: '/cuenta/sucursales', label: 'Sucursales', icon: Building2 },
+  { to: '/cuenta/apariencia', label: 'Apariencia', icon: Palette },
 ];
 
 export function AccountLayout() {
-  const { lastWorkPath } = useOutletContext<ShellOutletContext>();
+  const outlet = useOutletContext<ShellOutletContext | undefined>();
+  const lastWorkPath = outlet?.lastWorkPath || '/';
   const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const title = PAGES.find((p) => p.to === pathname)?.label ?? 'Cuenta';
   return (
     <div className="account">
       <aside className="account-side">
@@ -23,17 +27,23 @@ export function AccountLayout() {
           <ArrowLeft size={16} aria-hidden="true" />
           Volver
         </Button>
-        <nav className="account-nav" aria-label="Cuenta">
-          {PAGES.map((p) => (
-            <NavLink key={p.to} to={p.to} className={({ isActive }) => (isActive ? 'account-link is-active' : 'account-link')}>
-              {p.label}
-            </NavLink>
-          ))}
+        <nav className="account-nav" aria-label="Ajustes">
+          {PAGES.map((p) => {
+            const active = pathname === p.to || (p.to !== '/cuenta' && pathname.startsWith(p.to + '/'));
+            const Icon = p.icon;
+            return (
+              <NavLink key={p.to} to={p.to} end className={active ? 'account-link is-active' : 'account-link'} aria-current={active ? 'page' : undefined}>
+                <Icon size={16} aria-hidden="true" />
+                {p.label}
+              </NavLink>
+            );
+          })}
         </nav>
       </aside>
-      <div className="account-main">
+      <section className="account-main" aria-labelledby="account-title">
+        <h1 id="account-title" className="account-title">{title}</h1>
         <Outlet context={{ lastWorkPath } satisfies ShellOutletContext} />
-      </div>
+      </section>
     </div>
   );
 }

@@ -5,11 +5,8 @@ import { useTheme } from './ThemeProvider';
 export function AppearancePage() {
   const { theme, setTheme } = useTheme();
   return (
-    <section className="screen" aria-labelledby="apariencia-title">
-      <div className="screen-head">
-        <h1 id="apariencia-title">Apariencia</h1>
-      </div>
-      <h2 className="block-title">Tema</h2>
+    <section className="account-block" aria-labelledby="tema-title">
+      <h2 id="tema-title" className="block-title">Tema</h2>
       <div className="card theme-card">
         {THEMES.map((t) => (
           <button

@@ -5,6 +5,8 @@ import { Shell } from './Shell';
 import { AccountLayout } from './AccountLayout';
 import { AppearancePage } from './AppearancePage';
 import { PlaceholderScreen } from './PlaceholderScreen';
+import { AccountPlaceholder } from './AccountPlaceholder';
+import { ActivityGate } from './ActivityGate';
 
 export const routes: RouteObject[] = [
   {
@@ -22,11 +24,11 @@ export const routes: RouteObject[] = [
         path: 'cuenta',
         element: <AccountLayout />,
         children: [
-          { index: true, element: <PlaceholderScreen title="Cuenta" /> },
-          { path: 'personal', element: <PlaceholderScreen title="Personal" /> },
-          { path: 'actividad', element: <PlaceholderScreen title="Actividad" /> },
-          { path: 'opticas', element: <PlaceholderScreen title="Óptica" /> },
-          { path: 'sucursales', element: <PlaceholderScreen title="Sucursales" /> },
+          { index: true, element: <AccountPlaceholder /> },
+          { path: 'personal', element: <AccountPlaceholder /> },
+          { path: 'actividad', element: <ActivityGate /> },
+          { path: 'opticas', element: <AccountPlaceholder /> },
+          { path: 'sucursales', element: <AccountPlaceholder /> },
           { path: 'apariencia', element: <AppearancePage /> },
         ],
       },
