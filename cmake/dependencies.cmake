@@ -2,21 +2,34 @@
 set(ZELMORA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 option(ZELMORA_PCH "Precompile the JSON header (faster builds)" ON)
 
-find_package(nlohmann_json 3.10 REQUIRED)
-
 if(ZELMORA_CORE_ONLY)
-  # em++: SQLite comes as an amalgamation source (see scripts/wasm-check).
+  # em++ compile check (scripts/wasm-check): static libraries only, nothing is linked.
+  # The host's /usr/include must never reach em++ (its libc headers are not
+  # emscripten's), so the header-only pieces we need are copies in a private folder:
+  # nlohmann/ and utf8proc.h.
+  set(ZELMORA_PRIVATE_INCLUDE "" CACHE PATH "Folder holding nlohmann/ and utf8proc.h for the em++ build")
+  if(NOT EXISTS "${ZELMORA_PRIVATE_INCLUDE}/nlohmann/json.hpp" OR NOT EXISTS "${ZELMORA_PRIVATE_INCLUDE}/utf8proc.h")
+    message(FATAL_ERROR "ZELMORA_PRIVATE_INCLUDE must hold nlohmann/json.hpp and utf8proc.h (see scripts/wasm-check)")
+  endif()
+  add_library(zelmora_nlohmann_json INTERFACE)
+  target_include_directories(zelmora_nlohmann_json SYSTEM INTERFACE "${ZELMORA_PRIVATE_INCLUDE}")
+  add_library(nlohmann_json::nlohmann_json ALIAS zelmora_nlohmann_json)
+
+  # SQLite comes as the amalgamation source.
   set(ZELMORA_SQLITE_AMALGAMATION "" CACHE PATH "Folder holding sqlite3.c and sqlite3.h")
   add_library(zelmora_sqlite STATIC "${ZELMORA_SQLITE_AMALGAMATION}/sqlite3.c")
   target_include_directories(zelmora_sqlite SYSTEM PUBLIC "${ZELMORA_SQLITE_AMALGAMATION}")
   target_compile_definitions(zelmora_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION)
   add_library(SQLite::SQLite3 ALIAS zelmora_sqlite)
-  set(ZELMORA_UTF8PROC_DIR "" CACHE PATH "Folder with utf8proc.c/.h for the em++ build")
-  add_library(zelmora_utf8proc STATIC "${ZELMORA_UTF8PROC_DIR}/utf8proc.c")
-  target_include_directories(zelmora_utf8proc SYSTEM PUBLIC "${ZELMORA_UTF8PROC_DIR}")
-  target_compile_definitions(zelmora_utf8proc PUBLIC UTF8PROC_STATIC)
+
+  # utf8proc: its header is enough to compile against; the library itself is linked
+  # by whoever links the in-page core.
+  add_library(zelmora_utf8proc INTERFACE)
+  target_include_directories(zelmora_utf8proc SYSTEM INTERFACE "${ZELMORA_PRIVATE_INCLUDE}")
+  target_compile_definitions(zelmora_utf8proc INTERFACE UTF8PROC_STATIC)
   add_library(utf8proc::utf8proc ALIAS zelmora_utf8proc)
 else()
+  find_package(nlohmann_json 3.10 REQUIRED)
   find_package(SQLite3 REQUIRED)
   find_package(OpenSSL REQUIRED)
   find_package(PkgConfig REQUIRED)
