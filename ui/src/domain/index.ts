@@ -11,3 +11,4 @@ export * from './itemDisplay';
 export * from './slug';
 export * from './numberInput';
 export * from './stock';
+export * from './vocabularyHelpers';

@@ -124,7 +124,8 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     requirePin: requirePinValue,
     sucursales,
     activeSucursal,
-    sucursalId: activeSucursal?.id ?? null,
+    // Before the branch list arrives, screens key their queries by the stored branch.
+    sucursalId: activeSucursal?.id ?? (sucursalesQuery.data ? null : storedSucursal),
     cloud,
     setActiveSucursal,
     async addSucursal(nombre) {
@@ -183,7 +184,7 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
       window.location.reload();
     },
     refresh,
-  }), [me, activeOptica, opticaId, requirePinValue, sucursales, activeSucursal, cloud, setActiveSucursal, refresh, invalidateMe, client, storedSucursal]);
+  }), [me, activeOptica, opticaId, requirePinValue, sucursales, sucursalesQuery.data, activeSucursal, cloud, setActiveSucursal, refresh, invalidateMe, client, storedSucursal]);
 
   return <SucursalContext.Provider value={value}>{children}</SucursalContext.Provider>;
 }
