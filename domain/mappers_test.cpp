@@ -271,7 +271,10 @@ TEST(Records, GafaJsonOrderAndMe) {
   EXPECT_EQ(keys.back(), "editores");
 
   Me me;
-  me.opticas = {Optica{"o1"}, Optica{"o2"}};
+  Optica o1, o2;
+  o1.id = "o1";
+  o2.id = "o2";
+  me.opticas = {o1, o2};
   me.activeOpticaId = "o2";
   EXPECT_EQ(activeOptica(me)->id, "o2");
   me.activeOpticaId = "zz";
