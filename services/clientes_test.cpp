@@ -1,0 +1,200 @@
+#include "services/clientes.h"
+
+#include <gtest/gtest.h>
+
+#include "domain/errors.h"
+#include "services/cobros.h"
+#include "services/gafas.h"
+#include "services/testing/local_fixture.h"
+#include "services/testing/sales_seed.h"
+
+namespace zelmora::services {
+namespace {
+
+using testing::addCliente;
+using testing::addItem;
+using testing::addStock;
+using testing::saleInput;
+
+class ClientesTest : public testing::LocalFixture {
+ protected:
+  void SetUp() override { sucursal = addSucursal("Centro"); }
+  std::string sucursal;
+};
+
+TEST_F(ClientesTest, CreateValidatesAndNormalisesEveryField) {
+  struct Case {
+    const char* name;
+    Json args;  // nombre, apellido, telefono, notas, dni, fecha
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"blank surname", {"Ana", "   ", nullptr, nullptr, nullptr, nullptr}, "Apellido obligatorio"},
+      {"no name", {nullptr, "Rojas", nullptr, nullptr, nullptr, nullptr}, "Nombre obligatorio"},
+      {"five-digit phone", {"Ana", "Rojas", "12345", nullptr, nullptr, nullptr}, "Teléfono inválido"},
+      {"seven-digit document", {"Ana", "Rojas", nullptr, nullptr, "1234567", nullptr},
+       "DNI o carnet de extranjería inválido"},
+      {"30 February", {"Ana", "Rojas", nullptr, nullptr, nullptr, "1990-02-30"}, "Fecha inválida"},
+      {"phone checked before document", {"Ana", "Rojas", "1", nullptr, "x", "bad"}, "Teléfono inválido"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json& a = c.args;
+    try {
+      createCliente(local, nobody(), a[0], a[1], a[2], a[3], a[4], a[5]);
+      ADD_FAILURE() << "accepted";
+    } catch (const domain::ServiceError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+  EXPECT_EQ(count("clientes"), 0);
+
+  const Json c = createCliente(local, nobody(), "  Rosa ", " Huamán Ccori ", "+51 (987) 654-321",
+                               "  ", "ab 12 34 56", "1968-02-27");
+  EXPECT_EQ(c["nombre"], "Rosa");
+  EXPECT_EQ(c["apellido"], "Huamán Ccori");
+  EXPECT_EQ(c["telefono"], "51987654321");
+  EXPECT_EQ(c["dni"], "AB123456");
+  EXPECT_EQ(c["fecha_nacimiento"], "1968-02-27");
+  EXPECT_TRUE(c["notas"].is_null());
+  EXPECT_EQ(c["activo"], 1);
+  EXPECT_EQ(getCliente(local, nobody(), c["id"].get<std::string>()), c);
+  EXPECT_TRUE(getCliente(local, nobody(), "nobody").is_null());
+}
+
+TEST_F(ClientesTest, UpdateKeepsWhatThePatchLeavesOut) {
+  const std::string id =
+      createCliente(local, nobody(), "Rosa", "Huamán", "987654321", "Control anual")["id"];
+  const Json updated =
+      updateCliente(local, nobody(), id, {{"telefono", ""}, {"fechaNacimiento", "2000-02-29"}});
+  EXPECT_EQ(updated["nombre"], "Rosa");
+  EXPECT_EQ(updated["notas"], "Control anual");
+  EXPECT_TRUE(updated["telefono"].is_null());
+  EXPECT_EQ(updated["fecha_nacimiento"], "2000-02-29");
+  EXPECT_THROW(updateCliente(local, nobody(), id, {{"apellido", " "}}), domain::ServiceError);
+  EXPECT_EQ(row("clientes", id)["apellido"], "Huamán");
+
+  db.execute("UPDATE clientes SET activo = 0 WHERE id = $1", Json::array({id}));
+  try {
+    updateCliente(local, nobody(), id, {{"notas", "x"}});
+    FAIL();
+  } catch (const domain::ServiceError& e) {
+    EXPECT_STREQ(e.what(), "Cliente no encontrado");
+  }
+}
+
+TEST_F(ClientesTest, OptometristMayNotWritePatients) {
+  const std::string opto = addStaff("optometra");
+  EXPECT_THROW(createCliente(local, as(opto), "Ana", "Rojas"), domain::ApiError);
+}
+
+TEST_F(ClientesTest, SearchFindsNamesEitherWayDocumentsAndPhoneDigits) {
+  addCliente(*this, "Lucía", "Quispe Mamani", "987654321", "45871236");
+  addCliente(*this, "Jorge", "Alva", "956123478");
+  const std::string gone = addCliente(*this, "Lucio", "Quispe");
+  db.execute("UPDATE clientes SET activo = 0 WHERE id = $1", Json::array({gone}));
+
+  auto names = [&](const Json& q) {
+    std::vector<std::string> out;
+    for (const Json& c : searchClientes(local, nobody(), q)) out.push_back(c["nombre"]);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(nullptr), (V{"Jorge", "Lucía"}));  // by surname
+  EXPECT_EQ(names("quispe"), (V{"Lucía"}));
+  EXPECT_EQ(names("Quispe Mamani Lucía"), (V{"Lucía"}));  // surname first
+  EXPECT_EQ(names("Lucía Quispe"), (V{"Lucía"}));
+  EXPECT_EQ(names("4587"), (V{"Lucía"}));
+  EXPECT_EQ(names("987 654"), (V{"Lucía"}));
+  EXPECT_EQ(names("nadie"), V{});
+  EXPECT_EQ(searchClientes(local, nobody(), nullptr, 1).size(), 1u);
+}
+
+class HistorialTest : public ClientesTest {
+ protected:
+  void SetUp() override {
+    ClientesTest::SetUp();
+    frame = addItem(*this, "cat-montura", "Ray-Ban 2140 Negro", 320, "M-RB-2140");
+    addStock(*this, frame, sucursal, 50);
+    lucia = addCliente(*this, "Lucía", "Quispe", "987654321", "45871236");
+    jorge = addCliente(*this, "Jorge", "Alva", "956123478");
+  }
+  std::string sell(const std::string& cliente, const std::string& at, double lunas = 180,
+                   const Json& rx = nullptr) {
+    Json in = saleInput(cliente, frame, lunas);
+    if (!rx.is_null()) in["rx"] = rx;
+    const std::string id = createGafa(local, nobody(), in)["id"];
+    db.execute("UPDATE gafas SET created_at = $2 WHERE id = $1", Json::array({id, at}));
+    return id;
+  }
+  std::vector<std::string> hits(const Json& q, const Json& options = Json::object()) {
+    std::vector<std::string> out;
+    for (const Json& e : searchHistorial(local, nobody(), q, options)) {
+      EXPECT_EQ(e["kind"], "gafa");
+      EXPECT_EQ(e["cliente"]["id"], e["gafa"]["cliente_id"]);
+      out.push_back(e["gafa"]["id"]);
+    }
+    return out;
+  }
+  std::string frame, lucia, jorge;
+};
+
+TEST_F(HistorialTest, FiltersByTextPeriodAndPendingBalance) {
+  const Json rx = {{"od", {{"esfera", -1.5}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}},
+                   {"oi", {{"esfera", -1.25}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}}};
+  const std::string febPaid = sell(lucia, "2026-02-10T15:00:00.000Z");
+  const std::string marchAnnulled = sell(lucia, "2026-03-05T15:00:00.000Z", 0, rx);
+  const std::string marchOld = sell(jorge, "2026-03-06T15:00:00.000Z");
+  const std::string marchOpen = sell(jorge, "2026-03-07T15:00:00.000Z");
+
+  createCobro(local, nobody(), febPaid, {{"monto", 500}, {"medio", "efectivo"}});
+  const std::string cobro =
+      createCobro(local, nobody(), marchAnnulled, {{"monto", 320}, {"medio", "yape"}})["cobros"][0]["id"];
+  anularCobro(local, nobody(), marchAnnulled, cobro);
+  db.execute("UPDATE gafas SET controla_cobro = 0 WHERE id = $1", Json::array({marchOld}));
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(hits(nullptr), (V{marchOpen, marchOld, marchAnnulled, febPaid}));
+  EXPECT_EQ(hits("quispe"), (V{marchAnnulled, febPaid}));
+  EXPECT_EQ(hits("Lucía Quispe"), (V{marchAnnulled, febPaid}));
+  EXPECT_EQ(hits("Quispe Lucía"), V{});  // the reversed name is not searched here
+  EXPECT_EQ(hits("-1.5"), (V{marchAnnulled}));
+  EXPECT_EQ(hits("m-rb"), (V{marchOpen, marchOld, marchAnnulled, febPaid}));
+  EXPECT_EQ(hits("956 123"), (V{marchOpen, marchOld}));
+  EXPECT_EQ(hits("4587"), (V{marchAnnulled, febPaid}));
+
+  const Json march = {{"from", "2026-03-01T05:00:00.000Z"}, {"to", "2026-04-01T05:00:00.000Z"}};
+  EXPECT_EQ(hits(nullptr, march), (V{marchOpen, marchOld, marchAnnulled}));
+  Json pendingMarch = march;
+  pendingMarch["cobro"] = "pendiente";
+  // Untracked and fully paid sales drop out; 320.00 with its only payment annulled stays.
+  EXPECT_EQ(hits(nullptr, pendingMarch), (V{marchOpen, marchAnnulled}));
+  EXPECT_EQ(hits(nullptr, {{"cobro", "pendiente"}}), (V{marchOpen, marchAnnulled}));
+  EXPECT_EQ(hits(nullptr, {{"limit", 1}}), (V{marchOpen}));
+
+  db.execute("UPDATE clientes SET activo = 0 WHERE id = $1", Json::array({jorge}));
+  EXPECT_EQ(hits(nullptr), (V{marchAnnulled, febPaid}));
+}
+
+TEST_F(HistorialTest, ReadsAnyNumberOfHitsInThreeStatements) {
+  for (int i = 0; i < 45; ++i) sell(i % 2 ? lucia : jorge, "2026-03-0" + std::to_string(1 + i % 9) + "T10:00:00.000Z");
+  for (const Json& q : {Json(nullptr), Json("quispe"), Json("nobody matches")}) {
+    const std::uint64_t before = db.statementCount();
+    const Json found = searchHistorial(local, nobody(), q, {{"cobro", "pendiente"}});
+    EXPECT_EQ(db.statementCount() - before, found.empty() ? 1u : 3u) << q;
+  }
+  EXPECT_EQ(searchHistorial(local, nobody()).size(), 40u);  // default limit
+  EXPECT_EQ(searchHistorial(local, nobody(), nullptr,
+                            {{"from", "2026-01-01T00:00:00.000Z"}, {"to", "2026-12-01T00:00:00.000Z"}})
+                .size(),
+            45u);
+}
+
+TEST_F(HistorialTest, UnreadableLensDetailsDoNotBreakThePendingSearch) {
+  const std::string id = sell(lucia, "2026-03-05T15:00:00.000Z");
+  db.execute("UPDATE gafas SET lunas = 'no es json' WHERE id = $1", Json::array({id}));
+  EXPECT_EQ(hits(nullptr, {{"cobro", "pendiente"}}), std::vector<std::string>{id});
+}
+
+}  // namespace
+}  // namespace zelmora::services

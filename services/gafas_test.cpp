@@ -1,0 +1,303 @@
+#include "services/gafas.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "domain/errors.h"
+#include "services/cobros.h"
+#include "services/testing/local_fixture.h"
+#include "services/testing/sales_seed.h"
+
+namespace zelmora::services {
+namespace {
+
+using testing::addCliente;
+using testing::addItem;
+using testing::addStock;
+using testing::saleInput;
+using testing::stockOf;
+
+class GafasTest : public testing::LocalFixture {
+ public:
+  void SetUp() override {
+    sucursal = addSucursal("Centro");
+    frame = addItem(*this, "cat-montura", "Ray-Ban 2140 Negro", 320, "M-RB-2140");
+    addStock(*this, frame, sucursal, 2);
+    emptyFrame = addItem(*this, "cat-montura", "Vogue VO8821 Havana", 180);
+    lens = addItem(*this, "cat-lente", "CR39 AR", 45);
+    addStock(*this, lens, sucursal, 5);
+    cliente = addCliente(*this, "Lucía", "Quispe");
+  }
+
+  std::string sucursal, frame, emptyFrame, lens, cliente;
+};
+
+struct Refusal {
+  const char* name;
+  std::function<Json(const GafasTest&)> input;
+  const char* message;
+  bool invalidField;  // InvalidFieldError rather than a plain ServiceError
+};
+
+TEST_F(GafasTest, RefusesBadSalesBeforeWritingAnything) {
+  const std::vector<Refusal> cases = {
+      {"no line", [](auto& t) { Json in = saleInput(t.cliente, t.frame); in["items"] = Json::array(); return in; },
+       "Elige una montura", false},
+      {"two lines", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame);
+         in["items"].push_back({{"itemId", t.frame}, {"cantidad", 1}});
+         return in; },
+       "Una venta es un par: elige una sola montura", false},
+      {"quantity 2", [](auto& t) { Json in = saleInput(t.cliente, t.frame); in["items"][0]["cantidad"] = 2; return in; },
+       "Cantidad inválida", false},
+      {"quantity text", [](auto& t) { Json in = saleInput(t.cliente, t.frame); in["items"][0]["cantidad"] = "uno"; return in; },
+       "Cantidad inválida", false},
+      {"unknown item", [](auto& t) { return saleInput(t.cliente, "no-such-item"); },
+       "Artículo no encontrado", false},
+      {"lens as frame", [](auto& t) { return saleInput(t.cliente, t.lens); },
+       "CR39 AR no es una montura", false},
+      {"no stock", [](auto& t) { return saleInput(t.cliente, t.emptyFrame); },
+       "Solo hay 0 de Vogue VO8821 Havana", false},
+      {"rx without eje OI", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame);
+         in["rx"] = {{"od", {{"esfera", -1.5}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}},
+                     {"oi", {{"esfera", -1}, {"cilindro", 0}, {"adicion", 0}}}};
+         return in; },
+       "Eje OI inválido", true},
+      {"rx text", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame);
+         in["rx"] = {{"od", {{"esfera", "abc"}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}}};
+         return in; },
+       "Esfera OD inválido", true},
+      {"unknown focus type", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame, 100); in["lunas"]["tipo_foco"] = "Trifocal"; return in; },
+       "Tipo de foco inválido", true},
+      {"unknown lens material", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame, 100); in["lunas"]["material"] = "resinas"; return in; },
+       "Material de lunas inválido", true},
+      {"negative lens price", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame, 100); in["lunas"]["precio"] = -1; return in; },
+       "Precio de lunas inválido", true},
+      {"payment over total", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame, 180);
+         in["cobro"] = {{"monto", 500.01}, {"medio", "efectivo"}};
+         return in; },
+       "El saldo es S/ 500.00", true},
+      {"payment medium label", [](auto& t) {
+         Json in = saleInput(t.cliente, t.frame, 180);
+         in["cobro"] = {{"monto", 10}, {"medio", "Efectivo"}};
+         return in; },
+       "Medio de cobro inválido", true},
+      {"unknown patient", [](auto& t) { return saleInput("no-such-patient", t.frame); },
+       "Cliente no encontrado", false},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json input = c.input(*this);
+    try {
+      createGafa(local, nobody(), input);
+      ADD_FAILURE() << "accepted";
+    } catch (const domain::InvalidFieldError& e) {
+      EXPECT_TRUE(c.invalidField);
+      EXPECT_EQ(e.what(), std::string(c.message));
+    } catch (const domain::ServiceError& e) {
+      EXPECT_FALSE(c.invalidField);
+      EXPECT_EQ(e.what(), std::string(c.message));
+    }
+    EXPECT_EQ(count("gafas"), 0);
+    EXPECT_EQ(count("gafa_items"), 0);
+    EXPECT_EQ(count("cobros"), 0);
+    EXPECT_EQ(count("movements"), 2);  // the two stock entries of SetUp
+  }
+}
+
+TEST_F(GafasTest, PaymentOnAFreeSaleIsAlreadyPaid) {
+  const std::string free = addItem(*this, "cat-montura", "Montura de cortesía", 0);
+  addStock(*this, free, sucursal, 1);
+  Json in = saleInput(cliente, free, 0);
+  in["cobro"] = {{"monto", 1}, {"medio", "yape"}};
+  try {
+    createGafa(local, nobody(), in);
+    FAIL();
+  } catch (const domain::InvalidFieldError& e) {
+    EXPECT_STREQ(e.what(), "Esta venta ya está pagada");
+  }
+}
+
+TEST_F(GafasTest, OptometristMayNotSell) {
+  const std::string opto = addStaff("optometra");
+  try {
+    createGafa(local, as(opto), saleInput(cliente, frame));
+    FAIL();
+  } catch (const domain::ApiError& e) {
+    EXPECT_EQ(e.status(), 403);
+    EXPECT_STREQ(e.what(), "No tienes permiso");
+  }
+  EXPECT_EQ(count("gafas"), 0);
+}
+
+TEST_F(GafasTest, RecordsTheWholeSaleAndKeepsItsPrice) {
+  Json in = saleInput(cliente, frame, 180);
+  in["rx"] = {{"od", {{"esfera", -1.5}, {"cilindro", -0.25}, {"eje", 90}, {"adicion", 0}}},
+              {"oi", {{"esfera", -1.25}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}}};
+  in["notas"] = "  Antirreflejo  ";
+  in["cobro"] = {{"monto", 99.999}, {"medio", "yape"}};
+  const Json gafa = createGafa(local, nobody(), in);
+
+  EXPECT_EQ(gafa["sucursal_id"], sucursal);
+  EXPECT_EQ(gafa["notas"], "Antirreflejo");
+  EXPECT_EQ(gafa["controla_cobro"], 1);
+  EXPECT_EQ(gafa["cliente"]["apellido"], "Quispe");
+  EXPECT_EQ(gafa["rx_updated_at"], gafa["created_at"]);
+  EXPECT_EQ(gafa["lunas_updated_at"], gafa["created_at"]);
+  ASSERT_EQ(gafa["items"].size(), 1u);
+  EXPECT_EQ(gafa["items"][0]["precio_unitario"], 320);
+  EXPECT_EQ(gafa["items"][0]["item_plantilla"], "montura");
+  ASSERT_EQ(gafa["cobros"].size(), 1u);
+  EXPECT_EQ(gafa["cobros"][0]["monto"], 100);
+  EXPECT_TRUE(gafa["cobros"][0]["created_by"].is_null());  // nobody in the actor slot
+
+  const Json movement = row("movements", gafa["items"][0]["movement_id"].get<std::string>());
+  EXPECT_EQ(movement["tipo"], "salida_venta");
+  EXPECT_EQ(movement["cantidad"], -1);
+  EXPECT_EQ(movement["referencia"], gafa["id"]);
+  EXPECT_EQ(stockOf(*this, frame, sucursal), 1);
+
+  // A later price change of the frame leaves the sale's total alone.
+  db.execute("UPDATE items SET precio = 999 WHERE id = $1", Json::array({frame}));
+  const Json again = getGafa(local, nobody(), gafa["id"].get<std::string>());
+  EXPECT_EQ(again["items"][0]["precio_unitario"], 320);
+  EXPECT_EQ(again, gafa);
+}
+
+TEST_F(GafasTest, EmptyPrescriptionAndLensesLeaveTheirStampsNull) {
+  const Json gafa = createGafa(local, nobody(), saleInput(cliente, frame));
+  EXPECT_TRUE(gafa["rx_updated_at"].is_null());
+  EXPECT_TRUE(gafa["lunas_updated_at"].is_null());
+  EXPECT_EQ(gafa["lunas"], Json::object());
+}
+
+TEST_F(GafasTest, LensUpdateMayNotDropTheTotalBelowWhatWasPaid) {
+  const Json gafa = createGafa(local, nobody(), saleInput(cliente, frame, 180));
+  const std::string id = gafa["id"];
+  createCobro(local, nobody(), id, {{"monto", 450}, {"medio", "efectivo"}});
+
+  const Json lunas100 = {{"lunas", {{"precio", 100}}}};
+  try {
+    updateGafa(local, nobody(), id, lunas100);
+    FAIL();
+  } catch (const domain::ServiceError& e) {
+    EXPECT_STREQ(e.what(), "El total no puede ser menor que lo cobrado");
+  }
+  clock.advance(60000);
+  const Json updated = updateGafa(local, nobody(), id, {{"lunas", {{"precio", 130}}}});
+  EXPECT_EQ(updated["lunas"]["precio"], 130);
+  EXPECT_NE(updated["lunas_updated_at"], gafa["lunas_updated_at"]);
+  EXPECT_EQ(updated["rx_updated_at"], gafa["rx_updated_at"]);
+
+  // A sale from before payment tracking never compares amounts.
+  db.execute("UPDATE gafas SET controla_cobro = 0 WHERE id = $1", Json::array({id}));
+  EXPECT_EQ(updateGafa(local, nobody(), id, lunas100)["lunas"]["precio"], 100);
+
+  for (const auto& [patch, message] :
+       std::vector<std::pair<Json, std::string>>{{Json::object(), "Nada que actualizar"}}) {
+    try {
+      updateGafa(local, nobody(), id, patch);
+      FAIL();
+    } catch (const domain::ServiceError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+  try {
+    updateGafa(local, nobody(), "no-such-sale", {{"rx", nullptr}});
+    FAIL();
+  } catch (const domain::ServiceError& e) {
+    EXPECT_STREQ(e.what(), "Venta no encontrada");
+  }
+}
+
+TEST_F(GafasTest, OptometristMayChangeThePrescriptionButNotTheLenses) {
+  const std::string id = createGafa(local, nobody(), saleInput(cliente, frame))["id"];
+  const std::string opto = addStaff("optometra");
+  const Json rx = {{"od", {{"esfera", -2}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}},
+                   {"oi", {{"esfera", -2}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}}};
+  EXPECT_EQ(updateGafa(local, as(opto), id, {{"rx", rx}})["rx"]["od"]["esfera"], -2);
+  EXPECT_THROW(updateGafa(local, as(opto), id, {{"rx", rx}, {"lunas", Json::object()}}),
+               domain::ApiError);
+}
+
+TEST_F(GafasTest, UndoPutsTheFrameBackAndRemovesTheSale) {
+  const Json gafa = createGafa(local, nobody(), [&] {
+    Json in = saleInput(cliente, frame, 180);
+    in["cobro"] = {{"monto", 50}, {"medio", "plin"}};
+    return in;
+  }());
+  const std::string id = gafa["id"];
+  const std::string movementId = gafa["items"][0]["movement_id"];
+
+  try {
+    undoGafa(local, nobody(), id);
+    FAIL();
+  } catch (const domain::ApiError& e) {
+    EXPECT_EQ(e.status(), 403);
+    EXPECT_STREQ(e.what(), "Deshacer está desactivado");
+  }
+  EXPECT_EQ(stockOf(*this, frame, sucursal), 1);
+
+  setSetting("allow_undo", "1");
+  EXPECT_TRUE(undoGafa(local, nobody(), id).is_null());
+  EXPECT_EQ(stockOf(*this, frame, sucursal), 2);
+  EXPECT_EQ(count("gafas"), 0);
+  EXPECT_EQ(count("gafa_items"), 0);
+  EXPECT_EQ(count("cobros"), 0);
+  EXPECT_FALSE(row("movements", movementId)["reverted_at"].is_null());
+  const Json undo = db.select("SELECT * FROM movements WHERE reverts_id = $1", Json::array({movementId}));
+  ASSERT_EQ(undo.size(), 1u);
+  EXPECT_EQ(undo[0]["tipo"], "ajuste");
+  EXPECT_EQ(undo[0]["cantidad"], 1);
+  EXPECT_TRUE(getGafa(local, nobody(), id).is_null());
+
+  // An unknown sale changes nothing and raises nothing.
+  EXPECT_NO_THROW(undoGafa(local, nobody(), "no-such-sale"));
+}
+
+TEST_F(GafasTest, UndoAfterTheMovementWasUndoneChangesNothing) {
+  setSetting("allow_undo", "1");
+  const Json gafa = createGafa(local, nobody(), saleInput(cliente, frame));
+  const std::string movementId = gafa["items"][0]["movement_id"];
+  db.execute("UPDATE movements SET reverted_at = $2 WHERE id = $1",
+             Json::array({movementId, "2026-03-10T15:00:00.000Z"}));
+  const int movements = count("movements");
+  try {
+    undoGafa(local, nobody(), gafa["id"].get<std::string>());
+    FAIL();
+  } catch (const domain::ServiceError& e) {
+    EXPECT_STREQ(e.what(), "Movimiento no encontrado o ya revertido");
+  }
+  EXPECT_EQ(count("gafas"), 1);
+  EXPECT_EQ(count("gafa_items"), 1);
+  EXPECT_EQ(count("movements"), movements);
+}
+
+TEST_F(GafasTest, ListsAPatientsSalesNewestFirstInThreeStatements) {
+  addStock(*this, frame, sucursal, 10);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(1000);
+    ids.push_back(createGafa(local, nobody(), saleInput(cliente, frame, 10))["id"]);
+  }
+  createCobro(local, nobody(), ids[0], {{"monto", 5}, {"medio", "efectivo"}});
+
+  const std::uint64_t before = db.statementCount();
+  const Json list = listGafasForCliente(local, nobody(), cliente);
+  EXPECT_EQ(db.statementCount() - before, 3u);
+  ASSERT_EQ(list.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(list[i]["id"], ids[4 - i]);
+  EXPECT_EQ(list[4]["cobros"].size(), 1u);
+  EXPECT_EQ(list[0]["cobros"].size(), 0u);
+  EXPECT_EQ(listGafasForCliente(local, nobody(), "nobody"), Json::array());
+}
+
+}  // namespace
+}  // namespace zelmora::services
