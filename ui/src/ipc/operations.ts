@@ -100,15 +100,27 @@ export interface SetupInput {
   sucursalNombre: string;
   withDemo: boolean;
 }
+export type BootKind = 'setup' | 'pin' | 'login' | 'picker' | 'app';
 export interface BootDecision {
-  screen: 'setup' | 'pin' | 'login' | 'picker' | 'app';
+  kind: BootKind;
   remote?: boolean;
   offline?: boolean;
+  requirePin?: boolean;
+  activeOpticaId?: string | null;
+  me?: Me | null;
+}
+export interface BackendState {
+  remote: boolean;
+  offline: boolean;
 }
 
 // ---- host operations ----
 
 export const decideBoot = op<[], BootDecision>('boot.decide');
+export const clearSignedInState = op<[], null>('store.clearSignedInState');
+export const backendState = op<[], BackendState>('backend.state');
+export const useRemoteBackend = op<[], BackendState>('backend.useRemote');
+export const useLocalBackend = op<[], BackendState>('backend.useLocal');
 
 // ---- session and shop ----
 

@@ -4,6 +4,8 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import * as ops from '../ipc/operations';
 import { errorMessage } from '../ipc/errors';
 import { setOffline } from '../ipc/offline';
+import { setPinRequired } from '../ipc/actor';
+import { rememberActiveOpticaId } from '../ipc/clientStore';
 import { LoadingScreen } from './LoadingScreen';
 import { FailureScreen } from './FailureScreen';
 import { LoginScreen } from '../start/LoginScreen';
@@ -28,7 +30,10 @@ export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => R
       const d = await ops.decideBoot();
       if (serial !== run.current) return;
       if (typeof d?.offline === 'boolean') setOffline(d.offline);
-      switch (d?.screen) {
+      if (typeof d?.requirePin === 'boolean') setPinRequired(d.requirePin);
+      if (typeof d?.activeOpticaId === 'string' && d.activeOpticaId) rememberActiveOpticaId(d.activeOpticaId);
+      const kind = d?.kind;
+      switch (kind) {
         case 'app':
           setState({ kind: 'app', remote: !!d.remote });
           break;
@@ -36,7 +41,7 @@ export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => R
         case 'setup':
         case 'picker':
         case 'pin':
-          setState({ kind: d.screen });
+          setState({ kind });
           break;
         default:
           setState({ kind: 'failed', error: `Respuesta de inicio desconocida: ${JSON.stringify(d)}` });

@@ -48,13 +48,12 @@ export function activeOpticaOf(me: Me | null | undefined): Optica | null {
   return me.opticas.find((o) => o.id === me.activeOpticaId) ?? me.opticas[0];
 }
 
-// Removes what a sign-in left behind. The core's store has no listing, so the
-// current-staff keys are removed for every óptica this page knows of.
-export async function clearSignedInState(knownOpticaIds: string[]): Promise<void> {
-  const keys = [KEYS.session, KEYS.activeOptica, KEYS.activeSucursal, ...[...knownOpticaIds, '_'].map((id) => KEYS.currentStaffPrefix + id)];
+// Removes what a sign-in left behind: the core clears its stored keys (session,
+// active ids, every current-staff key); the page forgets its memory copies.
+export async function clearSignedInState(): Promise<void> {
   forgetActiveIds();
   forgetCurrentStaff();
-  await Promise.all(keys.map((k) => storeRemove(k).catch(() => {})));
+  await ops.clearSignedInState();
 }
 
 export function SucursalProvider({ cloud = false, children }: { cloud?: boolean; children: ReactNode }) {
@@ -180,7 +179,7 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     async logout() {
       await storeRemove(KEYS.forceLocal).catch(() => {});
       await ops.logout();
-      await clearSignedInState((me?.opticas ?? []).map((o) => o.id));
+      await clearSignedInState();
       window.location.reload();
     },
     refresh,

@@ -25,8 +25,8 @@ export function LoginScreen({ onDone }: { onDone: () => void }) {
     setBusy(true);
     setError(null);
     try {
-      // The core selects the remote backend for `login` once the force-local flag is gone.
       await storeRemove(KEYS.forceLocal);
+      await ops.useRemoteBackend();
       await ops.login(email.trim(), password);
       onDone();
     } catch (err) {

@@ -10,7 +10,7 @@ describe('setup wizard', () => {
     const { fake } = renderApp({
       ...memoryStore().handlers,
       ...appHandlers(),
-      'boot.decide': () => (++decisions === 1 ? { screen: 'setup' } : { screen: 'app' }),
+      'boot.decide': () => (++decisions === 1 ? { kind: 'setup' } : { kind: 'app' }),
       completeSetup: () => new Promise((r) => (resolveSetup = r)),
     });
     const optica = await screen.findByLabelText('Nombre de la óptica');
@@ -39,7 +39,7 @@ describe('setup wizard', () => {
     const { FakeOperationError } = await import('../ipc/fake');
     renderApp({
       ...memoryStore().handlers,
-      'boot.decide': { screen: 'setup' },
+      'boot.decide': { kind: 'setup' },
       completeSetup: new FakeOperationError('ServiceError', 'No se pudo guardar'),
     });
     fireEvent.change(await screen.findByLabelText('Nombre de la óptica'), { target: { value: 'A' } });
@@ -55,7 +55,7 @@ describe('owner PIN screen', () => {
     ['1234', '4321', 'Los PIN no coinciden'],
     ['123', '123', 'El PIN debe tener 4 dígitos'],
   ])('%s and %s give "%s"', async (a, b, message) => {
-    const { fake } = renderApp({ ...memoryStore().handlers, 'boot.decide': { screen: 'pin' } });
+    const { fake } = renderApp({ ...memoryStore().handlers, 'boot.decide': { kind: 'pin' } });
     await screen.findByRole('heading', { name: 'Crea tu PIN de dueño' });
     const [first, second] = screen.getAllByLabelText('PIN');
     fireEvent.change(first, { target: { value: a } });
@@ -70,7 +70,7 @@ describe('owner PIN screen', () => {
 
 describe('login', () => {
   it('asks for both fields before calling anything', async () => {
-    const { fake } = renderApp({ ...memoryStore().handlers, 'boot.decide': { screen: 'login' } });
+    const { fake } = renderApp({ ...memoryStore().handlers, 'boot.decide': { kind: 'login' } });
     fireEvent.change(await screen.findByLabelText('Correo'), { target: { value: '   ' } });
     fireEvent.click(screen.getByRole('button', { name: 'Entrar' }));
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Ingresa correo y contraseña.'));

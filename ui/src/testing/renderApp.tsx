@@ -55,7 +55,7 @@ export function memoryStore(initial: Record<string, string> = {}): { data: Map<s
 
 export function appHandlers(opts: { pinRequired?: boolean; staffList?: Staff[] } = {}): Record<string, FakeHandler> {
   return {
-    'boot.decide': { screen: 'app' },
+    'boot.decide': { kind: 'app', requirePin: !!opts.pinRequired },
     getMe: me({}, { require_pin: opts.pinRequired ? 1 : 0 }),
     listSucursales: SUCURSALES,
     listStaff: opts.staffList ?? [staff('local-dueno', 'Rosa', 'dueno', 'Quispe'), staff('s2', 'Luis', 'vendedor', 'Paz')],
