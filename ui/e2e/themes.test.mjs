@@ -1,9 +1,7 @@
 // Themes switch at once and the next start paints the loading screen in the choice.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
-import { session, completeSetup, screenshotsDir } from './harness.mjs';
+import { session, completeSetup } from './harness.mjs';
 
 let s;
 before(async () => {
@@ -36,22 +34,6 @@ test('themes switch at once and survive a restart', async () => {
   assert.equal(await rootTheme(next), 'noche');
   await next.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
   assert.equal(await rootTheme(next), 'noche');
-});
-
-test('screenshots of the main states in the three themes', async () => {
-  if (!process.env.ZELMORA_SCREENSHOTS) return;
-  mkdirSync(screenshotsDir, { recursive: true });
-  const page = s.page;
-  for (const theme of ['liso', 'clasico', 'noche']) {
-    await page.goto(`${s.origin}/cuenta/apariencia`);
-    await page.getByRole('button', { name: new RegExp(theme === 'clasico' ? 'Clásico' : theme === 'liso' ? 'Liso' : 'Noche') }).click();
-    await page.screenshot({ path: path.join(screenshotsDir, `${theme}-apariencia.png`) });
-    await page.goto(`${s.origin}/catalogo`);
-    await page.getByRole('heading', { level: 1, name: 'Catálogo' }).waitFor();
-    await page.getByRole('button', { name: /Óptica Sol/ }).click();
-    await page.screenshot({ path: path.join(screenshotsDir, `${theme}-catalogo-menu.png`) });
-    await page.keyboard.press('Escape');
-  }
 });
 
 test('nothing was requested from outside the host', () => {
