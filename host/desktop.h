@@ -1,0 +1,50 @@
+// The desktop window: the platform seam of the host.
+//
+// One implementation per platform sits beside this header (gtk/ for Linux; a WebView2
+// one would sit in win/). It opens the one window `main` ("Zelmora", 1280x800, minimum
+// 960x640, background #f1f5f9), serves the embedded page at app://localhost/, answers
+// POST app://localhost/ipc/<name> through the dispatcher without blocking the window,
+// and returns when the window closes.
+// Needs: a dispatcher that is ready (database opened and migrated) and outlives the call;
+//   it may be null only for the static-page benchmark.
+// Thread-safety: call once, from the main thread.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "api/dispatcher.h"
+#include "server/asset_table.h"
+
+namespace zelmora::host {
+
+enum class DesktopMode {
+  Normal,
+  // Opens the window, waits for the page and one operation answered from it, checks the
+  // title, size and minimum size, prints the findings and exits (0: all held).
+  SelfTest,
+  // Prints the time from process start to the page's first paint, then exits.
+  BenchStartup,
+  // Makes the page call an operation and fetch a small file `benchCalls` times each,
+  // prints median and p99 round trips, then exits.
+  BenchTransport,
+};
+
+struct DesktopOptions {
+  DesktopMode mode = DesktopMode::Normal;
+  // Benchmark baseline: show a static page from memory, without the core.
+  bool staticPage = false;
+  int benchCalls = 10000;
+  std::string benchOperation = "store.get";
+  std::string benchBody = R"({"args":["optica_theme"]})";
+  std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+};
+
+// True when a display is there to open a window on.
+bool desktopAvailable();
+
+// Returns the process exit code.
+int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
+               const DesktopOptions& options);
+
+}  // namespace zelmora::host

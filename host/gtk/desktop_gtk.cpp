@@ -1,0 +1,346 @@
+// Lifecycle of the desktop run:
+//   init     gtk_init_check; no display ends here with a message;
+//   building web context with the app:// scheme, window `main` (not yet shown);
+//   running  page loading / loaded; operations answered as they come;
+//   closing  window destroyed -> main loop quits -> function returns.
+// The self-test and the benchmarks ride on the same run: they watch the page load and
+// the answers, act on the window, print what they found and close it.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "host/desktop.h"
+#include "host/gtk/app_scheme.h"
+#include "host/gtk/main_window.h"
+
+namespace zelmora::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using gtk::MainWindow;
+
+constexpr const char* kStartUri = "app://localhost/";
+// Benchmark baseline: the same window with a page that needs nothing from the core.
+constexpr const char* kStaticPage =
+    "<!doctype html><html lang=\"es\"><head><meta charset=\"utf-8\"><title>Zelmora</title></head>"
+    "<body style=\"background:#f1f5f9\"><h1>Cargando…</h1></body></html>";
+constexpr const char* kBenchPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Zelmora</title></head><body></body></html>";
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Run {
+  DesktopOptions options;
+  MainWindow main{};
+  gtk::AppScheme* scheme = nullptr;
+  int exitCode = 0;
+  bool loaded = false;
+  int answered = 0;
+  std::string firstAnswerName, firstAnswer;
+  bool probing = false;
+  double loadedMs = 0, firstAnswerMs = 0;
+  std::vector<std::string> failures;
+  guint watchdog = 0;
+  bool finished = false;
+
+  void finish(int code) {
+    if (finished) return;
+    finished = true;
+    exitCode = code;
+    gtk_widget_destroy(GTK_WIDGET(main.window));
+  }
+  void check(bool ok, const std::string& what) {
+    std::cout << "self-test: " << (ok ? "ok   " : "FAIL ") << what << std::endl;
+    if (!ok) failures.push_back(what);
+  }
+};
+
+// ---- self-test -------------------------------------------------------------------------
+
+struct ResizeStep {
+  Run* run;
+  int requestW, requestH, expectW, expectH;
+  int polls = 0;
+  void (*next)(Run*);
+};
+
+std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+gboolean pollResize(gpointer data) {
+  auto* step = static_cast<ResizeStep*>(data);
+  int w = 0, h = 0;
+  gtk_window_get_size(step->run->main.window, &w, &h);
+  // The X server answers a resize with a configure event; give it up to 3 s.
+  if ((w != step->expectW || h != step->expectH) && ++step->polls < 60) return G_SOURCE_CONTINUE;
+  step->run->check(w == step->expectW && h == step->expectH,
+                   "resize to " + sizeText(step->requestW, step->requestH) + " gives " +
+                       sizeText(w, h) + " (expected " + sizeText(step->expectW, step->expectH) +
+                       ")");
+  auto next = step->next;
+  Run* run = step->run;
+  delete step;
+  next(run);
+  return G_SOURCE_REMOVE;
+}
+
+void resizeThen(Run* run, int w, int h, int expectW, int expectH, void (*next)(Run*)) {
+  gtk_window_resize(run->main.window, w, h);
+  g_timeout_add(50, pollResize, new ResizeStep{run, w, h, expectW, expectH, 0, next});
+}
+
+void selfTestDone(Run* run) {
+  std::cout << "self-test: page from " << kStartUri << " loaded in " << static_cast<int>(run->loadedMs)
+            << " ms; first operation answered in " << static_cast<int>(run->firstAnswerMs) << " ms"
+            << std::endl;
+  std::cout << "self-test: " << (run->failures.empty() ? "PASSED" : "FAILED") << std::endl;
+  run->finish(run->failures.empty() ? 0 : 1);
+}
+
+void onPageText(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  if (value != nullptr) {
+    char* text = jsc_value_to_string(value);
+    std::string shown = text ? text : "";
+    g_free(text);
+    g_object_unref(value);
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    if (shown.size() > 300) shown = shown.substr(0, 300) + "…";
+    std::cout << "self-test: page shows: " << shown << std::endl;
+  } else {
+    run->check(false, std::string("page text readable: ") + (error ? error->message : "?"));
+    g_clear_error(&error);
+  }
+  selfTestDone(run);
+}
+
+void readPageText(Run* run) {
+  webkit_web_view_evaluate_javascript(run->main.view, "document.body ? document.body.innerText : ''",
+                                      -1, nullptr, nullptr, nullptr, onPageText, run);
+}
+
+void startSelfTestChecks(Run* run) {
+  run->probing = true;
+  run->check(true, "page loaded from " + std::string(kStartUri));
+  run->check(run->answered >= 1, "operation '" + run->firstAnswerName + "' answered: " +
+                                     run->firstAnswer.substr(0, 200));
+  const char* title = gtk_window_get_title(run->main.window);
+  run->check(title && std::string(title) == gtk::kWindowTitle,
+             std::string("title is \"") + (title ? title : "") + "\"");
+  const char* name = gtk_widget_get_name(GTK_WIDGET(run->main.window));
+  run->check(name && std::string(name) == "main", "window is named main");
+  int w = 0, h = 0;
+  gtk_window_get_size(run->main.window, &w, &h);
+  run->check(w == gtk::kDefaultWidth && h == gtk::kDefaultHeight, "initial size " + sizeText(w, h));
+  GdkRGBA bg;
+  webkit_web_view_get_background_color(run->main.view, &bg);
+  run->check(static_cast<int>(bg.red * 255 + 0.5) == 0xf1 &&
+                 static_cast<int>(bg.green * 255 + 0.5) == 0xf5 &&
+                 static_cast<int>(bg.blue * 255 + 0.5) == 0xf9 && bg.alpha == 1.0,
+             "web view background #f1f5f9");
+  // A size above the minimum is taken as asked (so the next step proves the hints, not a
+  // window that ignores resizing); one below it stops at the minimum.
+  resizeThen(run, 1000, 700, 1000, 700, [](Run* r) {
+    resizeThen(r, 800, 500, gtk::kMinWidth, gtk::kMinHeight, readPageText);
+  });
+}
+
+void maybeStartSelfTest(Run* run) {
+  if (!run->probing && run->loaded && run->answered >= 1) startSelfTestChecks(run);
+}
+
+// ---- benchmarks ------------------------------------------------------------------------
+
+void onFirstPaint(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  if (value) g_object_unref(value);
+  g_clear_error(&error);
+  std::cout << "first-paint-ms " << msSince(run->options.processStart) << std::endl;
+  run->finish(0);
+}
+
+void waitForFirstPaint(Run* run) {
+  // Two animation frames after the load: the first frame of the page has been drawn.
+  webkit_web_view_call_async_javascript_function(
+      run->main.view,
+      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;",
+      -1, nullptr, nullptr, nullptr, nullptr, onFirstPaint, run);
+}
+
+struct Stats {
+  double median = 0, p99 = 0;
+  std::size_t samples = 0;
+};
+
+Stats intervals(const std::vector<Clock::time_point>& arrivals) {
+  std::vector<double> us;
+  for (std::size_t i = 1; i < arrivals.size(); ++i) {
+    us.push_back(std::chrono::duration<double, std::micro>(arrivals[i] - arrivals[i - 1]).count());
+  }
+  Stats s;
+  s.samples = us.size();
+  if (us.empty()) return s;
+  std::sort(us.begin(), us.end());
+  s.median = us[us.size() / 2];
+  s.p99 = us[std::min(us.size() - 1, static_cast<std::size_t>(us.size() * 0.99))];
+  return s;
+}
+
+void onTransportDone(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  if (value == nullptr) {
+    std::cerr << "bench: " << (error ? error->message : "?") << std::endl;
+    g_clear_error(&error);
+    run->finish(1);
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  std::cout << "bench-desktop page: " << (text ? text : "") << std::endl;
+  g_free(text);
+  g_object_unref(value);
+  auto& observer = run->scheme->observer();
+  observer.record = false;
+  const Stats call = intervals(observer.callArrivals), file = intervals(observer.fileArrivals);
+  std::printf("bench-desktop call  %s: median %.1f us, p99 %.1f us (%zu samples)\n",
+              run->options.benchOperation.c_str(), call.median, call.p99, call.samples);
+  std::printf("bench-desktop file  /favicon.svg: median %.1f us, p99 %.1f us (%zu samples)\n",
+              file.median, file.p99, file.samples);
+  std::printf("bench-desktop ratio call/file: median %.2f, p99 %.2f\n",
+              file.median > 0 ? call.median / file.median : 0.0,
+              file.p99 > 0 ? call.p99 / file.p99 : 0.0);
+  std::fflush(stdout);
+  run->finish(0);
+}
+
+void runTransportBench(Run* run) {
+  run->scheme->observer().record = true;
+  // Calls and file fetches one after another, as a screen's awaited calls go; the host
+  // timestamps each arrival, so every interval is one full round trip.
+  const std::string body =
+      "const ops = [];\n"
+      "const t0 = performance.now();\n"
+      "for (let i = 0; i < n; i++) {\n"
+      "  const r = await fetch('/ipc/' + op, {method: 'POST', headers: {'Content-Type':"
+      " 'application/json'}, body: payload});\n"
+      "  await r.text();\n"
+      "}\n"
+      "const t1 = performance.now();\n"
+      "for (let i = 0; i < n; i++) {\n"
+      "  const r = await fetch('/favicon.svg', {cache: 'no-store'});\n"
+      "  await r.arrayBuffer();\n"
+      "}\n"
+      "const t2 = performance.now();\n"
+      "return JSON.stringify({calls: n, callsMs: t1 - t0, filesMs: t2 - t1});\n";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "n", g_variant_new_int32(run->options.benchCalls));
+  g_variant_builder_add(&args, "{sv}", "op", g_variant_new_string(run->options.benchOperation.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(run->options.benchBody.c_str()));
+  webkit_web_view_call_async_javascript_function(run->main.view, body.c_str(), -1,
+                                                 g_variant_builder_end(&args), nullptr, nullptr,
+                                                 nullptr, onTransportDone, run);
+}
+
+// ---- wiring ----------------------------------------------------------------------------
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || run->loaded) return;
+  run->loaded = true;
+  run->loadedMs = msSince(run->options.processStart);
+  switch (run->options.mode) {
+    case DesktopMode::SelfTest: maybeStartSelfTest(run); break;
+    case DesktopMode::BenchStartup: waitForFirstPaint(run); break;
+    case DesktopMode::BenchTransport: runTransportBench(run); break;
+    case DesktopMode::Normal: break;
+  }
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  std::cerr << "Zelmora: no se pudo cargar " << (uri ? uri : "") << ": "
+            << (error ? error->message : "") << std::endl;
+  if (run->options.mode != DesktopMode::Normal) run->finish(1);
+  return FALSE;
+}
+
+gboolean onWatchdog(gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  std::cout << "self-test: FAIL gave up waiting: page loaded=" << (run->loaded ? "yes" : "no")
+            << ", operations answered=" << run->answered << std::endl;
+  run->watchdog = 0;
+  run->finish(2);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+bool desktopAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
+               const DesktopOptions& options) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "Zelmora: no se pudo abrir la pantalla; sin pantalla use `zelmora serve`"
+              << std::endl;
+    return 1;
+  }
+  Run run;
+  run.options = options;
+
+  WebKitWebContext* context = webkit_web_context_new();
+  gtk::AppScheme scheme(dispatcher, assets);
+  scheme.install(context);
+  run.scheme = &scheme;
+  scheme.observer().onCallAnswered = [&run](const std::string& name, const std::string& answer) {
+    if (run.answered++ == 0) {
+      run.firstAnswerName = name;
+      run.firstAnswer = answer;
+      run.firstAnswerMs = msSince(run.options.processStart);
+    }
+    if (run.options.mode == DesktopMode::SelfTest) maybeStartSelfTest(&run);
+  };
+
+  run.main = gtk::createMainWindow(context);
+  g_signal_connect(run.main.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(run.main.view, "load-changed", G_CALLBACK(onLoadChanged), &run);
+  g_signal_connect(run.main.view, "load-failed", G_CALLBACK(onLoadFailed), &run);
+  if (options.mode != DesktopMode::Normal) {
+    run.watchdog = g_timeout_add_seconds(options.mode == DesktopMode::BenchTransport ? 900 : 120,
+                                     onWatchdog, &run);
+  }
+
+  if (options.mode == DesktopMode::BenchTransport) {
+    webkit_web_view_load_html(run.main.view, kBenchPage, "app://localhost/bench");
+  } else if (options.staticPage) {
+    webkit_web_view_load_html(run.main.view, kStaticPage, "app://localhost/");
+  } else {
+    webkit_web_view_load_uri(run.main.view, kStartUri);
+  }
+  gtk_widget_show_all(GTK_WIDGET(run.main.window));
+  gtk_main();
+
+  if (run.watchdog) g_source_remove(run.watchdog);
+  scheme.observer().onCallAnswered = nullptr;
+  g_object_unref(context);
+  return run.exitCode;
+}
+
+}  // namespace zelmora::host

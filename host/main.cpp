@@ -1,0 +1,151 @@
+// zelmora: the program's one executable.
+//
+//   zelmora [--data-dir DIR] [--remote-url URL]      the desktop window
+//   zelmora serve [--port N] [--token T] [...]       the page over HTTP on 127.0.0.1
+//   zelmora db migrate|check [--data-dir DIR]        database maintenance
+//
+// Start-up order of the window and of `serve`: options, data folder, the dispatcher
+// (which opens `optica.db` and applies every pending migration), and only then the
+// window or the socket. Any failure up to there ends the process with a line
+// "Zelmora: error al iniciar la aplicación: ..." on stderr and exit code 1; no window.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "api/backend_factory.h"
+#include "host/desktop.h"
+#include "host/embedded_ui.h"
+#include "host/serve_command.h"
+#include "storage/data_dir.h"
+#if __has_include("storage/db_command.h")
+#include "storage/db_command.h"
+#define ZELMORA_HAS_DB_COMMAND 1
+#endif
+
+#ifndef ZELMORA_REMOTE_URL
+#define ZELMORA_REMOTE_URL ""
+#endif
+
+namespace {
+
+using zelmora::host::DesktopMode;
+
+constexpr const char* kFatalPrefix = "Zelmora: error al iniciar la aplicación: ";
+
+int fatal(const std::string& message) {
+  std::cerr << kFatalPrefix << message << std::endl;
+  return 1;
+}
+
+std::unique_ptr<zelmora::api::Dispatcher> startCore(const zelmora::api::AppOptions& options) {
+  return zelmora::api::makeDispatcher(options);
+}
+
+bool envFlag(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto processStart = std::chrono::steady_clock::now();
+  // Before any thread exists, so every thread inherits the mask (serve_command.h).
+  zelmora::host::blockStopSignals();
+
+  CLI::App app{"Zelmora: ventas y stock para ópticas", "zelmora"};
+  app.fallthrough();
+  std::string dataDirOption, remoteUrlOption;
+  app.add_option("--data-dir", dataDirOption,
+                 "Carpeta de optica.db y client.db (o ZELMORA_DATA_DIR)");
+  app.add_option("--remote-url", remoteUrlOption, "Dirección del servicio multi-óptica");
+
+  // Hidden switches for the self-test and the benchmarks of the window.
+  bool selfTest = false, benchStartup = false, staticPage = false;
+  int benchTransport = 0;
+  std::string benchOperation;
+  app.add_flag("--self-test", selfTest)->group("");
+  app.add_flag("--bench-startup", benchStartup)->group("");
+  app.add_flag("--bench-static-page", staticPage)->group("");
+  app.add_option("--bench-transport", benchTransport)->group("");
+  app.add_option("--bench-operation", benchOperation)->group("");
+
+  auto* serve = app.add_subcommand("serve", "Sirve la aplicación en http://127.0.0.1 (sin ventana)");
+  serve->fallthrough();
+  int port = 0;
+  std::string token;
+  serve->add_option("--port", port, "Puerto (0: uno libre)")->check(CLI::Range(0, 65535));
+  serve->add_option("--token", token, "Token de acceso fijo (pruebas)");
+
+  auto* db = app.add_subcommand("db", "Mantenimiento de la base de datos");
+  db->fallthrough();
+  db->require_subcommand(1);
+  auto* migrate = db->add_subcommand("migrate", "Aplica las migraciones pendientes");
+  migrate->fallthrough();
+  auto* check = db->add_subcommand("check", "Comprueba las migraciones registradas");
+  check->fallthrough();
+
+  CLI11_PARSE(app, argc, argv);
+
+  zelmora::api::AppOptions options;
+  try {
+    options.dataDir = zelmora::storage::resolveDataDir(
+        dataDirOption.empty() ? std::nullopt : std::optional<std::string>(dataDirOption));
+  } catch (const std::exception& e) {
+    return fatal(e.what());
+  }
+  options.remoteUrl = remoteUrlOption.empty() ? std::string(ZELMORA_REMOTE_URL) : remoteUrlOption;
+
+  if (db->parsed()) {
+    zelmora::host::unblockStopSignals();
+#ifdef ZELMORA_HAS_DB_COMMAND
+    return zelmora::storage::runDbCommand(migrate->parsed() ? "migrate" : "check", options.dataDir,
+                                          std::cout, std::cerr);
+#else
+    std::cerr << "Zelmora: los comandos de base de datos no están en esta compilación" << std::endl;
+    return 2;
+#endif
+  }
+
+  if (serve->parsed()) {
+    std::unique_ptr<zelmora::api::Dispatcher> dispatcher;
+    try {
+      dispatcher = startCore(options);
+    } catch (const std::exception& e) {
+      return fatal(e.what());
+    }
+    return zelmora::host::runServe(*dispatcher, zelmora::host::embeddedUi(), {port, token});
+  }
+
+  // The window. Ctrl+C in a terminal ends it as usual.
+  zelmora::host::unblockStopSignals();
+  zelmora::host::DesktopOptions desktop;
+  desktop.processStart = processStart;
+  desktop.staticPage = staticPage;
+  if (selfTest || envFlag("ZELMORA_SELFTEST")) desktop.mode = DesktopMode::SelfTest;
+  if (benchStartup) desktop.mode = DesktopMode::BenchStartup;
+  if (benchTransport > 0) {
+    desktop.mode = DesktopMode::BenchTransport;
+    desktop.benchCalls = benchTransport;
+  }
+  if (!benchOperation.empty()) desktop.benchOperation = benchOperation;
+  if (!zelmora::host::desktopAvailable()) {
+    std::cerr << "Zelmora: no hay pantalla; para usar el navegador ejecute `zelmora serve`"
+              << std::endl;
+    return 1;
+  }
+  std::unique_ptr<zelmora::api::Dispatcher> dispatcher;
+  if (!staticPage) {
+    try {
+      dispatcher = startCore(options);
+    } catch (const std::exception& e) {
+      return fatal(e.what());
+    }
+  }
+  return zelmora::host::runDesktop(dispatcher.get(), zelmora::host::embeddedUi(), desktop);
+}
