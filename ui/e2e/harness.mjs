@@ -111,15 +111,16 @@ export async function launchBrowser(profileDir, origin) {
 }
 
 // One fresh server and browser per test; everything is removed afterwards.
-export async function session() {
+export async function session({ mock } = {}) {
   const dataDir = tempDir('zelmora-e2e-data-');
   const profileDir = tempDir('zelmora-e2e-profile-');
-  let server = await startServe(dataDir);
-  await assertCoreReady(server.origin);
+  let server = mock ? await (await import('./mock-core.mjs')).startMockCore(mock) : await startServe(dataDir);
+  if (!mock) await assertCoreReady(server.origin);
   let browser = await launchBrowser(profileDir, server.origin);
   return {
     get origin() { return server.origin; },
     get url() { return server.url; },
+    get mockState() { return server.state; },
     get page() { return browser.page; },
     get foreign() { return browser.foreign; },
     get consoleErrors() { return browser.consoleErrors; },

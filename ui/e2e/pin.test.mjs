@@ -24,7 +24,7 @@ test('owner PIN, prompt, wrong PIN, elevation and lock', async () => {
   await ipc(s.origin, 'setRequirePin', [true]);
   await page.reload();
   await page.getByRole('heading', { name: 'Crea tu PIN de dueño' }).waitFor();
-  const [first, second] = [page.getByLabel('PIN').nth(0), page.getByLabel('PIN').nth(1)];
+  const [first, second] = [page.getByLabel('PIN', { exact: true }).nth(0), page.getByLabel('PIN', { exact: true }).nth(1)];
   await first.fill('1234');
   await second.fill('4321');
   await page.getByRole('button', { name: 'Guardar PIN' }).click();
@@ -37,14 +37,14 @@ test('owner PIN, prompt, wrong PIN, elevation and lock', async () => {
   await page.goto(`${s.origin}/cuenta/actividad`);
   let dialog = page.getByRole('dialog', { name: 'PIN de dueño' });
   await dialog.waitFor();
-  await dialog.getByLabel('PIN').pressSequentially('9999');
+  await dialog.getByLabel('PIN', { exact: true }).pressSequentially('9999');
   await page.getByText('PIN incorrecto').waitFor();
   await dialog.waitFor({ state: 'detached' });
 
   await page.goto(`${s.origin}/cuenta/actividad`);
   dialog = page.getByRole('dialog', { name: 'PIN de dueño' });
   await dialog.waitFor();
-  await dialog.getByLabel('PIN').pressSequentially('1234');
+  await dialog.getByLabel('PIN', { exact: true }).pressSequentially('1234');
   await dialog.waitFor({ state: 'detached' });
 
   // Choose who works here, then the header shows the elevation until "Bloquear".

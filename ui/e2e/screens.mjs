@@ -6,7 +6,9 @@ import { session, completeSetup, ipc, screenshotsDir } from './harness.mjs';
 
 const THEMES = [['liso', 'Liso'], ['clasico', 'Clásico'], ['noche', 'Noche']];
 
-const s = await session();
+// ZELMORA_MOCK=1 looks at the page over the in-memory stand-in instead of the core.
+const mock = process.env.ZELMORA_MOCK ? { kind: 'setup' } : undefined;
+const s = await session({ mock });
 try {
   mkdirSync(screenshotsDir, { recursive: true });
   const page = s.page;
@@ -17,13 +19,14 @@ try {
   await shot('liso-wizard-error');
   await completeSetup(page, { optica: 'Óptica Visión Total', sucursal: 'Miraflores' });
   await page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
-  await ipc(s.origin, 'setRequirePin', [true]);
+  if (mock) s.mockState.requirePin = true;
+  else await ipc(s.origin, 'setRequirePin', [true]);
   await page.reload();
   await page.getByRole('heading', { name: 'Crea tu PIN de dueño' }).waitFor();
-  await page.getByLabel('PIN').nth(0).fill('12');
+  await page.getByLabel('PIN', { exact: true }).nth(0).fill('12');
   await shot('liso-owner-pin');
-  await page.getByLabel('PIN').nth(0).fill('1234');
-  await page.getByLabel('PIN').nth(1).fill('1234');
+  await page.getByLabel('PIN', { exact: true }).nth(0).fill('1234');
+  await page.getByLabel('PIN', { exact: true }).nth(1).fill('1234');
   await page.getByRole('button', { name: 'Guardar PIN' }).click();
   await page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
   for (const [id, label] of THEMES) {
@@ -34,9 +37,9 @@ try {
     await page.goto(`${s.origin}/cuenta/actividad`);
     const dialog = page.getByRole('dialog', { name: 'PIN de dueño' });
     if (await dialog.isVisible().catch(() => false) || (await dialog.waitFor({ timeout: 3000 }).then(() => true, () => false))) {
-      await dialog.getByLabel('PIN').pressSequentially('12');
+      await dialog.getByLabel('PIN', { exact: true }).pressSequentially('12');
       await shot(`${id}-prompt`);
-      await dialog.getByLabel('PIN').pressSequentially('34');
+      await dialog.getByLabel('PIN', { exact: true }).pressSequentially('34');
       await dialog.waitFor({ state: 'detached' });
     }
     await page.goto(`${s.origin}/catalogo`);
