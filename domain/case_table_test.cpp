@@ -31,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path testdataDir() {
-  if (const char* src = std::getenv("ZELMORA_SOURCE_DIR")) return fs::path(src) / "domain" / "testdata";
+  if (const char* src = std::getenv("ZELMORA_SOURCE_DIR"))
+    return fs::path(src) / "domain" / "testdata";
 #ifdef ZELMORA_DOMAIN_TESTDATA
   return ZELMORA_DOMAIN_TESTDATA;
 #else
@@ -123,12 +124,14 @@ Json arg(const Json& args, std::size_t i) {
 }
 std::optional<int> chosen(const Json& v) {
   if (v.is_number()) return v.get<int>();
-  if (v.is_string() && !v.get<std::string>().empty()) return std::atoi(v.get<std::string>().c_str());
+  if (v.is_string() && !v.get<std::string>().empty())
+    return std::atoi(v.get<std::string>().c_str());
   return std::nullopt;
 }
 Json partsJson(const std::vector<SalePart>& parts) {
   Json out = Json::array();
-  for (const auto& p : parts) out.push_back({{"key", p.key}, {"label", p.label}, {"amount", p.amount}});
+  for (const auto& p : parts)
+    out.push_back({{"key", p.key}, {"label", p.label}, {"amount", p.amount}});
   return out;
 }
 Json timelineJson(const std::vector<TimelineEntry>& entries) {
@@ -160,7 +163,8 @@ const std::map<std::string, Fn>& registry() {
       {"salePaid", [](const Json& a) { return Json(salePaid(mapGafaPayload(a[0]))); }},
       {"saleBalance", [](const Json& a) { return Json(saleBalance(mapGafaPayload(a[0]))); }},
       {"isSalePending", [](const Json& a) { return Json(isSalePending(mapGafaPayload(a[0]))); }},
-      {"saleBreakdown", [](const Json& a) { return partsJson(saleBreakdown(mapGafaPayload(a[0]))); }},
+      {"saleBreakdown",
+       [](const Json& a) { return partsJson(saleBreakdown(mapGafaPayload(a[0]))); }},
       {"isLunasEmpty",
        [](const Json& a) {
          if (a[0].is_null()) return Json(isLunasEmpty(nullptr));
@@ -170,12 +174,19 @@ const std::map<std::string, Fn>& registry() {
        }},
       {"lunasSummary", [](const Json& a) { return Json(lunasSummary(parseLunas(a[0]))); }},
       {"saleTitle", [](const Json& a) { return Json(saleTitle(mapGafaPayload(a[0]))); }},
-      {"saleTimeline", [](const Json& a) { return timelineJson(saleTimeline(mapGafaPayload(a[0]))); }},
+      {"saleTimeline",
+       [](const Json& a) { return timelineJson(saleTimeline(mapGafaPayload(a[0]))); }},
       // prescription
       {"formatDiopter", [](const Json& a) { return Json(formatDiopter(a[0].get<double>())); }},
-      {"isRxEyeZero", [](const Json& a) { return Json(isRxEyeZero(parseRx(Json{{"od", a[0]}}).od)); }},
+      {"isRxEyeZero",
+       [](const Json& a) {
+         return Json(isRxEyeZero(parseRx(Json{{"od", a[0]}}).od));
+       }},
       {"isRxEmpty", [](const Json& a) { return Json(isRxEmpty(a[0])); }},
-      {"formatRxEye", [](const Json& a) { return Json(formatRxEye(parseRx(Json{{"od", a[0]}}).od)); }},
+      {"formatRxEye",
+       [](const Json& a) {
+         return Json(formatRxEye(parseRx(Json{{"od", a[0]}}).od));
+       }},
       {"formatRx", [](const Json& a) { return Json(formatRx(parseRx(a[0]))); }},
       // text
       {"formatPhone", [](const Json& a) { return Json(formatPhone(str(a[0]))); }},
@@ -253,7 +264,8 @@ const std::map<std::string, Fn>& registry() {
          return Json(plantillaToTipo(a[0].get<std::string>()));
        }},
       {"nextEncargoStatus", [](const Json& a) { return opt(nextEncargoStatus(str(a[0]))); }},
-      {"isDefaultCategoryCode", [](const Json& a) { return Json(isDefaultCategoryCode(str(a[0]))); }},
+      {"isDefaultCategoryCode",
+       [](const Json& a) { return Json(isDefaultCategoryCode(str(a[0]))); }},
       {"isMedio", [](const Json& a) { return Json(isMedio(a[0])); }},
       {"isMontura", [](const Json& a) { return Json(isMontura(str(a[0]))); }},
       {"isRecentStockSort", [](const Json& a) { return Json(isRecentStockSort(str(a[0]))); }},
@@ -283,7 +295,8 @@ const std::map<std::string, Fn>& registry() {
       {"normalizeDate", [](const Json& a) { return opt(normalizeDate(a[0])); }},
       {"pickOption", [](const Json& a) { return opt(pickOption(a[0], strings(a[1]), str(a[2]))); }},
       {"validateMedio", [](const Json& a) { return Json(validateMedio(a[0])); }},
-      {"validateMonto", [](const Json& a) { return Json(validateMonto(a[0], a[1].get<double>())); }},
+      {"validateMonto",
+       [](const Json& a) { return Json(validateMonto(a[0], a[1].get<double>())); }},
       {"validateCobroInput",
        [](const Json& a) {
          const auto c = validateCobroInput(a[0], a[1].get<double>());
@@ -340,7 +353,8 @@ std::vector<std::string> runAll(const std::vector<Row>& rows, int& ran) {
         failures.push_back(where + ": expected error \"" + r.row["throws"].get<std::string>() +
                            "\", got " + got.dump());
       } else if (r.row.contains("matches")) {
-        if (!std::regex_match(got.get<std::string>(), std::regex(r.row["matches"].get<std::string>())))
+        if (!std::regex_match(got.get<std::string>(),
+                              std::regex(r.row["matches"].get<std::string>())))
           failures.push_back(where + ": " + got.dump() + " does not match");
       } else {
         const Json expect = decode(r.row.at("expect"));

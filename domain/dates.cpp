@@ -9,9 +9,9 @@
 
 namespace zelmora::domain {
 
-const std::array<const char*, 12> kMonthNames = {
-    "Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
-    "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+const std::array<const char*, 12> kMonthNames = {"Enero",      "Febrero", "Marzo",     "Abril",
+                                                 "Mayo",       "Junio",   "Julio",     "Agosto",
+                                                 "Septiembre", "Octubre", "Noviembre", "Diciembre"};
 const std::array<const char*, 12> kShortMonthNames = {"ene", "feb", "mar", "abr", "may", "jun",
                                                       "jul", "ago", "set", "oct", "nov", "dic"};
 
@@ -118,7 +118,8 @@ std::optional<std::int64_t> parseTimestamp(std::string_view text) {
   int y, mo, d;
   if (!leadingDate(text, y, mo, d)) return std::nullopt;
   if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo)) return std::nullopt;
-  const std::int64_t dayMs = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * kDayMs;
+  const std::int64_t dayMs =
+      daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * kDayMs;
   if (text.size() == 10) return dayMs;  // date-only ISO form is UTC
   const char sep = text[10];
   if (sep != 'T' && sep != ' ') return std::nullopt;

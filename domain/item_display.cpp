@@ -78,8 +78,8 @@ std::string itemDisplayName(std::string_view plantilla, std::string_view nombre,
                             const Json& attrs) {
   if (!isMontura(plantilla)) return std::string(nombre);
   const std::string modelo = attrText(attr(attrs, "modelo"));
-  const std::string legacy = joinWords(joinWords(attrText(attr(attrs, "marca")), modelo),
-                                       attrText(attr(attrs, "color")));
+  const std::string legacy =
+      joinWords(joinWords(attrText(attr(attrs, "marca")), modelo), attrText(attr(attrs, "color")));
   const std::string name = trim(nombre);
   if (!modelo.empty() && !legacy.empty() && sameIgnoringCase(name, legacy)) return modelo;
   return name.empty() ? modelo : name;
@@ -97,8 +97,8 @@ std::string itemAttrSummary(std::string_view plantilla, const Json& attrs,
                       attrText(attr(attrs, "calibre"))});
   }
   if (plantilla == kPlantillaLenteStock)
-    return joinFacts({cleanAttr(attr(attrs, "material"), name),
-                      cleanAttr(attr(attrs, "tratamiento"), name)});
+    return joinFacts(
+        {cleanAttr(attr(attrs, "material"), name), cleanAttr(attr(attrs, "tratamiento"), name)});
   if (plantilla == kPlantillaContacto) {
     const std::string bc = cleanAttr(attr(attrs, "bc"), name);
     const std::string dia = cleanAttr(attr(attrs, "dia"), name);

@@ -49,7 +49,9 @@ int flag(const Json& row, const char* key, int def) {
   return static_cast<int>(std::fmax(-2147483648.0, std::fmin(2147483647.0, n)));
 }
 double number(const Json& row, const char* key) { return toNumber(member(row, key), 0); }
-bool isEmptyText(const Json* v) { return v->is_string() && v->get_ref<const std::string&>().empty(); }
+bool isEmptyText(const Json* v) {
+  return v->is_string() && v->get_ref<const std::string&>().empty();
+}
 // A number that may be null: null when missing or the empty text, else toNumber.
 Nullable<double> nnumber(const Json* v) {
   if (missing(v) || isEmptyText(v)) return std::nullopt;

@@ -16,7 +16,8 @@
 
 namespace zelmora::domain {
 
-inline constexpr const char* kAttrsIlegibles = "Los atributos guardados del producto no son legibles";
+inline constexpr const char* kAttrsIlegibles =
+    "Los atributos guardados del producto no son legibles";
 
 Category mapCategory(const Json& row);
 Proveedor mapProveedor(const Json& row);
@@ -45,9 +46,9 @@ HistorialEntry mapHistorialEntry(const Json& object);
 Item withoutPurchasePrice(Item item);
 
 // Field readers shared by the mappers (exposed for the services and the tests).
-Rx parseRx(const Json& value);          // default Rx for missing/unreadable/non-object
-Lunas parseLunas(const Json& value);    // empty Lunas for missing/unreadable/non-object
-Json parseAttrs(const Json& value);     // {} for missing/""; throws on unreadable text
+Rx parseRx(const Json& value);        // default Rx for missing/unreadable/non-object
+Lunas parseLunas(const Json& value);  // empty Lunas for missing/unreadable/non-object
+Json parseAttrs(const Json& value);   // {} for missing/""; throws on unreadable text
 Omittable<std::vector<std::string>> parseEditores(const Json& value);
 
 }  // namespace zelmora::domain

@@ -50,7 +50,8 @@ TEST(MapItem, PurchasePriceAndStockAreAbsentUnlessStored) {
 }
 
 TEST(MapItem, JsonKeepsTheRecordFieldOrder) {
-  const Item item = mapItem({{"updated_by", "s"}, {"id", "i1"}, {"precio_compra", 3}, {"stock_actual", 2}});
+  const Item item =
+      mapItem({{"updated_by", "s"}, {"id", "i1"}, {"precio_compra", 3}, {"stock_actual", 2}});
   EXPECT_EQ(keysOf(toJson(item)),
             (std::vector<std::string>{"id", "category_id", "category_nombre", "plantilla", "codigo",
                                       "nombre", "precio", "precio_compra", "stock_minimo", "attrs",
@@ -77,8 +78,9 @@ Json gafaRow() {
 }
 
 TEST(MapGafaRow, ReadsPrescriptionLensesPatientAndAuthors) {
-  const Gafa g = mapGafaRow(gafaRow(), Json::array({{{"id", "l1"}, {"precio_unitario", 100}, {"cantidad", 1}}}),
-                            Json::array({{{"id", "k1"}, {"monto", "30"}, {"medio", "bitcoin"}}}));
+  const Gafa g = mapGafaRow(
+      gafaRow(), Json::array({{{"id", "l1"}, {"precio_unitario", 100}, {"cantidad", 1}}}),
+      Json::array({{{"id", "k1"}, {"monto", "30"}, {"medio", "bitcoin"}}}));
   EXPECT_EQ(g.rx.od.esfera, -1.25);
   EXPECT_EQ(g.rx.od.eje, 90);
   EXPECT_EQ(g.rx.oi.esfera, 0) << "an eye that is not an object reads as zeros";
@@ -120,12 +122,13 @@ TEST(MapGafaRow, UnreadablePrescriptionAndLensesGiveDefaults) {
 
 TEST(MapGafaRow, ControlaCobroIsOneOnlyForExactlyOne) {
   const std::vector<std::pair<Json, int>> cases = {
-      {Json(1), 1}, {Json(1.0), 1}, {Json("1"), 1}, {Json(true), 1}, {Json(2), 0},
-      {Json("si"), 0}, {Json(nullptr), 0}, {Json(0.999), 0}};
+      {Json(1), 1}, {Json(1.0), 1},  {Json("1"), 1},     {Json(true), 1},
+      {Json(2), 0}, {Json("si"), 0}, {Json(nullptr), 0}, {Json(0.999), 0}};
   for (const auto& [value, expected] : cases) {
     Json row = gafaRow();
     row["controla_cobro"] = value;
-    EXPECT_EQ(mapGafaRow(row, Json::array(), Json::array()).controla_cobro, expected) << value.dump();
+    EXPECT_EQ(mapGafaRow(row, Json::array(), Json::array()).controla_cobro, expected)
+        << value.dump();
   }
   Json row = gafaRow();
   row.erase("controla_cobro");
@@ -133,7 +136,9 @@ TEST(MapGafaRow, ControlaCobroIsOneOnlyForExactlyOne) {
 }
 
 TEST(MapGafaPayload, DefaultsListsPatientAndEditores) {
-  const Gafa g = mapGafaPayload({{"items", "no"}, {"cobros", nullptr}, {"cliente", {{"nombre", " Eva "}}},
+  const Gafa g = mapGafaPayload({{"items", "no"},
+                                 {"cobros", nullptr},
+                                 {"cliente", {{"nombre", " Eva "}}},
                                  {"editores", "Ana, , Luis ,"}});
   EXPECT_EQ(g.id, "");
   EXPECT_EQ(g.created_at, "");
@@ -214,8 +219,11 @@ TEST(MapAuditEvent, SourceFields) {
   EXPECT_FALSE(cobro.subject_codigo) << "not text reads as null";
   EXPECT_FALSE(cobro.item_id);
 
-  const AuditEvent sale = mapAuditEvent({{"entity_type", "gafa"}, {"entity_id", "g1"}, {"cobro_gafa_id", ""},
-                                         {"medio", "Efectivo"}, {"monto", ""}});
+  const AuditEvent sale = mapAuditEvent({{"entity_type", "gafa"},
+                                         {"entity_id", "g1"},
+                                         {"cobro_gafa_id", ""},
+                                         {"medio", "Efectivo"},
+                                         {"monto", ""}});
   EXPECT_EQ(*sale.gafa_id, "g1");
   EXPECT_FALSE(sale.medio) << "only a payment medium is kept";
   EXPECT_FALSE(sale.monto);
@@ -223,13 +231,15 @@ TEST(MapAuditEvent, SourceFields) {
   const AuditEvent item = mapAuditEvent({{"entity_type", "item"}, {"entity_id", "i1"}});
   EXPECT_EQ(*item.item_id, "i1");
   EXPECT_FALSE(item.gafa_id);
-  const AuditEvent movement = mapAuditEvent({{"entity_type", "movement"}, {"entity_id", "m1"}, {"item_id", "i7"}});
+  const AuditEvent movement =
+      mapAuditEvent({{"entity_type", "movement"}, {"entity_id", "m1"}, {"item_id", "i7"}});
   EXPECT_EQ(*movement.item_id, "i7");
   EXPECT_FALSE(mapAuditEvent({{"monto", "muchos"}}).monto);
 }
 
 TEST(MapCliente, TrimsNamesAndDefaults) {
-  const Cliente c = mapCliente({{"nombre", "  Ana "}, {"apellido", nullptr}, {"telefono", "987654321"}});
+  const Cliente c =
+      mapCliente({{"nombre", "  Ana "}, {"apellido", nullptr}, {"telefono", "987654321"}});
   EXPECT_EQ(c.id, "");
   EXPECT_EQ(c.nombre, "Ana");
   EXPECT_EQ(c.apellido, "");
@@ -240,8 +250,10 @@ TEST(MapCliente, TrimsNamesAndDefaults) {
 }
 
 TEST(MapCobro, RolesAreKeptOnlyWhenValid) {
-  const Cobro c = mapCobro({{"medio", "tarjeta_debito"}, {"created_by_role", "vendedor"},
-                            {"anulado_by_role", "Dueno"}, {"anulado_at", ""}});
+  const Cobro c = mapCobro({{"medio", "tarjeta_debito"},
+                            {"created_by_role", "vendedor"},
+                            {"anulado_by_role", "Dueno"},
+                            {"anulado_at", ""}});
   EXPECT_EQ(c.medio, "tarjeta_debito");
   EXPECT_EQ(*c.created_by_role, "vendedor");
   EXPECT_FALSE(c.anulado_by_role);
@@ -280,8 +292,9 @@ TEST(Records, GafaJsonOrderAndMe) {
   me.activeOpticaId = "zz";
   EXPECT_EQ(activeOptica(me)->id, "o1");
   EXPECT_EQ(activeOptica(Me{}), nullptr);
-  EXPECT_EQ(keysOf(toJson(me)), (std::vector<std::string>{"user", "client", "opticas", "activeOpticaId",
-                                                         "needsPinSetup", "elevated", "capabilities"}));
+  EXPECT_EQ(keysOf(toJson(me)),
+            (std::vector<std::string>{"user", "client", "opticas", "activeOpticaId",
+                                      "needsPinSetup", "elevated", "capabilities"}));
 }
 
 TEST(Records, NumbersAreWrittenAsTheScreensExpect) {

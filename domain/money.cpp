@@ -14,8 +14,8 @@ double roundMoney(double x) {
   // rounds to 267.5 in double arithmetic. fma gives the product's exact error.
   const double err = std::fma(x, 100.0, -p);  // exact: x·100 = p + err
   const double f = std::floor(p);
-  const double t = p - (f + 0.5);              // exact here (|p| < 2^52)
-  const double r = (t >= -err) ? f + 1 : f;    // halves go towards +infinity
+  const double t = p - (f + 0.5);            // exact here (|p| < 2^52)
+  const double r = (t >= -err) ? f + 1 : f;  // halves go towards +infinity
   const double out = r / 100;
   return out == 0 ? 0.0 : out;  // never "-0.00"
 }

@@ -13,7 +13,8 @@ std::string toFixed2(double x) {
   // An exact tie at two decimals needs x = m/8 with m odd; printf rounds such ties to
   // even, JS to the larger value, so those are settled here.
   const double eighths = x * 8;
-  if (std::fabs(x) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2) == 1) {
+  if (std::fabs(x) < 1e15 && eighths == std::floor(eighths) &&
+      std::fmod(std::fabs(eighths), 2) == 1) {
     const double n = std::floor(x * 100) + 1;  // x*100 is exact for these values
     x = n / 100;
   }
@@ -48,7 +49,8 @@ std::string shortestNumber(double x) {
   if (k <= n && n <= 21) {
     out = digits + std::string(static_cast<std::size_t>(n - k), '0');
   } else if (0 < n && n <= 21) {
-    out = digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+    out = digits.substr(0, static_cast<std::size_t>(n)) + "." +
+          digits.substr(static_cast<std::size_t>(n));
   } else if (-6 < n && n <= 0) {
     out = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
   } else {

@@ -27,13 +27,20 @@ class RandomJson {
 
   Json value(int depth = 0) {
     switch (pick(depth < 3 ? 10 : 7)) {
-      case 0: return nullptr;
-      case 1: return pick(2) == 0;
-      case 2: return number();
-      case 3: return text();
-      case 4: return nastyText();
-      case 5: return static_cast<std::int64_t>(rng_());
-      case 6: return std::numeric_limits<std::uint64_t>::max();
+      case 0:
+        return nullptr;
+      case 1:
+        return pick(2) == 0;
+      case 2:
+        return number();
+      case 3:
+        return text();
+      case 4:
+        return nastyText();
+      case 5:
+        return static_cast<std::int64_t>(rng_());
+      case 6:
+        return std::numeric_limits<std::uint64_t>::max();
       case 7: {
         Json a = Json::array();
         for (int i = pick(4); i > 0; --i) a.push_back(value(depth + 1));
@@ -59,16 +66,17 @@ class RandomJson {
 
  private:
   double number() {
-    static const double specials[] = {0.0, -0.0, 1e308, -1e308, 5e-324, std::nan(""),
-                                      INFINITY, -INFINITY, 0.004, 2.675, -1, 1e16};
+    static const double specials[] = {0.0,      -0.0,      1e308, -1e308, 5e-324, std::nan(""),
+                                      INFINITY, -INFINITY, 0.004, 2.675,  -1,     1e16};
     if (pick(2) == 0) return specials[pick(12)];
     return std::uniform_real_distribution<double>(-1e6, 1e6)(rng_);
   }
   std::string text() {
-    static const char* samples[] = {"", " ", "abc", "12", " 12.5 ", "1e400", "-", "NaN",
-                                    "Infinity", "0x10", "+51 987 654 321", "2024-02-29",
-                                    "efectivo", "Monofocal", "Resinas", "{\"od\":1}", "[1,2]",
-                                    "{not json", "null", "ñandú", "(01) 234-5678", "AB12CD34"};
+    static const char* samples[] = {
+        "",         " ",         "abc",           "12",         " 12.5 ",          "1e400",
+        "-",        "NaN",       "Infinity",      "0x10",       "+51 987 654 321", "2024-02-29",
+        "efectivo", "Monofocal", "Resinas",       "{\"od\":1}", "[1,2]",           "{not json",
+        "null",     "ñandú",     "(01) 234-5678", "AB12CD34"};
     return samples[pick(22)];
   }
   std::string nastyText() {
@@ -77,8 +85,8 @@ class RandomJson {
     return s;
   }
   std::string key() {
-    static const char* keys[] = {"od", "oi", "esfera", "eje", "medio", "monto", "precio",
-                                 "tipo_foco", "material", "x", "attrs", "rx"};
+    static const char* keys[] = {"od",     "oi",        "esfera",   "eje", "medio", "monto",
+                                 "precio", "tipo_foco", "material", "x",   "attrs", "rx"};
     return keys[pick(12)];
   }
 
@@ -149,12 +157,42 @@ TEST(Robustness, ValidatedValuesAreClean) {
 
 TEST(Robustness, MappersNeverFailExceptOnUnreadableAttrs) {
   RandomJson gen(99);
-  const std::vector<std::string> keys = {
-      "id", "nombre", "apellido", "activo", "precio", "precio_compra", "stock_actual", "attrs",
-      "rx", "lunas", "controla_cobro", "cobrado", "saldo", "medio", "monto", "cobro_medio",
-      "cobro_monto", "cobro_gafa_id", "entity_type", "entity_id", "item_id", "role", "has_pin",
-      "pin_hash", "editores", "items", "cobros", "cliente", "cliente_nombre", "kind", "gafa",
-      "created_by_role", "actor_nombre", "subject_codigo", "eliminado", "cantidad"};
+  const std::vector<std::string> keys = {"id",
+                                         "nombre",
+                                         "apellido",
+                                         "activo",
+                                         "precio",
+                                         "precio_compra",
+                                         "stock_actual",
+                                         "attrs",
+                                         "rx",
+                                         "lunas",
+                                         "controla_cobro",
+                                         "cobrado",
+                                         "saldo",
+                                         "medio",
+                                         "monto",
+                                         "cobro_medio",
+                                         "cobro_monto",
+                                         "cobro_gafa_id",
+                                         "entity_type",
+                                         "entity_id",
+                                         "item_id",
+                                         "role",
+                                         "has_pin",
+                                         "pin_hash",
+                                         "editores",
+                                         "items",
+                                         "cobros",
+                                         "cliente",
+                                         "cliente_nombre",
+                                         "kind",
+                                         "gafa",
+                                         "created_by_role",
+                                         "actor_nombre",
+                                         "subject_codigo",
+                                         "eliminado",
+                                         "cantidad"};
   for (int i = 0; i < 3000; ++i) {
     const Json row = gen.pick(5) == 0 ? gen.value() : gen.row(keys);
     try {

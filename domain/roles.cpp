@@ -30,10 +30,10 @@ std::string roleLabel(std::string_view role) {
 
 const std::vector<std::string>& allCapabilities() {
   static const std::vector<std::string> list = {
-      kCapVerPrecioVenta,  kCapVerPrecioCompra,   kCapPacientesWrite,   kCapVentaCreate,
-      kCapVentaWriteRx,    kCapVentaWriteLunas,   kCapVentaCobro,       kCapVentaUndo,
-      kCapCatalogoWrite,   kCapInventarioRead,    kCapInventarioIngreso, kCapInventarioAjuste,
-      kCapCuentaStaff,     kCapCuentaOpticas,     kCapCuentaLogout,
+      kCapVerPrecioVenta, kCapVerPrecioCompra, kCapPacientesWrite,    kCapVentaCreate,
+      kCapVentaWriteRx,   kCapVentaWriteLunas, kCapVentaCobro,        kCapVentaUndo,
+      kCapCatalogoWrite,  kCapInventarioRead,  kCapInventarioIngreso, kCapInventarioAjuste,
+      kCapCuentaStaff,    kCapCuentaOpticas,   kCapCuentaLogout,
   };
   return list;
 }
@@ -42,8 +42,8 @@ namespace {
 // Sets of the non-owner roles; the owner's set is the whole list.
 const std::vector<std::string>& vendedorSet() {
   static const std::vector<std::string> set = {
-      kCapVerPrecioVenta, kCapPacientesWrite,  kCapVentaCreate,    kCapVentaWriteRx,
-      kCapVentaWriteLunas, kCapVentaCobro,     kCapCatalogoWrite,  kCapInventarioRead,
+      kCapVerPrecioVenta,    kCapPacientesWrite,  kCapVentaCreate,   kCapVentaWriteRx,
+      kCapVentaWriteLunas,   kCapVentaCobro,      kCapCatalogoWrite, kCapInventarioRead,
       kCapInventarioIngreso, kCapInventarioAjuste};
   return set;
 }

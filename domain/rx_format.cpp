@@ -17,7 +17,9 @@ bool isRxEyeZero(const RxEye& e) {
   return e.esfera == 0 && e.cilindro == 0 && e.eje == 0 && e.adicion == 0;
 }
 
-bool isRxEmpty(const Rx* rx) { return rx == nullptr || (isRxEyeZero(rx->od) && isRxEyeZero(rx->oi)); }
+bool isRxEmpty(const Rx* rx) {
+  return rx == nullptr || (isRxEyeZero(rx->od) && isRxEyeZero(rx->oi));
+}
 bool isRxEmpty(const Rx& rx) { return isRxEmpty(&rx); }
 
 bool isRxEmpty(const Json& rx) {

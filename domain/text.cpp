@@ -9,8 +9,19 @@ namespace {
 
 bool isJsSpace(utf8proc_int32_t cp) {
   switch (cp) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
     case 0xFEFF:
       return true;
     default:
@@ -188,8 +199,8 @@ std::string slugify(std::string_view text) {
     left -= n;
     utf8proc_int32_t decomposed[32];
     int boundclass = 0;
-    const auto m = utf8proc_decompose_char(utf8proc_tolower(cp), decomposed, 32,
-                                           UTF8PROC_DECOMPOSE, &boundclass);
+    const auto m = utf8proc_decompose_char(utf8proc_tolower(cp), decomposed, 32, UTF8PROC_DECOMPOSE,
+                                           &boundclass);
     if (m <= 0 || m > 32) {
       emitSep();
       continue;

@@ -80,9 +80,7 @@ const Json* member(const Json& obj, std::string_view key) {
   return it == obj.end() ? nullptr : &*it;
 }
 
-double toNumber(const Json* value, double fallback) {
-  return readNumber(value).value_or(fallback);
-}
+double toNumber(const Json* value, double fallback) { return readNumber(value).value_or(fallback); }
 double toNumber(const Json& value, double fallback) { return toNumber(&value, fallback); }
 
 double requireNumber(const Json* value, std::string_view label) {
@@ -196,7 +194,8 @@ Lunas validateLunasInput(const Json& input) {
   }
   if (const Json* v = member(input, "precio")) {
     // null and blank text mean "no price given", as the empty text does.
-    const bool given = !v->is_null() && !(v->is_string() && trim(v->get_ref<const std::string&>()).empty());
+    const bool given =
+        !v->is_null() && !(v->is_string() && trim(v->get_ref<const std::string&>()).empty());
     if (given) {
       const auto n = readNumber(v);
       if (!n || *n < 0) throw InvalidFieldError(kPrecioLunasInvalido);

@@ -43,10 +43,18 @@ bool isPlantilla(std::string_view value) { return containsValue(plantillas(), va
 
 std::string attrLabel(std::string_view key) {
   static const std::vector<Labelled> labels = {
-      {"marca", "Marca"},     {"modelo", "Modelo"},     {"color", "Color"},
-      {"calibre", "Calibre"}, {"linea", "Línea"},       {"notas", "Notas"},
-      {"material", "Material"}, {"tratamiento", "Tratamiento"}, {"bc", "BC"},
-      {"dia", "DIA"},         {"pwr", "PWR"},           {"lote", "Lote"},
+      {"marca", "Marca"},
+      {"modelo", "Modelo"},
+      {"color", "Color"},
+      {"calibre", "Calibre"},
+      {"linea", "Línea"},
+      {"notas", "Notas"},
+      {"material", "Material"},
+      {"tratamiento", "Tratamiento"},
+      {"bc", "BC"},
+      {"dia", "DIA"},
+      {"pwr", "PWR"},
+      {"lote", "Lote"},
       {"vencimiento", "Vencimiento"},
   };
   return labelOf(labels, key);
@@ -102,21 +110,23 @@ const std::vector<std::string>& frameLineas() {
   return list;
 }
 const std::vector<std::string>& frameMateriales() {
-  static const std::vector<std::string> list = {
-      "Metal aro completo", "Metal semi al aire", "Metal al aire",
-      "Acetato",            "Acetato semi al aire", "Metal titanio"};
+  static const std::vector<std::string> list = {"Metal aro completo",   "Metal semi al aire",
+                                                "Metal al aire",        "Acetato",
+                                                "Acetato semi al aire", "Metal titanio"};
   return list;
 }
 const std::vector<std::string>& lensTiposFoco() {
-  static const std::vector<std::string> list = {
-      "Bifocal invisible",      "Bifocal flat top",    "Multifocal gama media",
-      "Multifocal gama avanzada", "Multifocal estandar", "Multifocal personalizado",
-      "Monofocal"};
+  static const std::vector<std::string> list = {"Bifocal invisible",
+                                                "Bifocal flat top",
+                                                "Multifocal gama media",
+                                                "Multifocal gama avanzada",
+                                                "Multifocal estandar",
+                                                "Multifocal personalizado",
+                                                "Monofocal"};
   return list;
 }
 const std::vector<std::string>& lensMateriales() {
-  static const std::vector<std::string> list = {"Resinas", "Cristales", "Policarbonato",
-                                                "Futurex"};
+  static const std::vector<std::string> list = {"Resinas", "Cristales", "Policarbonato", "Futurex"};
   return list;
 }
 
@@ -155,8 +165,10 @@ std::string medioLabel(std::string_view medio) { return labelOf(mediosCobro(), m
 
 const std::vector<Labelled>& movementTipos() {
   static const std::vector<Labelled> list = {
-      {kMovIngreso, "Ingreso"},       {kMovSalidaVenta, "Salida venta"},
-      {kMovSalidaOtra, "Salida otra"}, {kMovAjuste, "Ajuste"},
+      {kMovIngreso, "Ingreso"},
+      {kMovSalidaVenta, "Salida venta"},
+      {kMovSalidaOtra, "Salida otra"},
+      {kMovAjuste, "Ajuste"},
       {kMovMerma, "Merma"},
   };
   return list;

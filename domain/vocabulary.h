@@ -7,12 +7,11 @@
 // Thread-safety: everything is immutable; safe from any thread.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace zelmora::domain {
 
@@ -65,10 +64,10 @@ inline constexpr const char* kSortRecentStock = "recent_stock";
 bool isRecentStockSort(std::string_view sort);
 
 // ---- Option lists (frames: offered only; lens details: validated) ----
-const std::vector<std::string>& frameLineas();       // "Oftalmica", ...
-const std::vector<std::string>& frameMateriales();   // "Metal aro completo", ...
-const std::vector<std::string>& lensTiposFoco();     // "Bifocal invisible", ...
-const std::vector<std::string>& lensMateriales();    // "Resinas", ...
+const std::vector<std::string>& frameLineas();      // "Oftalmica", ...
+const std::vector<std::string>& frameMateriales();  // "Metal aro completo", ...
+const std::vector<std::string>& lensTiposFoco();    // "Bifocal invisible", ...
+const std::vector<std::string>& lensMateriales();   // "Resinas", ...
 
 // ---- Default categories ----
 struct DefaultCategory {
