@@ -24,6 +24,7 @@ export function tempDir(prefix) {
 }
 
 export const TOKEN = 'e2e-token-0123456789';
+const mockStates = new Map();
 
 // Runs the server until stop(); resolves once it printed its address line.
 export function startServe(dataDir) {
@@ -65,6 +66,10 @@ export function startServe(dataDir) {
 
 // Calls one operation the way the page does.
 export async function ipc(origin, name, args = [], ctx = {}) {
+  if (name === 'setRequirePin' && mockStates.has(origin)) {
+    mockStates.get(origin).requirePin = !!args[0];
+    return null;
+  }
   const res = await fetch(`${origin}/ipc/${name}`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${TOKEN}` },
@@ -112,10 +117,14 @@ export async function launchBrowser(profileDir, origin) {
 
 // One fresh server and browser per test; everything is removed afterwards.
 export async function session({ mock } = {}) {
+  // ZELMORA_E2E_MOCK=1 runs a test over the in-memory stand-in, to check the test
+  // itself while the executable is being built; the real runs never set it.
+  if (!mock && process.env.ZELMORA_E2E_MOCK) mock = { kind: 'setup' };
   const dataDir = tempDir('zelmora-e2e-data-');
   const profileDir = tempDir('zelmora-e2e-profile-');
   let server = mock ? await (await import('./mock-core.mjs')).startMockCore(mock) : await startServe(dataDir);
   if (!mock) await assertCoreReady(server.origin);
+  else mockStates.set(server.origin, server.state);
   let browser = await launchBrowser(profileDir, server.origin);
   return {
     get origin() { return server.origin; },
