@@ -18,8 +18,8 @@ bool isPinFormat(std::string_view pin) {
   return true;
 }
 
-bool isPinFormat(const nlohmann::ordered_json& pin) {
-  return pin.is_string() && isPinFormat(pin.get_ref<const std::string&>());
+bool isPinValue(const nlohmann::ordered_json& pin) {
+  return pin.is_string() && isPinFormat(std::string_view(pin.get_ref<const std::string&>()));
 }
 
 std::string hashPin(std::string_view pin) {

@@ -24,7 +24,7 @@ inline constexpr std::size_t kPinKeyBytes = 32;
 
 // Exactly four ASCII digits.
 bool isPinFormat(std::string_view pin);
-bool isPinFormat(const nlohmann::ordered_json& pin);  // false for anything but such a text
+bool isPinValue(const nlohmann::ordered_json& pin);  // a text of exactly four ASCII digits
 
 // REQUIRES: isPinFormat(pin).
 std::string hashPin(std::string_view pin);

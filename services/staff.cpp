@@ -110,7 +110,7 @@ Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
   const Json* role = domain::member(input, "role");
   if (!role || !isStaffRole(*role)) throw domain::ApiError(400, kRolInvalido);
   const Json* pin = domain::member(input, "pin");
-  if (!pin || !isPinFormat(*pin)) throw domain::ApiError(403, kPinDe4Digitos);
+  if (!pin || !isPinValue(*pin)) throw domain::ApiError(403, kPinDe4Digitos);
   const std::string nombre = domain::trim(textOf(domain::member(input, "nombre")));
   if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
   const std::string apellido = domain::trim(textOf(domain::member(input, "apellido")));
@@ -184,7 +184,7 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
   std::string hash = textOf(&row["pin_hash"]);
   if (const Json* v = present(patch, "pin")) {
     if (!(v->is_string() && v->get_ref<const std::string&>().empty())) {
-      if (!isPinFormat(*v)) throw domain::ApiError(403, kPinDe4Digitos);
+      if (!isPinValue(*v)) throw domain::ApiError(403, kPinDe4Digitos);
       hash = hashPin(v->get<std::string>());
     }
   }
@@ -221,7 +221,7 @@ Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id) {
 }
 
 Json setOwnPin(Local& local, const CallContext&, const Json& pin, const Json& currentPin) {
-  if (!isPinFormat(pin)) throw domain::ApiError(403, kPinDe4Digitos);
+  if (!isPinValue(pin)) throw domain::ApiError(403, kPinDe4Digitos);
   ensureOwner(local);
   const OwnerPin owner = firstActiveOwner(local);
   if (owner.exists && !owner.hash.empty()) {

@@ -11,6 +11,7 @@
 #include "domain/ids.h"
 #include "domain/mappers.h"
 #include "domain/roles.h"
+#include "domain/validation.h"
 #include "domain/text.h"
 #include "services/access.h"
 

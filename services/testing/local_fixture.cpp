@@ -1,0 +1,143 @@
+// Lifecycle: constructed (folder made, database migrated, Local ready) -> used by one
+// test -> destroyed (connection closed, then the folder removed).
+#include "services/testing/local_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
+
+#include "domain/dates.h"
+#include "domain/ids.h"
+#include "services/pin.h"
+#include "services/settings.h"
+#include "services/staff.h"
+#include "services/sucursales.h"
+#include "storage/shop_database.h"
+
+namespace zelmora::services::testing {
+namespace {
+
+std::filesystem::path makeTempDir() {
+  static std::atomic<unsigned> counter{0};
+  const auto base = std::filesystem::temp_directory_path();
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / ("zelmora-services-" + std::to_string(stamp) + "-" +
+                             std::to_string(counter++));
+    if (std::filesystem::create_directory(candidate)) return candidate;
+  }
+  throw std::runtime_error("could not create a temporary folder");
+}
+
+// Table names are fixed here so that no text of a test reaches the SQL.
+const char* tableSql(const std::string& table, bool byId) {
+  static const char* const kTables[] = {"staff",    "audit_events", "sucursales", "app_settings",
+                                        "clientes", "gafas",        "cobros",     "items",
+                                        "movements", "categories",  "proveedores", "marcas",
+                                        "encargos", "gafa_items"};
+  for (const char* t : kTables) {
+    if (table == t) {
+      static thread_local std::string sql;
+      sql = byId ? std::string("SELECT * FROM ") + t + " WHERE id = $1"
+                 : std::string("SELECT COUNT(*) AS n FROM ") + t;
+      return sql.c_str();
+    }
+  }
+  throw std::invalid_argument("unknown table " + table);
+}
+
+}  // namespace
+
+LocalHarness::LocalHarness()
+    : dir_(makeTempDir()),
+      dbOwned_(storage::openShopDatabase(dir_)),
+      storeOwned_(storage::ClientStore::inMemory()),
+      db(*dbOwned_),
+      store(*storeOwned_),
+      local(db, store, clock) {}
+
+LocalHarness::~LocalHarness() {
+  dbOwned_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::unique_ptr<storage::Database> LocalHarness::reopen() const {
+  return storage::Database::openFile(dir_ / "optica.db");
+}
+
+std::string LocalHarness::addSucursal(const std::string& nombre) {
+  const bool first = !activeSucursalOrNone(local).has_value();
+  const Json s = insertSucursal(local, nombre);
+  const std::string id = s.at("id").get<std::string>();
+  if (first) setActiveSucursal(local, id);
+  return id;
+}
+
+std::string LocalHarness::addStaff(const std::string& role, const std::string& pin,
+                                   const std::string& nombre, const std::string& apellido) {
+  const std::string id = domain::newId();
+  db.execute(
+      "INSERT INTO staff (id, nombre, apellido, role, pin_hash, activo, failed_pin_count,"
+      " locked_until, created_at) VALUES ($1, $2, $3, $4, $5, 1, 0, NULL, $6)",
+      Json::array({id, nombre, apellido, role, pin.empty() ? "" : hashPin(pin),
+                   domain::nowIso(clock)}));
+  return id;
+}
+
+std::string LocalHarness::addOwner(const std::string& pin) {
+  ensureOwner(local);
+  if (!pin.empty()) {
+    db.execute("UPDATE staff SET pin_hash = $1 WHERE role = 'dueno'", Json::array({hashPin(pin)}));
+  }
+  const Json rows = db.select("SELECT id FROM staff WHERE role = 'dueno' ORDER BY rowid LIMIT 1");
+  return rows.at(0).at("id").get<std::string>();
+}
+
+void LocalHarness::setPinRequired(bool on) {
+  writeSetting(local, kKeyRequirePin, on ? "1" : "0");
+  local.requirePin = on;
+}
+
+void LocalHarness::setSetting(const std::string& key, const std::string& value) {
+  writeSetting(local, key, value);
+}
+
+void LocalHarness::chooseCurrentStaff(const std::string& staffId) {
+  if (staffId.empty()) {
+    store.remove("optica_current_staff:local-optica");
+  } else {
+    store.set("optica_current_staff:local-optica", staffId);
+  }
+}
+
+CallContext LocalHarness::as(const std::string& id, const std::string& pin) {
+  CallContext ctx;
+  ctx.actorId = id;
+  if (!pin.empty()) ctx.actorPin = pin;
+  return ctx;
+}
+
+CallContext LocalHarness::withToken(const std::string& token) {
+  CallContext ctx;
+  ctx.elevationToken = token;
+  return ctx;
+}
+
+CallContext LocalHarness::elevatedOwner(const std::string& ownerId, const std::string& pin) {
+  const Json grant = elevate(local, CallContext{}, ownerId, pin);
+  return withToken(grant.at("token").get<std::string>());
+}
+
+int LocalHarness::count(const std::string& table) {
+  const Json rows = db.select(tableSql(table, false));
+  return rows.at(0).at("n").get<int>();
+}
+
+Json LocalHarness::row(const std::string& table, const std::string& id) {
+  const Json rows = db.select(tableSql(table, true), Json::array({id}));
+  return rows.empty() ? Json() : rows[0];
+}
+
+}  // namespace zelmora::services::testing
