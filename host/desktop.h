@@ -40,10 +40,14 @@ struct DesktopOptions {
   std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 };
 
-// True when a display is there to open a window on.
+// Exit code of the program when there is no display to open the window on (scripts/run
+// then falls back to `zelmora serve`).
+inline constexpr int kNoDisplayExitCode = 3;
+
+// True when a display is named in the environment.
 bool desktopAvailable();
 
-// Returns the process exit code.
+// Returns the process exit code (kNoDisplayExitCode when the display cannot be opened).
 int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
                const DesktopOptions& options);
 

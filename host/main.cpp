@@ -8,6 +8,7 @@
 // (which opens `optica.db` and applies every pending migration), and only then the
 // window or the socket. Any failure up to there ends the process with a line
 // "Zelmora: error al iniciar la aplicación: ..." on stderr and exit code 1; no window.
+// Without a display the window exits with code 3 (kNoDisplayExitCode).
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
   if (!zelmora::host::desktopAvailable()) {
     std::cerr << "Zelmora: no hay pantalla; para usar el navegador ejecute `zelmora serve`"
               << std::endl;
-    return 1;
+    return zelmora::host::kNoDisplayExitCode;
   }
   std::unique_ptr<zelmora::api::Dispatcher> dispatcher;
   if (!staticPage) {
@@ -145,6 +146,13 @@ int main(int argc, char** argv) {
       dispatcher = startCore(options);
     } catch (const std::exception& e) {
       return fatal(e.what());
+    }
+    if (desktop.mode == DesktopMode::BenchStartup) {
+      std::cout << "core-ready-ms "
+                << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             processStart)
+                       .count()
+                << std::endl;
     }
   }
   return zelmora::host::runDesktop(dispatcher.get(), zelmora::host::embeddedUi(), desktop);

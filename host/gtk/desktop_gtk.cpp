@@ -300,7 +300,7 @@ int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "Zelmora: no se pudo abrir la pantalla; sin pantalla use `zelmora serve`"
               << std::endl;
-    return 1;
+    return kNoDisplayExitCode;
   }
   Run run;
   run.options = options;

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Transport benchmarks of the platform (run on demand, not by the tests):
+#   1. round trip of a trivial operation vs a small static file, through `zelmora serve`;
+#   2. the same through the desktop window's app:// scheme (under Xvfb);
+#   3. cold start of the window to the page's first paint, as a ratio to the same window
+#      showing a static page without the core (median of several starts).
+# Usage: bench/transport_bench.sh [build dir (default build)] [calls (10000)] [starts (5)]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+calls="${2:-10000}"
+starts="${3:-5}"
+bin="$build/host/zelmora"
+bench="$build/bench/zelmora_transport_bench"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/share" XDG_CONFIG_HOME="$work/config"
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+unset WAYLAND_DISPLAY
+
+echo "== zelmora serve: $calls calls"
+"$bench" "$bin" "$calls"
+
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "xvfb-run missing: desktop figures skipped"
+  exit 0
+fi
+xrun() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
+
+echo "== desktop app:// scheme: $calls calls"
+xrun "$bin" --data-dir "$work/data" --bench-transport "$calls"
+
+echo "== desktop cold start to first paint ($starts starts each, alternating)"
+core=() static=()
+for i in $(seq 1 "$starts"); do
+  core+=("$(xrun "$bin" --data-dir "$work/data$i" --bench-startup | awk '/^first-paint-ms/ {print $2}')")
+  static+=("$(xrun "$bin" --bench-startup --bench-static-page | awk '/^first-paint-ms/ {print $2}')")
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+mc="$(median "${core[@]}")"
+ms="$(median "${static[@]}")"
+echo "first paint with the core (fresh database each start): ${core[*]} ms -> median $mc ms"
+echo "first paint, static page without the core:             ${static[*]} ms -> median $ms ms"
+awk -v a="$mc" -v b="$ms" 'BEGIN {printf "cold start ratio core/static: %.2f (goal <= 1.2)\n", a / b}'
