@@ -11,6 +11,7 @@ import {
 } from '../ipc/actor';
 import { registerStaffPrompt, cancelledError, type StaffPromptAnswer, type StaffPromptRequest } from '../ipc/guarded';
 import { queryKeys } from '../shell/queryKeys';
+import { queries } from '../shell/queries';
 import { useSucursal } from '../shell/SucursalProvider';
 import { ActorPrompt } from './ActorPrompt';
 
@@ -50,10 +51,7 @@ export async function lock(): Promise<void> {
 export function ActorGate({ children }: { children: ReactNode }) {
   const client = useQueryClient();
   const { opticaId } = useSucursal();
-  const staffQuery = useQuery({
-    queryKey: queryKeys.staffActive(opticaId),
-    queryFn: () => ops.listStaff({ includeInactive: false }),
-  });
+  const staffQuery = useQuery(queries.staffActive(opticaId));
   const staff = useMemo(() => (staffQuery.data ?? []).filter((s) => s.activo === 1 && !s.eliminado), [staffQuery.data]);
 
   const [currentId, setCurrentId] = useState<string | null>(null);
