@@ -1,0 +1,135 @@
+// The native dispatcher: the database worker, asynchronous answers, several callers at
+// once, shutdown, and the program's factory.
+#include "api/local_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "api/backend_factory.h"
+#include "api/testing/test_app.h"
+
+namespace zelmora::api {
+namespace {
+
+using testing::TestApp;
+
+TEST(LocalDispatcher, SeveralThreadsCallingAtOnceAllGetTheirAnswers) {
+  TestApp app;
+  app.setUpShop();
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 15;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        std::string nombre = "P" + std::to_string(t) + "-" + std::to_string(i);
+        Json created = app.call("createCliente", Json::array({nombre, "Hilo"}));
+        Json found = app.call("searchClientes", Json::array({nombre, 5}));
+        Json theme = app.call("store.get", Json::array({"optica_theme"}));
+        if (!created.contains("data") || !found.contains("data") || !theme.contains("data") ||
+            found["data"].size() != 1)
+          ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(app.data("searchClientes", Json::array({"Hilo", 100})).size(),
+            static_cast<std::size_t>(kThreads * kCalls));
+}
+
+TEST(LocalDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
+  TestApp app;
+  app.setUpShop();
+  std::mutex mu;
+  std::vector<std::string> order;
+  std::vector<std::promise<void>> finished(10);
+  for (int i = 0; i < 10; ++i) {
+    std::string nombre = "Orden" + std::to_string(i);
+    app.dispatcher().handleAsync(
+        "createCliente", Json{{"args", {nombre, "Cola"}}}.dump(),
+        [&, i, nombre](std::string answer) {
+          std::lock_guard<std::mutex> lock(mu);
+          Json a = Json::parse(answer);
+          order.push_back(a["data"].value("nombre", std::string("?")));
+          finished[i].set_value();
+        });
+  }
+  for (auto& f : finished) f.get_future().wait();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) expected.push_back("Orden" + std::to_string(i));
+  EXPECT_EQ(order, expected);
+}
+
+TEST(LocalDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
+  TestApp app;
+  std::promise<std::string> inner;
+  app.dispatcher().handleAsync("backend.state", "", [&](std::string) {
+    inner.set_value(app.dispatcher().handle("backend.state", ""));
+  });
+  Json a = Json::parse(inner.get_future().get());
+  EXPECT_EQ(a["data"], (Json{{"remote", false}, {"offline", false}}));
+}
+
+TEST(LocalDispatcher, ShutdownAnswersQueuedCallsThenRefusesNewOnes) {
+  TestApp app;
+  app.setUpShop();
+  auto& dispatcher = static_cast<LocalDispatcher&>(app.dispatcher());
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 20; ++i) {
+    dispatcher.handleAsync("listSucursales", "", [&](std::string answer) {
+      if (Json::parse(answer).contains("data")) ++answered;
+    });
+  }
+  dispatcher.shutdown();
+  EXPECT_EQ(answered.load(), 20);
+
+  std::string late;
+  dispatcher.handleAsync("listSucursales", "", [&](std::string answer) { late = answer; });
+  EXPECT_EQ(Json::parse(late)["error"]["message"], "El programa se está cerrando");
+  EXPECT_EQ(Json::parse(dispatcher.handle("getMe", ""))["error"]["message"],
+            "El programa se está cerrando");
+  dispatcher.shutdown();  // twice is fine
+}
+
+TEST(BackendFactory, OpensAndMigratesTheDataFolderAndServes) {
+  storage::testing::TempDir dir;
+  AppOptions options;
+  options.dataDir = dir.path() / "datos";
+  options.remoteUrl = "";
+  {
+    auto dispatcher = makeDispatcher(options);
+    Json boot = Json::parse(dispatcher->handle("boot.decide", ""));
+    EXPECT_EQ(boot["data"]["kind"], "setup");
+    Json set = Json::parse(dispatcher->handle("store.set", R"({"args": ["optica_theme", "noche"]})"));
+    EXPECT_TRUE(set.contains("data"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(options.dataDir / "optica.db"));
+  // A second start finds everything in place, preferences included.
+  auto again = makeDispatcher(options);
+  Json theme = Json::parse(again->handle("store.get", R"({"args": ["optica_theme"]})"));
+  EXPECT_EQ(theme["data"], "noche");
+}
+
+TEST(BackendFactory, AFileThatIsNotADatabaseStopsTheStart) {
+  storage::testing::TempDir dir;
+  {
+    std::FILE* f = std::fopen((dir.path() / "optica.db").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("esto no es una base de datos, solo texto de relleno para la prueba", f);
+    std::fclose(f);
+  }
+  AppOptions options;
+  options.dataDir = dir.path();
+  EXPECT_ANY_THROW(makeDispatcher(options));
+}
+
+}  // namespace
+}  // namespace zelmora::api

@@ -1,0 +1,115 @@
+#include "api/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "domain/errors.h"
+#include "storage/database.h"
+
+namespace zelmora::api {
+namespace {
+
+TEST(ParseRequest, ReadsArgsAndContext) {
+  Request r = parseRequest(
+      R"({"args": [1, "dos", null], "ctx": {"actorId": "s1", "actorPin": "1234", "elevationToken": null}})");
+  EXPECT_EQ(r.args, Json::parse(R"([1, "dos", null])"));
+  EXPECT_EQ(r.ctx.actorId, "s1");
+  EXPECT_EQ(r.ctx.actorPin, "1234");
+  EXPECT_FALSE(r.ctx.elevationToken.has_value());
+}
+
+TEST(ParseRequest, EverythingIsOptional) {
+  for (const char* body : {"", "  \n", "{}", R"({"args": null})", R"({"ctx": {}})"}) {
+    Request r = parseRequest(body);
+    EXPECT_TRUE(r.args.is_array() && r.args.empty()) << body;
+    EXPECT_FALSE(r.ctx.actorId || r.ctx.actorPin || r.ctx.elevationToken) << body;
+  }
+}
+
+TEST(ParseRequest, MalformedBodiesAreRefusedWithAClearMessage) {
+  struct Case {
+    const char* body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{args: [", "Solicitud inválida: el cuerpo no es JSON"},
+      {"[1, 2]", "Solicitud inválida: el cuerpo debe ser un objeto"},
+      {"\"texto\"", "Solicitud inválida: el cuerpo debe ser un objeto"},
+      {R"({"args": {"a": 1}})", "Solicitud inválida: \"args\" debe ser una lista"},
+      {R"({"args": "x"})", "Solicitud inválida: \"args\" debe ser una lista"},
+      {R"({"ctx": []})", "Solicitud inválida: \"ctx\" debe ser un objeto"},
+      {R"({"ctx": {"actorId": 7}})", "Solicitud inválida: \"actorId\" debe ser texto"},
+      {R"({"ctx": {"actorPin": 1234}})", "Solicitud inválida: \"actorPin\" debe ser texto"},
+      {R"({"ctx": {"elevationToken": true}})",
+       "Solicitud inválida: \"elevationToken\" debe ser texto"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseRequest(c.body);
+      ADD_FAILURE() << "accepted " << c.body;
+    } catch (const domain::ApiError& e) {
+      EXPECT_EQ(e.status(), 400) << c.body;
+      EXPECT_STREQ(e.what(), c.message) << c.body;
+    }
+  }
+}
+
+Json answerFor(const std::function<Json()>& body, AnswerFlags flags = {}) {
+  return Json::parse(answerOf("op", body, [flags] { return flags; }));
+}
+
+TEST(AnswerOf, ResultsAndFlags) {
+  EXPECT_EQ(answerFor([] { return Json{{"a", 1}}; }),
+            Json::parse(R"({"data": {"a": 1}, "offline": false, "elevationRefreshed": false})"));
+  EXPECT_EQ(answerFor([] { return Json(); }, {true, true}),
+            Json::parse(R"({"data": null, "offline": true, "elevationRefreshed": true})"));
+}
+
+TEST(AnswerOf, EachErrorKindKeepsItsMessageAndStatus) {
+  struct Case {
+    std::function<Json()> body;
+    const char* expectedError;
+  };
+  const Case cases[] = {
+      {[]() -> Json { throw domain::ServiceError("Categoría no encontrada"); },
+       R"({"kind": "ServiceError", "message": "Categoría no encontrada"})"},
+      {[]() -> Json { throw domain::ApiError(403, "No tienes permiso"); },
+       R"({"kind": "ApiError", "status": 403, "message": "No tienes permiso"})"},
+      {[]() -> Json { throw domain::InvalidFieldError("Teléfono inválido"); },
+       R"({"kind": "InvalidFieldError", "message": "Teléfono inválido"})"},
+      {[]() -> Json { throw domain::ForbiddenError(); },
+       R"({"kind": "ApiError", "status": 403, "message": "No tienes permiso"})"},
+  };
+  for (const auto& c : cases) {
+    Json answer = answerFor(c.body);
+    EXPECT_EQ(answer["error"], Json::parse(c.expectedError));
+    EXPECT_FALSE(answer.contains("data"));
+  }
+}
+
+TEST(AnswerOf, UnexpectedFailuresGiveAFixedMessageWithoutInternals) {
+  struct Case {
+    std::function<Json()> body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[]() -> Json { throw storage::DatabaseError("no such table: secreto at /home/x/optica.db"); },
+       kErrorBaseDeDatos},
+      {[]() -> Json { throw std::runtime_error("SELECT * FROM staff"); }, kErrorInesperado},
+      {[]() -> Json { return Json::parse("{roto"); }, kErrorInesperado},
+      {[]() -> Json { throw 42; }, kErrorInesperado},
+  };
+  for (const auto& c : cases) {
+    Json answer = answerFor(c.body, {true, false});
+    EXPECT_EQ(answer["error"], (Json{{"kind", "ServiceError"}, {"message", c.message}}));
+    EXPECT_EQ(answer["offline"], true);
+  }
+}
+
+TEST(AnswerOf, InvalidUtf8InAResultDoesNotBreakTheAnswer) {
+  Json answer = answerFor([] { return Json(std::string("Ra\xff\xfeul")); });
+  ASSERT_TRUE(answer["data"].is_string());
+  EXPECT_EQ(answer["data"].get<std::string>().substr(0, 2), "Ra");
+}
+
+}  // namespace
+}  // namespace zelmora::api
