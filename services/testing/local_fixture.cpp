@@ -47,11 +47,41 @@ const char* tableSql(const std::string& table, bool byId) {
   throw std::invalid_argument("unknown table " + table);
 }
 
+// Migrating costs a few seconds of disk syncs on a busy machine; every harness starts
+// from a copy of one database migrated once per process (then opened the way the
+// program does, which checks the recorded migrations again).
+class MigratedTemplate {
+ public:
+  MigratedTemplate() : dir_(makeTempDir()) { storage::openShopDatabase(dir_).reset(); }
+  ~MigratedTemplate() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path file() const { return dir_ / "optica.db"; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::filesystem::path freshDatabaseDir() {
+  static const MigratedTemplate migrated;
+  std::filesystem::path dir = makeTempDir();
+  std::filesystem::copy_file(migrated.file(), dir / "optica.db");
+  return dir;
+}
+
+std::unique_ptr<storage::Database> openForTest(const std::filesystem::path& dir) {
+  auto db = storage::openShopDatabase(dir);
+  // Tests never survive a power cut: skip the disk syncs.
+  db->execute("PRAGMA synchronous = OFF");
+  return db;
+}
+
 }  // namespace
 
 LocalHarness::LocalHarness()
-    : dir_(makeTempDir()),
-      dbOwned_(storage::openShopDatabase(dir_)),
+    : dir_(freshDatabaseDir()),
+      dbOwned_(openForTest(dir_)),
       storeOwned_(storage::ClientStore::inMemory()),
       db(*dbOwned_),
       store(*storeOwned_),
