@@ -30,15 +30,23 @@ xrun() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
 echo "== desktop app:// scheme: $calls calls"
 xrun "$bin" --data-dir "$work/data" --bench-transport "$calls"
 
-echo "== desktop cold start to first paint ($starts starts each, alternating)"
-core=() static=()
+echo "== desktop cold start to first paint ($starts starts each, interleaved)"
+# "core": the program as a person starts it (database already there, nothing to migrate);
+# "first": the very first start (folder and database created, every migration applied);
+# "static": the same window with a static page and no core at all.
+paint() { awk '/^first-paint-ms/ {print $2}'; }
+core=() first=() static=()
 for i in $(seq 1 "$starts"); do
-  core+=("$(xrun "$bin" --data-dir "$work/data$i" --bench-startup | awk '/^first-paint-ms/ {print $2}')")
-  static+=("$(xrun "$bin" --bench-startup --bench-static-page | awk '/^first-paint-ms/ {print $2}')")
+  core+=("$(xrun "$bin" --data-dir "$work/data" --bench-startup | paint)")
+  first+=("$(xrun "$bin" --data-dir "$work/first$i" --bench-startup | paint)")
+  static+=("$(xrun "$bin" --bench-startup --bench-static-page | paint)")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 mc="$(median "${core[@]}")"
+mf="$(median "${first[@]}")"
 ms="$(median "${static[@]}")"
-echo "first paint with the core (fresh database each start): ${core[*]} ms -> median $mc ms"
-echo "first paint, static page without the core:             ${static[*]} ms -> median $ms ms"
-awk -v a="$mc" -v b="$ms" 'BEGIN {printf "cold start ratio core/static: %.2f (goal <= 1.2)\n", a / b}'
+echo "first paint, program (existing database): ${core[*]} ms -> median $mc ms"
+echo "first paint, program (first start):       ${first[*]} ms -> median $mf ms"
+echo "first paint, static page without the core: ${static[*]} ms -> median $ms ms"
+awk -v a="$mc" -v f="$mf" -v b="$ms" 'BEGIN {
+  printf "cold start ratio program/static: %.2f (goal <= 1.2); first start: %.2f\n", a / b, f / b }'

@@ -38,6 +38,8 @@ struct DesktopOptions {
   std::string benchOperation = "store.get";
   std::string benchBody = R"({"args":["optica_theme"]})";
   std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+  // The same instant on the wall clock, to place the page's own paint timing.
+  std::chrono::system_clock::time_point processStartWall = std::chrono::system_clock::now();
 };
 
 // Exit code of the program when there is no display to open the window on (scripts/run

@@ -56,6 +56,7 @@ bool envFlag(const char* name) {
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
+  const auto processStartWall = std::chrono::system_clock::now();
   // Before any thread exists, so every thread inherits the mask (serve_command.h).
   zelmora::host::blockStopSignals();
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   zelmora::host::unblockStopSignals();
   zelmora::host::DesktopOptions desktop;
   desktop.processStart = processStart;
+  desktop.processStartWall = processStartWall;
   desktop.staticPage = staticPage;
   if (selfTest || envFlag("ZELMORA_SELFTEST")) desktop.mode = DesktopMode::SelfTest;
   if (benchStartup) desktop.mode = DesktopMode::BenchStartup;

@@ -164,17 +164,34 @@ void onFirstPaint(GObject* object, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
-  if (value) g_object_unref(value);
+  double paintEpochMs = 0;
+  if (value != nullptr) {
+    paintEpochMs = jsc_value_to_double(value);
+    g_object_unref(value);
+  }
   g_clear_error(&error);
-  std::cout << "first-paint-ms " << msSince(run->options.processStart) << std::endl;
+  const double startEpochMs = std::chrono::duration<double, std::milli>(
+                                  run->options.processStartWall.time_since_epoch())
+                                  .count();
+  if (paintEpochMs > startEpochMs) {
+    std::cout << "first-paint-ms " << paintEpochMs - startEpochMs << " (paint timing)" << std::endl;
+  } else {
+    std::cout << "first-paint-ms " << msSince(run->options.processStart) << " (frame after load)"
+              << std::endl;
+  }
+  std::cout << "load-finished-ms " << run->loadedMs << std::endl;
   run->finish(0);
 }
 
 void waitForFirstPaint(Run* run) {
-  // Two animation frames after the load: the first frame of the page has been drawn.
+  // The page's own paint timing when WebKit records it; otherwise two animation frames
+  // after the load, when the first frame has surely been drawn.
   webkit_web_view_call_async_javascript_function(
       run->main.view,
-      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;",
+      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));\n"
+      "const e = performance.getEntriesByName('first-contentful-paint')[0] ||\n"
+      "          performance.getEntriesByName('first-paint')[0];\n"
+      "return e ? performance.timeOrigin + e.startTime : 0;",
       -1, nullptr, nullptr, nullptr, nullptr, onFirstPaint, run);
 }
 
