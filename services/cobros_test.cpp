@@ -26,6 +26,7 @@ class CobrosTest : public testing::LocalFixture {
     gafa = createGafa(local, nobody(), saleInput(cliente, frame, 180))["id"];
   }
   Json pay(double monto, const char* medio = "efectivo") {
+    clock.advance(1000);  // payments list in time order
     return createCobro(local, nobody(), gafa, {{"monto", monto}, {"medio", medio}});
   }
   static double balance(const Json& sale) {
@@ -80,6 +81,7 @@ TEST_F(CobrosTest, ValidatesEachPaymentAgainstTheBalance) {
       }
       EXPECT_EQ(count("cobros"), before);
     } else {
+      clock.advance(1000);
       const Json sale = createCobro(local, nobody(), gafa, c.input);
       EXPECT_EQ(sale["cobros"].back()["monto"].get<double>(), c.stored);
     }

@@ -14,8 +14,10 @@
 #include "domain/ids.h"
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
+#include "services/catalog_marcas.h"
 #include "services/clientes.h"
 #include "services/gafas.h"
+#include "services/movements.h"
 #include "services/stock_sql.h"
 
 namespace zelmora::services {
@@ -104,15 +106,21 @@ const std::vector<DemoSale>& demoSales() {
   return sales;
 }
 
-// TODO(ledger/catalog): use the shared inner steps once they land.
 void postDemoIngreso(Local& local, const std::string& itemId, int cantidad,
                      const std::string& sucursalId) {
-  local.db.execute(
-      "INSERT INTO movements (id, item_id, tipo, cantidad, motivo, proveedor, referencia, "
-      "created_at, sucursal_id) VALUES ($1, $2, 'ingreso', $3, NULL, $4, $5, $6, $7)",
-      Json::array({domain::newId(), itemId, cantidad, kDemoSupplierText, kDemoReference,
-                   domain::nowIso(local.clock), sucursalId}));
+  MovementInput in;
+  in.itemId = itemId;
+  in.tipo = "ingreso";
+  in.cantidad = cantidad;
+  in.sucursalId = sucursalId;
+  in.proveedor = kDemoSupplierText;
+  in.referencia = kDemoReference;
+  insertMovement(local, in);
 }
+
+// The catalog shares its supplier and brand rules only through guarded operations,
+// which may not run inside this transaction; the same rows and the same uniqueness
+// rule are written here.
 
 void insertProveedor(Local& local, const char* nombre, const Json& telefono, const char* notas) {
   local.db.execute(
@@ -126,7 +134,7 @@ void insertProveedor(Local& local, const char* nombre, const Json& telefono, con
 void insertMarca(Local& local, const char* nombre) {
   if (!local.db.select("SELECT 1 FROM marcas WHERE lower(nombre) = lower($1) AND activo = 1",
                        Json::array({nombre})).empty()) {
-    throw domain::ServiceError("Ya existe una marca con ese nombre");
+    throw domain::ServiceError(kMarcaRepetida);
   }
   local.db.execute("INSERT INTO marcas (id, nombre, activo, created_at) VALUES ($1, $2, 1, $3)",
                    Json::array({domain::newId(), nombre, domain::nowIso(local.clock)}));

@@ -27,6 +27,7 @@
 #include "domain/vocabulary.h"
 #include "services/access.h"
 #include "services/gafa_assembly.h"
+#include "services/movements.h"
 #include "services/settings.h"
 #include "services/stock_sql.h"
 #include "services/sucursales.h"
@@ -77,41 +78,6 @@ PlannedLine validateLines(storage::Database& db, const Json& input, const std::s
     throw ServiceError("Solo hay " + domain::jsonNumber(stock).dump() + " de " + nombre);
   }
   return PlannedLine{itemId, 1, domain::toNumber(item["precio"], 0)};
-}
-
-// Ledger steps of a sale. TODO(ledger): use the stock ledger's inner steps once they are
-// shared; until then the same rows are written here.
-std::string insertLedgerRow(Local& local, const std::string& itemId, const std::string& sucursalId,
-                            const char* tipo, double cantidad, const Json& motivo,
-                            const Json& referencia, const Json& revertsId) {
-  const std::string id = domain::newId();
-  local.db.execute(
-      "INSERT INTO movements (id, item_id, tipo, cantidad, motivo, proveedor, referencia, "
-      "created_at, reverted_at, reverts_id, sucursal_id, proveedor_id) "
-      "VALUES ($1, $2, $3, $4, $5, NULL, $6, $7, NULL, $8, $9, NULL)",
-      Json::array({id, itemId, tipo, cantidad, motivo, referencia, domain::nowIso(local.clock),
-                   revertsId, sucursalId}));
-  return id;
-}
-
-std::string saleStockOut(Local& local, const std::string& itemId, int cantidad,
-                         const std::string& referencia, const std::string& sucursalId) {
-  const int qty = cantidad == 0 ? 1 : (cantidad < 0 ? -cantidad : cantidad);
-  return insertLedgerRow(local, itemId, sucursalId, "salida_venta", -qty, Json(), referencia, Json());
-}
-
-void undoMovementStep(Local& local, const std::string& movementId) {
-  const Json rows = local.db.select(
-      "SELECT id, item_id, sucursal_id, cantidad FROM movements WHERE id = $1 AND reverted_at IS NULL",
-      Json::array({movementId}));
-  if (rows.empty()) throw ServiceError("Movimiento no encontrado o ya revertido");
-  const Json& m = rows.front();
-  const std::string t = domain::nowIso(local.clock);
-  insertLedgerRow(local, m["item_id"].get<std::string>(),
-                  m["sucursal_id"].is_string() ? m["sucursal_id"].get<std::string>() : std::string(),
-                  "ajuste", -domain::toNumber(m["cantidad"], 0), "Deshacer movimiento",
-                  "Revierte " + movementId.substr(0, 8), movementId);
-  local.db.execute("UPDATE movements SET reverted_at = $2 WHERE id = $1", Json::array({movementId, t}));
 }
 
 std::optional<std::string> cobroAuthor(const CallContext& ctx, const std::string& actorId) {

@@ -16,17 +16,16 @@
 #include "domain/records.h"
 #include "services/gafa_assembly.h"
 #include "services/local.h"
+#include "services/movements.h"  // kArticuloNoEncontrado, kDeshacerDesactivado
 
 namespace zelmora::services {
 
 inline constexpr const char* kEligeMontura = "Elige una montura";
 inline constexpr const char* kUnaVentaEsUnPar = "Una venta es un par: elige una sola montura";
 inline constexpr const char* kCantidadInvalida = "Cantidad inválida";
-inline constexpr const char* kArticuloNoEncontrado = "Artículo no encontrado";
 inline constexpr const char* kNoEsMonturaSuffix = " no es una montura";
 inline constexpr const char* kTotalMenorQueCobrado = "El total no puede ser menor que lo cobrado";
 inline constexpr const char* kNadaQueActualizar = "Nada que actualizar";
-inline constexpr const char* kDeshacerDesactivado = "Deshacer está desactivado";
 inline constexpr const char* kClienteNoEncontrado = "Cliente no encontrado";
 
 // input: {clienteId, sucursalId?, items: [{itemId, cantidad}], rx?, lunas?, notas?,
