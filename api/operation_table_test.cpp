@@ -258,6 +258,27 @@ TEST_F(LocalShop, PinRequiredWithoutElevation) {
   EXPECT_EQ(app.call("setAllowUndo", Json::array({true}), forged)["error"]["message"], kRPD);
 }
 
+// With the PIN required each guarded call carries its actor and PIN; a refused call
+// still records the failed PIN (the guard commits before the operation starts).
+TEST_F(LocalShop, PinRequiredGuardsCountFailuresAcrossCalls) {
+  app.data("setRequirePin", Json::array({true}));
+  Json args = Json::array({"Ana", "Pérez"});
+  EXPECT_EQ(app.call("createCliente", args)["error"],
+            (Json{{"kind", "ApiError"}, {"status", 401}, {"message", "Confirma quién registra"}}));
+  EXPECT_TRUE(app.call("createCliente", args, actor(vendedor, "1234")).contains("data"));
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(app.call("createCliente", args, actor(vendedor, "0000"))["error"],
+              (Json{{"kind", "ApiError"}, {"status", 401}, {"message", "PIN incorrecto"}}))
+        << i;
+  }
+  const Json locked{{"kind", "ApiError"}, {"status", 403},
+                    {"message", "PIN bloqueado. Espera unos minutos"}};
+  EXPECT_EQ(app.call("createCliente", args, actor(vendedor, "0000"))["error"], locked);
+  EXPECT_EQ(app.call("createCliente", args, actor(vendedor, "1234"))["error"], locked);
+  // Only the one good call wrote a patient.
+  EXPECT_EQ(app.data("searchClientes", Json::array({"Ana", 10})).size(), 1u);
+}
+
 TEST_F(LocalShop, SaleEdgeCases) {
   Json item = app.data("createItem", Json::array({Json{{"category_id", "cat-montura"},
                                                        {"codigo", "M-1"},
