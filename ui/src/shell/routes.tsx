@@ -7,6 +7,8 @@ import { AppearancePage } from './AppearancePage';
 import { PlaceholderScreen } from './PlaceholderScreen';
 import { AccountPlaceholder } from './AccountPlaceholder';
 import { ActivityGate } from './ActivityGate';
+import { VentasScreen } from '../screens/ventas/VentasScreen';
+import { ClientesScreen } from '../screens/clientes/ClientesScreen';
 
 export const routes: RouteObject[] = [
   {
@@ -14,8 +16,8 @@ export const routes: RouteObject[] = [
     element: <Shell />,
     children: [
       { index: true, element: <Navigate to="/ventas" replace /> },
-      { path: 'clientes', element: <PlaceholderScreen title="Clientes" /> },
-      { path: 'ventas', element: <PlaceholderScreen title="Ventas" /> },
+      { path: 'clientes', element: <ClientesScreen /> },
+      { path: 'ventas', element: <VentasScreen /> },
       { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
       { path: 'inventario', element: <PlaceholderScreen title="Inventario" /> },
       { path: 'catalogo', element: <PlaceholderScreen title="Catálogo" /> },

@@ -1,0 +1,387 @@
+// The new-sale dialog, opened from the sales page (no patient) and from a patient's
+// record (with him, starting on "Montura"). Four steps as tabs; the sale is saved in
+// one guarded run: a new patient first, then the sale, so with PINs required one PIN
+// covers both calls. The opener receives the new sale and decides what follows.
+import { useRef, useState, type KeyboardEvent } from 'react';
+import { Link } from 'react-router';
+import { useQuery } from '@tanstack/react-query';
+import type { Cliente, Gafa, Item, Lunas, Rx } from '../../domain/records';
+import { formatMoney, roundMoney } from '../../domain/money';
+import { fullName } from '../../domain/names';
+import { defaultRx } from '../../domain/rx';
+import { isMontura, medioLabel } from '../../domain/vocabulary';
+import { createCliente, createGafa } from '../../ipc/operations';
+import { runAsActor } from '../../ipc/guarded';
+import { errorMessage } from '../../ipc/errors';
+import { useItems } from '../../shell/queries';
+import { useSucursal } from '../../shell/SucursalProvider';
+import { Dialog } from '../Dialog';
+import { Button } from '../Button';
+import { ErrorLine } from '../ErrorLine';
+import { SearchBox } from '../SearchBox';
+import { SkeletonRows } from '../Skeleton';
+import { ItemRow } from '../ItemRow';
+import { useDebounced } from '../useDebounced';
+import { PatientNameFields, apellidoOf, type PatientNames } from './PatientNameFields';
+import { LunasFields } from './LunasFields';
+import { RxFields } from './RxFields';
+import { PaymentEntry } from './PaymentEntry';
+import { emptyPaymentInput, isUnconfirmed, paymentToSend, type PaymentInput } from './paymentInput';
+import { clienteMeta } from './clienteMeta';
+import { clientesQuery } from './clientesQuery';
+import { PatientExtraFields } from './PatientExtraFields';
+import {
+  CONFIRMA_COBRO, frameLineCheck, namesFromSearch, patientCheck, typedFullName,
+  type PatientMode, type SaleStep, type StepError,
+} from './newSaleRules';
+import './saleDialogs.css';
+
+const STEPS: { id: SaleStep; label: string }[] = [
+  { id: 'cliente', label: 'Cliente' },
+  { id: 'montura', label: 'Montura' },
+  { id: 'lunas', label: 'Lunas' },
+  { id: 'graduacion', label: 'Graduación' },
+];
+
+const PICK_LIMIT = 8;
+const EMPTY_NAMES: PatientNames = { primerApellido: '', segundoApellido: '', nombre: '' };
+const blankOrNull = (s: string) => (s.trim() === '' ? null : s.trim());
+
+export interface NewSaleDialogProps {
+  cliente?: Cliente | null;
+  onClose: () => void;
+  onSaved: (gafa: Gafa) => void;
+}
+
+export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps) {
+  const [step, setStep] = useState<SaleStep>(cliente ? 'montura' : 'cliente');
+  const [mode, setMode] = useState<PatientMode>('existente');
+  const [chosen, setChosen] = useState<Cliente | null>(cliente ?? null);
+  const [clienteQ, setClienteQ] = useState(cliente ? fullName(cliente) : '');
+  const [names, setNames] = useState<PatientNames>(EMPTY_NAMES);
+  const [dni, setDni] = useState('');
+  const [telefono, setTelefono] = useState('');
+  const [fechaNacimiento, setFechaNacimiento] = useState('');
+  const [frameQ, setFrameQ] = useState('');
+  const [frame, setFrame] = useState<Item | null>(null);
+  const [lunas, setLunas] = useState<Lunas>({});
+  const [rx, setRx] = useState<Rx>(defaultRx());
+  const [payment, setPayment] = useState<PaymentInput>(emptyPaymentInput());
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const saving = useRef(false);
+
+  const total = roundMoney((frame?.precio ?? 0) + (typeof lunas.precio === 'number' && Number.isFinite(lunas.precio) ? lunas.precio : 0));
+  const toSend = paymentToSend(payment);
+  const patientName = mode === 'existente' ? fullName(chosen) : typedFullName(names);
+
+  const fail = (e: StepError) => {
+    setError(e.message);
+    setStep(e.step);
+  };
+
+  const goTo = (next: SaleStep) => {
+    if (next === 'cliente') {
+      setStep('cliente');
+      setError(null);
+      return;
+    }
+    const bad = patientCheck(mode, chosen, names);
+    if (bad) return fail(bad);
+    setError(null);
+    setStep(next);
+  };
+
+  const switchMode = (next: PatientMode) => {
+    if (next === mode) return;
+    setError(null);
+    if (next === 'nuevo') {
+      if (!chosen && clienteQ.trim() !== '') setNames((n) => namesFromSearch(clienteQ, n));
+      setChosen(null);
+    } else if (!chosen) {
+      const typed = typedFullName(names);
+      if (typed) setClienteQ(typed);
+    }
+    setMode(next);
+  };
+
+  const save = async () => {
+    const bad = patientCheck(mode, chosen, names) ?? frameLineCheck(frame);
+    if (bad) return fail(bad);
+    if (isUnconfirmed(payment)) return setError(CONFIRMA_COBRO);
+    if (saving.current || !frame) return;
+    saving.current = true;
+    setBusy(true);
+    setError(null);
+    try {
+      const gafa = await runAsActor(async () => {
+        const clienteId =
+          mode === 'existente' && chosen
+            ? chosen.id
+            : (
+                await createCliente(
+                  names.nombre.trim(), apellidoOf(names), blankOrNull(telefono), null, blankOrNull(dni), blankOrNull(fechaNacimiento),
+                )
+              ).id;
+        return createGafa({ clienteId, items: [{ itemId: frame.id, cantidad: 1 }], rx, lunas, cobro: toSend });
+      });
+      onSaved(gafa);
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      saving.current = false;
+      setBusy(false);
+    }
+  };
+
+  const saveLabel = toSend ? `Registrar venta · ${medioLabel(toSend.medio)} ${formatMoney(toSend.monto)}` : 'Registrar venta';
+  const totalLine = <p className="sale-total-line">{`Total ${formatMoney(total)}`}</p>;
+
+  return (
+    <Dialog title="Nueva venta" wide onClose={onClose} className="new-sale">
+      <div className="step-tabs" role="tablist" aria-label="Pasos de nueva venta">
+        {STEPS.map((s) => (
+          <button
+            key={s.id}
+            type="button"
+            role="tab"
+            aria-selected={step === s.id}
+            className={step === s.id ? 'step-tab is-selected' : 'step-tab'}
+            onClick={() => goTo(s.id)}
+          >
+            {s.label}
+          </button>
+        ))}
+      </div>
+
+      <div role="tabpanel" className="step-panel">
+        {step === 'cliente' && (
+          <ClienteStep
+            mode={mode}
+            onMode={switchMode}
+            chosen={chosen}
+            onChoose={(c) => {
+              setChosen(c);
+              setClienteQ(fullName(c));
+              setError(null);
+            }}
+            onForget={() => {
+              if (chosen) setClienteQ(fullName(chosen));
+              setChosen(null);
+            }}
+            query={clienteQ}
+            onQuery={(q) => {
+              setClienteQ(q);
+              setError(null);
+            }}
+            names={names}
+            onNames={setNames}
+            dni={dni}
+            onDni={setDni}
+            telefono={telefono}
+            onTelefono={setTelefono}
+            fechaNacimiento={fechaNacimiento}
+            onFechaNacimiento={setFechaNacimiento}
+          />
+        )}
+        {step === 'montura' && (
+          <>
+            <p className="muted sale-summary">{`${patientName} · ${mode === 'existente' ? 'Cliente existente' : 'Cliente nuevo'}`}</p>
+            <FrameStep
+              query={frameQ}
+              onQuery={(q) => {
+                setFrameQ(q);
+                setError(null);
+              }}
+              frame={frame}
+              onChoose={(item) => {
+                if (!isMontura(item.plantilla)) return;
+                setFrame(item);
+                setFrameQ('');
+                setError(null);
+              }}
+              onForget={() => setFrame(null)}
+            />
+            {totalLine}
+          </>
+        )}
+        {step === 'lunas' && (
+          <>
+            <LunasFields value={lunas} onChange={setLunas} />
+            {totalLine}
+          </>
+        )}
+        {step === 'graduacion' && <RxFields value={rx} onChange={setRx} />}
+      </div>
+
+      <ErrorLine message={error} />
+      {step !== 'cliente' && <PaymentEntry value={payment} onChange={setPayment} balance={total} />}
+
+      <div className="dialog-buttons">
+        {step === 'cliente' ? (
+          <>
+            <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+            <Button onClick={() => goTo('montura')}>Continuar</Button>
+          </>
+        ) : (
+          <>
+            <Button variant="ghost" onClick={() => goTo('cliente')}>Atrás</Button>
+            <Button variant="salida" loading={busy} disabled={!frame || isUnconfirmed(payment)} onClick={save}>
+              {saveLabel}
+            </Button>
+          </>
+        )}
+      </div>
+    </Dialog>
+  );
+}
+
+interface ClienteStepProps {
+  mode: PatientMode;
+  onMode: (m: PatientMode) => void;
+  chosen: Cliente | null;
+  onChoose: (c: Cliente) => void;
+  onForget: () => void;
+  query: string;
+  onQuery: (q: string) => void;
+  names: PatientNames;
+  onNames: (n: PatientNames) => void;
+  dni: string;
+  onDni: (v: string) => void;
+  telefono: string;
+  onTelefono: (v: string) => void;
+  fechaNacimiento: string;
+  onFechaNacimiento: (v: string) => void;
+}
+
+function ClienteStep(p: ClienteStepProps) {
+  return (
+    <div className="cliente-step">
+      <div className="mode-radios" role="radiogroup" aria-label="Tipo de cliente">
+        {(['existente', 'nuevo'] as const).map((m) => (
+          <label key={m} className={p.mode === m ? 'mode-radio is-checked' : 'mode-radio'}>
+            <input type="radio" name="tipo-cliente" checked={p.mode === m} onChange={() => p.onMode(m)} />
+            {m === 'existente' ? 'Cliente existente' : 'Cliente nuevo'}
+          </label>
+        ))}
+      </div>
+      {p.mode === 'existente' && p.chosen && (
+        <div className="chosen-card">
+          <div className="chosen-main">
+            <span className="kicker">Cliente existente</span>
+            <strong>{fullName(p.chosen)}</strong>
+            {clienteMeta(p.chosen) && <span className="muted pick-meta">{clienteMeta(p.chosen)}</span>}
+          </div>
+          <Button variant="ghost" small onClick={p.onForget}>Cambiar</Button>
+        </div>
+      )}
+      {p.mode === 'existente' && !p.chosen && (
+        <ClientePicker query={p.query} onQuery={p.onQuery} onChoose={p.onChoose} onNew={() => p.onMode('nuevo')} />
+      )}
+      {p.mode === 'nuevo' && (
+        <div className="new-patient-fields">
+          <PatientNameFields value={p.names} onChange={p.onNames} autoFocus />
+          <PatientExtraFields
+            dni={p.dni}
+            onDni={p.onDni}
+            telefono={p.telefono}
+            onTelefono={p.onTelefono}
+            fechaNacimiento={p.fechaNacimiento}
+            onFechaNacimiento={p.onFechaNacimiento}
+          />
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ClientePicker({ query, onQuery, onChoose, onNew }: { query: string; onQuery: (q: string) => void; onChoose: (c: Cliente) => void; onNew: () => void }) {
+  const { opticaId } = useSucursal();
+  const debounced = useDebounced(query.trim());
+  const list = useQuery(clientesQuery(opticaId, debounced, PICK_LIMIT));
+  const results = list.data ?? [];
+  const settling = query.trim() !== debounced || list.isPending;
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === 'Enter' && !settling && results.length === 1) {
+      e.preventDefault();
+      onChoose(results[0]);
+    }
+  };
+  return (
+    <div className="picker" onKeyDown={onKey}>
+      <SearchBox value={query} onChange={onQuery} placeholder="Nombre, DNI o teléfono" label="Buscar cliente existente" autoFocus />
+      {settling ? (
+        <div className="pick-list" aria-busy="true">
+          <span className="sr-only" role="status">Cargando clientes…</span>
+          <SkeletonRows variant="pick" rows={4} />
+        </div>
+      ) : results.length === 0 && query.trim() !== '' ? (
+        <p className="muted pick-none">
+          Nadie coincide.{' '}
+          <button type="button" className="text-btn" onClick={onNew}>Registrar cliente nuevo</button>
+        </p>
+      ) : (
+        <div className="pick-list">
+          {results.map((c) => (
+            <button key={c.id} type="button" className="pick-btn" onClick={() => onChoose(c)}>
+              <strong>{fullName(c)}</strong>
+              {clienteMeta(c) && <span className="muted pick-meta">{clienteMeta(c)}</span>}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function FrameStep({ query, onQuery, frame, onChoose, onForget }: { query: string; onQuery: (q: string) => void; frame: Item | null; onChoose: (i: Item) => void; onForget: () => void }) {
+  const debounced = useDebounced(query.trim());
+  const searching = query.trim() !== '';
+  const found = useItems({ q: debounced, plantillas: ['montura'], limit: 8, stocked: true }, { enabled: debounced !== '' });
+  const recent = useItems({ plantillas: ['montura'], limit: 6, stocked: true, sort: 'recent_stock' }, { enabled: !searching && !frame });
+  const shown = searching
+    ? (found.data ?? []).filter((i) => isMontura(i.plantilla))
+    : (recent.data ?? []).filter((i) => isMontura(i.plantilla) && (i.stock_actual ?? 0) > 0);
+  const loading = searching ? debounced === '' || (found.isFetching && shown.length === 0) || found.isPending : recent.isPending;
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === 'Enter' && searching && !loading && shown.length === 1) {
+      e.preventDefault();
+      onChoose(shown[0]);
+    }
+  };
+  return (
+    <div className="frame-step">
+      <div onKeyDown={onKey}>
+        <SearchBox value={query} onChange={onQuery} placeholder="Código o modelo" label="Buscar montura en stock" autoFocus />
+      </div>
+      {frame && (
+        <div className="chosen-frame">
+          <span className="chosen-frame-name">{frame.nombre}</span>
+          <span className="chosen-frame-price">{formatMoney(frame.precio)}</span>
+          <Button variant="ghost" small onClick={onForget}>Quitar</Button>
+        </div>
+      )}
+      {(searching || !frame) &&
+        (loading ? (
+          <div className="pick-list" aria-busy="true">
+            <span className="sr-only" role="status">Cargando monturas…</span>
+            <SkeletonRows variant="stock" rows={6} />
+          </div>
+        ) : shown.length === 0 ? (
+          searching ? (
+            <p className="muted pick-none">Ninguna montura coincide.</p>
+          ) : (
+            <p className="muted pick-none">
+              No hay monturas con stock en esta sucursal. <Link to="/inventario">Abre Inventario</Link>
+            </p>
+          )
+        ) : (
+          <div className="pick-list frame-list">
+            {shown.map((item) => (
+              <ItemRow key={item.id} item={item} showStock showPrice selected={frame?.id === item.id} onSelect={() => onChoose(item)} />
+            ))}
+          </div>
+        ))}
+    </div>
+  );
+}

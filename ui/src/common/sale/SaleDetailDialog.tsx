@@ -1,0 +1,250 @@
+// The sale-detail dialog, opened from the sales list and from a patient's sale cards.
+// It works on a copy of the sale: the lens details and the prescription being edited
+// start from the sale's and start again whenever the opener passes another sale (the
+// opener passes back every sale this dialog reports, so a saved edit or a payment
+// replaces unsaved edits with what is stored).
+import { useEffect, useRef, useState } from 'react';
+import type { Cliente, Cobro, Gafa, Lunas, Rx } from '../../domain/records';
+import { formatMoney } from '../../domain/money';
+import { fullName } from '../../domain/names';
+import { defaultRx } from '../../domain/rx';
+import { saleBalance, saleBreakdown, saleTimeline, saleTitle, saleTotal, type TimelineEntry } from '../../domain/sale';
+import { roleLabel } from '../../domain/vocabulary';
+import { anularCobro, createCobro, updateGafa } from '../../ipc/operations';
+import { runAsActor } from '../../ipc/guarded';
+import { errorMessage } from '../../ipc/errors';
+import { Dialog } from '../Dialog';
+import { Button } from '../Button';
+import { ErrorLine } from '../ErrorLine';
+import { UndoButton } from '../IconButtons';
+import { Timestamp } from '../Timestamp';
+import { LunasFields } from './LunasFields';
+import { RxFields } from './RxFields';
+import { PaymentEntry } from './PaymentEntry';
+import { PaymentList } from './PaymentList';
+import { emptyPaymentInput, paymentToSend, type PaymentInput } from './paymentInput';
+import { useSaleViewer } from './saleViewer';
+import './saleDialogs.css';
+
+type DetailTab = 'montura' | 'lunas' | 'graduacion' | 'cobros';
+
+export interface SaleDetailDialogProps {
+  cliente: Cliente;
+  gafa: Gafa;
+  onClose: () => void;
+  onUpdated: (gafa: Gafa) => void;
+  // Runs the undo of this sale; the opener shows its notice and closes the dialog.
+  onUndo: (gafaId: string) => Promise<void>;
+}
+
+function authorText(e: TimelineEntry): string {
+  const { nombre, role } = e.author;
+  if (nombre && role) return `${nombre} · ${roleLabel(role)}`;
+  return nombre ?? (role ? roleLabel(role) : '');
+}
+
+function frameLine(gafa: Gafa) {
+  return gafa.items.find((l) => l.item_plantilla === 'montura') ?? gafa.items[0] ?? null;
+}
+
+export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: SaleDetailDialogProps) {
+  const viewer = useSaleViewer();
+  const [sale, setSale] = useState<Gafa>(gafa);
+  const [rx, setRx] = useState<Rx>(gafa.rx ?? defaultRx());
+  const [lunas, setLunas] = useState<Lunas>(gafa.lunas ?? {});
+  // The lens fields keep their own typed text; a new key starts them from the sale.
+  const [formKey, setFormKey] = useState(0);
+  const [tab, setTab] = useState<DetailTab>('montura');
+  const [error, setError] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [cobroBusy, setCobroBusy] = useState(false);
+  const [annulling, setAnnulling] = useState<string | null>(null);
+  const [undoing, setUndoing] = useState(false);
+  const [payment, setPayment] = useState<PaymentInput>(emptyPaymentInput());
+  const running = useRef(false);
+
+  const adopt = (next: Gafa) => {
+    setSale(next);
+    setRx(next.rx ?? defaultRx());
+    setLunas(next.lunas ?? {});
+    setFormKey((k) => k + 1);
+  };
+
+  useEffect(() => {
+    adopt(gafa);
+  }, [gafa]);
+
+  const tracks = sale.controla_cobro === 1;
+  const edited = { ...sale, rx, lunas };
+  const total = saleTotal(edited);
+  const balance = saleBalance(edited);
+  const storedBalance = saleBalance(sale);
+  const toSend = paymentToSend(payment);
+  const timeline = saleTimeline(sale);
+  const tabs: { id: DetailTab; label: string }[] = [
+    { id: 'montura', label: 'Montura' },
+    { id: 'lunas', label: 'Lunas' },
+    { id: 'graduacion', label: 'Graduación' },
+    ...(tracks ? [{ id: 'cobros' as const, label: 'Cobros' }] : []),
+  ];
+  const line = frameLine(sale);
+
+  const report = (next: Gafa) => {
+    adopt(next);
+    onUpdated(next);
+  };
+
+  const guardar = async () => {
+    if (running.current || (tab !== 'lunas' && tab !== 'graduacion')) return;
+    running.current = true;
+    setSaving(true);
+    setError(null);
+    try {
+      const patch = tab === 'lunas' ? { lunas } : { rx };
+      report(await runAsActor(() => updateGafa(sale.id, patch)));
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      running.current = false;
+      setSaving(false);
+    }
+  };
+
+  const cobrar = async () => {
+    if (!toSend || running.current) return;
+    running.current = true;
+    setCobroBusy(true);
+    setError(null);
+    try {
+      const next = await runAsActor(() => createCobro(sale.id, toSend));
+      setPayment({ ...emptyPaymentInput(), medio: payment.medio });
+      report(next);
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      running.current = false;
+      setCobroBusy(false);
+    }
+  };
+
+  const anular = async (c: Cobro) => {
+    setAnnulling(c.id);
+    setError(null);
+    try {
+      report(await runAsActor(() => anularCobro(sale.id, c.id), { ownerOnly: true }));
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      setAnnulling(null);
+    }
+  };
+
+  const deshacer = async () => {
+    setUndoing(true);
+    setError(null);
+    try {
+      await onUndo(sale.id);
+    } catch (e) {
+      setError(errorMessage(e));
+      setUndoing(false);
+    }
+  };
+
+  return (
+    <Dialog title={saleTitle(sale)} kicker={fullName(cliente)} wide onClose={onClose} className="sale-detail">
+      <ol className="sale-timeline" aria-label="Historial de la venta">
+        {timeline.map((e) => {
+          const who = authorText(e);
+          const marked = e.kind === tab;
+          return (
+            <li key={e.kind}>
+              <button
+                type="button"
+                className={marked ? 'timeline-entry is-marked' : 'timeline-entry'}
+                aria-current={marked ? 'step' : undefined}
+                onClick={() => setTab(e.kind)}
+              >
+                <span className="timeline-label">{e.label}</span>
+                {who && <span className="timeline-author muted">{who}</span>}
+                {e.at && <Timestamp iso={e.at} />}
+              </button>
+            </li>
+          );
+        })}
+      </ol>
+
+      <div className="step-tabs" role="tablist" aria-label="Ficha de la venta">
+        {tabs.map((t) => (
+          <button
+            key={t.id}
+            type="button"
+            role="tab"
+            aria-selected={tab === t.id}
+            className={tab === t.id ? 'step-tab is-selected' : 'step-tab'}
+            onClick={() => setTab(t.id)}
+          >
+            {t.label}
+          </button>
+        ))}
+      </div>
+
+      <div role="tabpanel" className="step-panel">
+        {tab === 'montura' && (
+          <p className="frame-line">{line ? line.item_nombre + (line.item_codigo ? ` · ${line.item_codigo}` : '') : 'Sin montura.'}</p>
+        )}
+        {tab === 'lunas' && <LunasFields key={formKey} value={lunas} onChange={setLunas} />}
+        {tab === 'graduacion' && <RxFields value={rx} onChange={setRx} />}
+        {tab === 'cobros' && (
+          <div className="cobros-tab">
+            <PaymentList cobros={sale.cobros} canAnular={viewer.canAnular} annulling={annulling} onAnular={anular} />
+            {viewer.canCobro && (
+              <div className="cobro-new">
+                <PaymentEntry value={payment} onChange={setPayment} balance={storedBalance} disabled={storedBalance <= 0} />
+                <div className="cobro-actions">
+                  <Button loading={cobroBusy} disabled={storedBalance <= 0 || !toSend} onClick={cobrar}>
+                    Registrar cobro
+                  </Button>
+                </div>
+              </div>
+            )}
+          </div>
+        )}
+      </div>
+
+      <ErrorLine message={error} />
+
+      <div className="sale-footer">
+        <dl className="sale-breakdown">
+          {saleBreakdown(edited).map((part) => (
+            <div key={part.key} className="breakdown-line">
+              <dt>{part.label}</dt>
+              <dd>{formatMoney(part.amount)}</dd>
+            </div>
+          ))}
+          <div className="breakdown-line is-total">
+            <dt>Total</dt>
+            <dd>{formatMoney(total)}</dd>
+          </div>
+          {tracks && (
+            <>
+              <div className="breakdown-line">
+                <dt>Pagado</dt>
+                <dd>{formatMoney(total - balance)}</dd>
+              </div>
+              <div className="breakdown-line is-saldo">
+                <dt>Saldo</dt>
+                <dd>{formatMoney(balance)}</dd>
+              </div>
+            </>
+          )}
+        </dl>
+        <div className="sale-footer-actions">
+          {viewer.canUndo && <UndoButton busy={undoing} onClick={deshacer} />}
+          <Button loading={saving} disabled={tab === 'montura' || tab === 'cobros'} onClick={guardar}>
+            Guardar
+          </Button>
+        </div>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,175 @@
+// The patients page (/clientes): the list with its name order, "Nuevo cliente", the
+// patient record, and the sale dialogs opened from it; the `cliente` deep link.
+import { useRef, useState, type KeyboardEvent } from 'react';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { Phone, UserPlus } from 'lucide-react';
+import type { Cliente, Gafa } from '../../domain/records';
+import { fullName, fullNameApellidoFirst } from '../../domain/names';
+import { formatPhone } from '../../domain/phone';
+import { getCliente } from '../../ipc/operations';
+import { invalidateDataLists } from '../../shell/queryClient';
+import { useShortcut } from '../../shell/ShortcutProvider';
+import { useSucursal } from '../../shell/SucursalProvider';
+import { Button } from '../../common/Button';
+import { FilterChips } from '../../common/FilterChips';
+import { RefreshButton } from '../../common/IconButtons';
+import { ListState } from '../../common/ListState';
+import { Notice, useNotice } from '../../common/Notice';
+import { SearchBox } from '../../common/SearchBox';
+import { Timestamp } from '../../common/Timestamp';
+import { useDebounced } from '../../common/useDebounced';
+import { useDeepLinkParam } from '../../common/useDeepLinkParam';
+import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
+import { SaleDetailDialog } from '../../common/sale/SaleDetailDialog';
+import { VENTA_DESHECHA, useUndoGafa } from '../../common/sale/useUndoGafa';
+import { ventaRegistrada } from '../../common/sale/notices';
+import { clientesQuery } from '../../common/sale/clientesQuery';
+import { ClienteRecordDialog } from './ClienteRecordDialog';
+import { NewClienteDialog } from './NewClienteDialog';
+import { useListView, type ListView } from './listView';
+import '../ventas/ventas.css';
+import './clientes.css';
+
+const LIST_LIMIT = 200;
+const NOTICE_MS = 2800;
+const VIEW_CHIPS = [
+  { value: 'apellido' as const, label: 'Por apellido' },
+  { value: 'nombre' as const, label: 'Por nombre' },
+];
+
+export function ClientesScreen() {
+  const client = useQueryClient();
+  const { opticaId } = useSucursal();
+  const searchRef = useRef<HTMLInputElement>(null);
+  const [text, setText] = useState('');
+  const [view, setView] = useListView();
+  const [creating, setCreating] = useState(false);
+  const [record, setRecord] = useState<Cliente | null>(null);
+  const [sale, setSale] = useState<{ cliente: Cliente; gafa: Gafa } | null>(null);
+  const [saleFor, setSaleFor] = useState<Cliente | null>(null);
+  const [notice, showNotice] = useNotice();
+  const undo = useUndoGafa();
+
+  useShortcut('search.focus', () => searchRef.current?.focus());
+
+  const q = useDebounced(text.trim());
+  const list = useQuery(clientesQuery(opticaId, q, LIST_LIMIT));
+  const rows = list.data ?? [];
+
+  useDeepLinkParam('cliente', getCliente, (c) => setRecord(c));
+
+  const undoSale = async (id: string) => {
+    await undo(id);
+    showNotice(VENTA_DESHECHA, NOTICE_MS);
+  };
+
+  return (
+    <section className="screen clientes" aria-labelledby="screen-title">
+      <div className="screen-head">
+        <h1 id="screen-title">Clientes</h1>
+      </div>
+      <div className="search-bar">
+        <SearchBox ref={searchRef} value={text} onChange={setText} placeholder="Buscar cliente, DNI o teléfono" label="Buscar clientes" autoFocus />
+        <RefreshButton onRefresh={() => list.refetch()} fetching={list.isFetching && !list.isPending} />
+        <Button onClick={() => setCreating(true)}>
+          <UserPlus size={16} aria-hidden="true" />
+          Nuevo cliente
+        </Button>
+      </div>
+      <FilterChips label="Orden del nombre" chips={VIEW_CHIPS} value={view} onChange={setView} />
+      <ListState
+        loading={list.isPending}
+        loadingText="Cargando clientes…"
+        empty={rows.length === 0}
+        emptyText="Sin clientes. Crea uno o registra una venta desde Ventas."
+        skeleton="historial"
+        label="Clientes"
+      >
+        {rows.map((c) => (
+          <ClienteRow key={c.id} cliente={c} view={view} onOpen={() => setRecord(c)} />
+        ))}
+      </ListState>
+
+      {creating && (
+        <NewClienteDialog
+          onClose={() => setCreating(false)}
+          onCreated={(c) => {
+            setCreating(false);
+            showNotice(`Cliente creado · ${fullName(c)}`, NOTICE_MS);
+            void invalidateDataLists(client);
+          }}
+        />
+      )}
+      {record && (
+        <ClienteRecordDialog
+          cliente={record}
+          // While a sale of his is open on top, Escape and the backdrop belong to it.
+          onClose={() => {
+            if (!sale) setRecord(null);
+          }}
+          onUpdated={(c) => {
+            setRecord(c);
+            showNotice('Cliente actualizado', NOTICE_MS);
+            void invalidateDataLists(client);
+          }}
+          onNewSale={() => {
+            setSaleFor(record);
+            setRecord(null);
+          }}
+          onOpenSale={(gafa) => setSale({ cliente: record, gafa })}
+          onUndoSale={undoSale}
+        />
+      )}
+      {sale && (
+        <SaleDetailDialog
+          cliente={sale.cliente}
+          gafa={sale.gafa}
+          onClose={() => setSale(null)}
+          onUpdated={(gafa) => {
+            setSale((prev) => (prev ? { ...prev, gafa } : prev));
+            void invalidateDataLists(client);
+          }}
+          onUndo={async (id) => {
+            await undoSale(id);
+            setSale(null);
+          }}
+        />
+      )}
+      {saleFor && (
+        <NewSaleDialog
+          cliente={saleFor}
+          onClose={() => setSaleFor(null)}
+          onSaved={(gafa) => {
+            setSaleFor(null);
+            showNotice(ventaRegistrada(gafa.cliente ?? saleFor), NOTICE_MS);
+            void invalidateDataLists(client);
+          }}
+        />
+      )}
+      <Notice text={notice} />
+    </section>
+  );
+}
+
+function ClienteRow({ cliente, view, onOpen }: { cliente: Cliente; view: ListView; onOpen: () => void }) {
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      onOpen();
+    }
+  };
+  return (
+    <div className="cliente-row" role="button" tabIndex={0} onClick={onOpen} onKeyDown={onKey}>
+      <div className="cliente-row-main">
+        <span className="cliente-row-name">{view === 'nombre' ? fullName(cliente) : fullNameApellidoFirst(cliente)}</span>
+        {cliente.telefono && (
+          <span className="cliente-row-phone muted">
+            <Phone size={13} aria-hidden="true" />
+            {formatPhone(cliente.telefono)}
+          </span>
+        )}
+      </div>
+      <Timestamp iso={cliente.created_at} stacked />
+    </div>
+  );
+}

@@ -1,0 +1,148 @@
+// The sales page (/ventas): past sales newest first, filtered by text, month and
+// unpaid state; the new-sale and sale-detail dialogs; the `gafa` deep link.
+import { useRef, useState, type KeyboardEvent } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { Glasses } from 'lucide-react';
+import type { Cliente, Gafa, HistorialEntry } from '../../domain/records';
+import { formatMoney } from '../../domain/money';
+import { fullName } from '../../domain/names';
+import { isSalePending, saleBalance, saleTitle, saleTotal } from '../../domain/sale';
+import { getGafa } from '../../ipc/operations';
+import { useHistorial } from '../../shell/queries';
+import { invalidateDataLists } from '../../shell/queryClient';
+import { useShortcut } from '../../shell/ShortcutProvider';
+import { Button } from '../../common/Button';
+import { FilterChips } from '../../common/FilterChips';
+import { RefreshButton } from '../../common/IconButtons';
+import { ListState } from '../../common/ListState';
+import { Notice, useNotice } from '../../common/Notice';
+import { PeriodFilter, periodRange, type Period } from '../../common/PeriodFilter';
+import { SearchBox } from '../../common/SearchBox';
+import { Timestamp } from '../../common/Timestamp';
+import { useDebounced } from '../../common/useDebounced';
+import { useDeepLinkParam } from '../../common/useDeepLinkParam';
+import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
+import { SaleDetailDialog } from '../../common/sale/SaleDetailDialog';
+import { VENTA_DESHECHA, useUndoGafa } from '../../common/sale/useUndoGafa';
+import { ventaRegistrada } from '../../common/sale/notices';
+import './ventas.css';
+
+type CobroFilter = '' | 'pendiente';
+const COBRO_CHIPS = [
+  { value: '' as const, label: 'Todas' },
+  { value: 'pendiente' as const, label: 'Por cobrar' },
+];
+export const NOTICE_MS = 2800;
+
+interface OpenSale {
+  cliente: Cliente;
+  gafa: Gafa;
+}
+
+export function VentasScreen() {
+  const client = useQueryClient();
+  const searchRef = useRef<HTMLInputElement>(null);
+  const [text, setText] = useState('');
+  const [period, setPeriod] = useState<Period>({ month: '', year: '' });
+  const [cobro, setCobro] = useState<CobroFilter>('');
+  const [newSale, setNewSale] = useState(false);
+  const [open, setOpen] = useState<OpenSale | null>(null);
+  const [notice, showNotice] = useNotice();
+  const undo = useUndoGafa();
+
+  useShortcut('search.focus', () => searchRef.current?.focus());
+
+  const q = useDebounced(text.trim());
+  const range = periodRange(period);
+  const list = useHistorial(q, range?.from ?? '', range?.to ?? '', cobro);
+  const rows = (list.data ?? []).filter((h): h is HistorialEntry & { gafa: Gafa } => !!h.gafa);
+
+  useDeepLinkParam('gafa', getGafa, (gafa) => {
+    if (gafa.cliente) setOpen({ cliente: gafa.cliente, gafa });
+  });
+
+  const emptyText = cobro === 'pendiente' ? 'Sin ventas por cobrar.' : range ? 'Sin ventas en este periodo.' : 'Sin ventas.';
+
+  return (
+    <section className="screen ventas" aria-labelledby="screen-title">
+      <div className="screen-head">
+        <h1 id="screen-title">Ventas</h1>
+      </div>
+      <div className="search-bar">
+        <SearchBox ref={searchRef} value={text} onChange={setText} placeholder="Buscar cliente, montura o graduación" label="Buscar ventas" autoFocus />
+        <PeriodFilter value={period} onChange={setPeriod} />
+        <RefreshButton onRefresh={() => list.refetch()} fetching={list.isFetching && !list.isPending} />
+        <Button onClick={() => setNewSale(true)}>
+          <Glasses size={16} aria-hidden="true" />
+          Nueva venta
+        </Button>
+      </div>
+      <FilterChips label="Cobro" chips={COBRO_CHIPS} value={cobro} onChange={setCobro} />
+      <ListState
+        loading={list.isPending}
+        loadingText="Cargando ventas…"
+        empty={rows.length === 0}
+        emptyText={emptyText}
+        skeleton="historial"
+        label="Ventas"
+      >
+        {rows.map((h) => (
+          <SaleRow key={h.gafa.id} cliente={h.cliente} gafa={h.gafa} onOpen={() => setOpen({ cliente: h.cliente, gafa: h.gafa })} />
+        ))}
+      </ListState>
+
+      {newSale && (
+        <NewSaleDialog
+          onClose={() => setNewSale(false)}
+          onSaved={(gafa) => {
+            setNewSale(false);
+            showNotice(ventaRegistrada(gafa.cliente), NOTICE_MS);
+            void invalidateDataLists(client);
+          }}
+        />
+      )}
+      {open && (
+        <SaleDetailDialog
+          cliente={open.cliente}
+          gafa={open.gafa}
+          onClose={() => setOpen(null)}
+          onUpdated={(gafa) => {
+            setOpen((prev) => (prev ? { ...prev, gafa } : prev));
+            void invalidateDataLists(client);
+          }}
+          onUndo={async (id) => {
+            await undo(id);
+            showNotice(VENTA_DESHECHA, NOTICE_MS);
+            setOpen(null);
+          }}
+        />
+      )}
+      <Notice text={notice} />
+    </section>
+  );
+}
+
+function SaleRow({ cliente, gafa, onOpen }: { cliente: Cliente; gafa: Gafa; onOpen: () => void }) {
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      onOpen();
+    }
+  };
+  return (
+    <div className="sale-row" role="button" tabIndex={0} onClick={onOpen} onKeyDown={onKey}>
+      <div className="sale-row-main">
+        <span className="sale-row-name">{fullName(cliente)}</span>
+        <span className="sale-row-title muted">
+          <Glasses size={14} aria-hidden="true" />
+          {saleTitle(gafa)}
+        </span>
+      </div>
+      {isSalePending(gafa) && <span className="pending-badge">{`Pendiente ${formatMoney(saleBalance(gafa))}`}</span>}
+      <div className="sale-row-right">
+        <span className="sale-row-total">{formatMoney(saleTotal(gafa))}</span>
+        <Timestamp iso={gafa.created_at} stacked />
+      </div>
+    </div>
+  );
+}
