@@ -123,24 +123,59 @@ Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, 
   return result;
 }
 
+std::string clienteSearchSql(bool query) {
+  if (!query) {
+    return std::string(kClienteColumns) + " WHERE activo = 1 ORDER BY apellido, nombre, id LIMIT $3";
+  }
+  return std::string(kClienteColumns) +
+         " WHERE activo = 1 AND (nombre LIKE $1 OR apellido LIKE $1 "
+         "OR (nombre || ' ' || apellido) LIKE $1 OR (apellido || ' ' || nombre) LIKE $1 "
+         "OR COALESCE(dni, '') LIKE $1 OR COALESCE(telefono, '') LIKE $2) "
+         "ORDER BY apellido, nombre, id LIMIT $3";
+}
+
 Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
-  static const std::string all = std::string(kClienteColumns) +
-                                 " WHERE activo = 1 ORDER BY apellido, nombre, id LIMIT $1";
-  static const std::string matching =
-      std::string(kClienteColumns) +
-      " WHERE activo = 1 AND (nombre LIKE $1 OR apellido LIKE $1 "
-      "OR (nombre || ' ' || apellido) LIKE $1 OR (apellido || ' ' || nombre) LIKE $1 "
-      "OR COALESCE(dni, '') LIKE $1 OR COALESCE(telefono, '') LIKE $2) "
-      "ORDER BY apellido, nombre, id LIMIT $3";
+  static const std::string all = clienteSearchSql(false);
+  static const std::string matching = clienteSearchSql(true);
   const std::int64_t n = limitOr(limit, 20);
   const std::string q = textOf(query);
   const Json rows =
-      q.empty() ? local.db.select(all, Json::array({n}))
+      q.empty() ? local.db.select(all, Json::array({nullptr, nullptr, n}))
                 : local.db.select(matching, Json::array({"%" + q + "%",
                                                          "%" + domain::digitsOrSelf(q) + "%", n}));
   Json out = Json::array();
   for (const Json& row : rows) out.push_back(toJson(domain::mapCliente(row)));
   return out;
+}
+
+std::string historialSql(bool query, bool from, bool to, bool pendiente) {
+  // Fixed fragments, chosen by which filters are present; every value is bound.
+  // Items are matched through EXISTS rather than a join made distinct: same hits, and
+  // the newest-first walk over the date index can stop at the limit.
+  std::string sql = std::string(kGafaSelect) + " WHERE c.activo = 1";
+  if (query) {
+    sql +=
+        " AND (c.nombre LIKE $1 OR c.apellido LIKE $1 OR (c.nombre || ' ' || c.apellido) LIKE $1"
+        " OR COALESCE(c.dni, '') LIKE $1 OR g.rx LIKE $1 OR COALESCE(c.telefono, '') LIKE $2"
+        " OR EXISTS (SELECT 1 FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id"
+        " WHERE gi.gafa_id = g.id"
+        " AND (COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1)))";
+  }
+  if (from) sql += " AND g.created_at >= $3";
+  if (to) sql += " AND g.created_at < $4";
+  if (pendiente) {
+    // Same sums as saleTotal / salePaid, with the database's two-decimal rounding.
+    // Unreadable lens JSON counts as no lens price (json_extract would fail the search).
+    sql +=
+        " AND g.controla_cobro = 1 AND ROUND("
+        "COALESCE((SELECT SUM(gi.precio_unitario * gi.cantidad) FROM gafa_items gi"
+        " WHERE gi.gafa_id = g.id), 0)"
+        " + COALESCE(CASE WHEN json_valid(g.lunas) THEN json_extract(g.lunas, '$.precio') END, 0)"
+        ", 2) > ROUND(COALESCE((SELECT SUM(co.monto) FROM cobros co WHERE co.gafa_id = g.id"
+        " AND (co.anulado_at IS NULL OR co.anulado_at = '')), 0), 2)";
+  }
+  sql += " ORDER BY g.created_at DESC, g.id LIMIT $5";
+  return sql;
 }
 
 Json searchHistorial(Local& local, const CallContext&, const Json& query, const Json& options) {
@@ -155,33 +190,7 @@ Json searchHistorial(Local& local, const CallContext&, const Json& query, const 
   const std::int64_t limit =
       limitOr(limitValue ? *limitValue : Json(), !from.empty() && !to.empty() ? 500 : 40);
 
-  // Fixed fragments, chosen by which filters are present; every value is bound.
-  // Items are matched through EXISTS rather than a join made distinct: same hits, and
-  // the newest-first walk over the date index can stop at the limit.
-  std::string sql = std::string(kGafaSelect) + " WHERE c.activo = 1";
-  if (!q.empty()) {
-    sql +=
-        " AND (c.nombre LIKE $1 OR c.apellido LIKE $1 OR (c.nombre || ' ' || c.apellido) LIKE $1"
-        " OR COALESCE(c.dni, '') LIKE $1 OR g.rx LIKE $1 OR COALESCE(c.telefono, '') LIKE $2"
-        " OR EXISTS (SELECT 1 FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id"
-        " WHERE gi.gafa_id = g.id"
-        " AND (COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1)))";
-  }
-  if (!from.empty()) sql += " AND g.created_at >= $3";
-  if (!to.empty()) sql += " AND g.created_at < $4";
-  if (pendiente) {
-    // Same sums as saleTotal / salePaid, with the database's two-decimal rounding.
-    // Unreadable lens JSON counts as no lens price (json_extract would fail the search).
-    sql +=
-        " AND g.controla_cobro = 1 AND ROUND("
-        "COALESCE((SELECT SUM(gi.precio_unitario * gi.cantidad) FROM gafa_items gi"
-        " WHERE gi.gafa_id = g.id), 0)"
-        " + COALESCE(CASE WHEN json_valid(g.lunas) THEN json_extract(g.lunas, '$.precio') END, 0)"
-        ", 2) > ROUND(COALESCE((SELECT SUM(co.monto) FROM cobros co WHERE co.gafa_id = g.id"
-        " AND (co.anulado_at IS NULL OR co.anulado_at = '')), 0), 2)";
-  }
-  sql += " ORDER BY g.created_at DESC, g.id LIMIT $5";
-
+  const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente);
   const Json rows = local.db.select(
       sql, Json::array({"%" + q + "%", "%" + domain::digitsOrSelf(q) + "%", from, to, limit}));
   Json out = Json::array();

@@ -39,6 +39,14 @@ Json searchClientes(Local& local, const CallContext& ctx, const Json& query = Js
 Json searchHistorial(Local& local, const CallContext& ctx, const Json& query = Json(),
                      const Json& options = Json());
 
+// The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit.
+std::string clienteSearchSql(bool query);
+
+// The first statement of the history search for a filter shape (fixed fragments):
+// $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit. Exposed for the benchmark,
+// which runs the same text bare.
+std::string historialSql(bool query, bool from, bool to, bool pendiente);
+
 // Inner step shared with the demo seed: validate and insert, no guard; joins the
 // caller's transaction when there is one.
 domain::Cliente recordCliente(Local& local, const Json& nombre, const Json& apellido,

@@ -8,27 +8,6 @@
 #include "domain/mappers.h"
 
 namespace zelmora::services {
-namespace {
-
-// Lines of a set of sales, each with its item's name, code and category plantilla.
-// Items are left-joined: a line whose item row went missing still belongs to the sale
-// (the mapper gives it an empty name) rather than silently shrinking the sale.
-constexpr std::string_view kLinesOfSales =
-    "SELECT gi.id, gi.gafa_id, gi.item_id, gi.cantidad, gi.movement_id, gi.precio_unitario, "
-    "i.nombre AS item_nombre, i.codigo AS item_codigo, cat.plantilla AS item_plantilla "
-    "FROM gafa_items gi "
-    "LEFT JOIN items i ON i.id = gi.item_id "
-    "LEFT JOIN categories cat ON cat.id = i.category_id "
-    "WHERE gi.gafa_id IN (SELECT value FROM json_each($1)) "
-    "ORDER BY i.nombre, gi.id";
-
-constexpr std::string_view kCobrosOfSales =
-    "SELECT id, gafa_id, monto, medio, created_at, created_by, anulado_at, anulado_by "
-    "FROM cobros WHERE gafa_id IN (SELECT value FROM json_each($1)) "
-    "ORDER BY created_at, id";
-
-}  // namespace
-
 std::vector<domain::Gafa> assembleGafas(storage::Database& db, const Json& saleRows) {
   std::vector<domain::Gafa> out;
   if (!saleRows.is_array() || saleRows.empty()) return out;
@@ -57,8 +36,14 @@ std::vector<domain::Gafa> assembleGafas(storage::Database& db, const Json& saleR
   return out;
 }
 
+std::string gafaByIdSql() { return std::string(kGafaSelect) + " WHERE g.id = $1"; }
+
+std::string gafasForClienteSql() {
+  return std::string(kGafaSelect) + " WHERE g.cliente_id = $1 ORDER BY g.created_at DESC, g.id";
+}
+
 std::optional<domain::Gafa> loadGafa(storage::Database& db, const std::string& gafaId) {
-  static const std::string sql = std::string(kGafaSelect) + " WHERE g.id = $1";
+  static const std::string sql = gafaByIdSql();
   std::vector<domain::Gafa> found = assembleGafas(db, db.select(sql, Json::array({gafaId})));
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
@@ -72,8 +57,7 @@ domain::Gafa requireGafa(storage::Database& db, const std::string& gafaId) {
 
 std::vector<domain::Gafa> loadGafasForCliente(storage::Database& db,
                                               const std::string& clienteId) {
-  static const std::string sql =
-      std::string(kGafaSelect) + " WHERE g.cliente_id = $1 ORDER BY g.created_at DESC, g.id";
+  static const std::string sql = gafasForClienteSql();
   return assembleGafas(db, db.select(sql, Json::array({clienteId})));
 }
 

@@ -1,0 +1,295 @@
+// Patient and sale reads on a large shop, each measured twice in one run: through the
+// service (row mapping, sale assembly, JSON records) and as the same SQL texts run bare
+// through the SQLite C API on the same file (prepare, bind, step every row, read every
+// column; for the sale reads the same three statements, the ids of the first feeding the
+// other two). The ratio service/bare is the cost of the service layer (goal <= 1.3).
+// It also counts the statements each call prepares (storage::Database::statementCount)
+// for results of different sizes: the sale assembly must not grow with the rows returned.
+//
+// Shop: the generated catalog and ledger (ZELMORA_BENCH_ITEMS, ZELMORA_BENCH_BRANCHES,
+// ZELMORA_BENCH_MOVEMENTS; default 5000 / 3 / 200000) plus ZELMORA_BENCH_CLIENTES patients
+// and ZELMORA_BENCH_GAFAS sales (default 20000 / 50000).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/generate_sales.h"
+#include "bench/generate_shop.h"
+#include "domain/clock.h"
+#include "domain/dates.h"
+#include "services/clientes.h"
+#include "services/gafa_assembly.h"
+#include "services/gafas.h"
+#include "services/local.h"
+#include "services/sucursales.h"
+#include "storage/client_store.h"
+#include "storage/shop_database.h"
+
+namespace zb = zelmora::bench;
+namespace zs = zelmora::services;
+namespace st = zelmora::storage;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+int envInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+// Binds the way storage::Database does ($N by name; numbers as REAL; arrays as JSON text).
+void bindLikeTheService(sqlite3_stmt* stmt, const Json& params) {
+  const int n = sqlite3_bind_parameter_count(stmt);
+  for (int i = 1; i <= n; ++i) {
+    const char* name = sqlite3_bind_parameter_name(stmt, i);
+    const std::size_t slot = static_cast<std::size_t>(std::atoi(name + 1)) - 1;
+    if (slot >= params.size() || params[slot].is_null()) {
+      sqlite3_bind_null(stmt, i);
+    } else if (params[slot].is_string()) {
+      const std::string& s = params[slot].get_ref<const std::string&>();
+      sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else if (params[slot].is_structured()) {
+      const std::string s = params[slot].dump();
+      sqlite3_bind_text64(stmt, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else {
+      sqlite3_bind_double(stmt, i, params[slot].get<double>());
+    }
+  }
+}
+
+// Prepare, bind, step every row, read every column; the first column's texts are kept
+// when `firstColumn` is given (the sale ids that feed the next two statements).
+void runBare(sqlite3* db, const std::string& sql, const Json& params, Json* firstColumn = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+  bindLikeTheService(stmt, params);
+  std::int64_t sink = 0;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const int cols = sqlite3_column_count(stmt);
+    for (int c = 0; c < cols; ++c) {
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER: sink += sqlite3_column_int64(stmt, c); break;
+        case SQLITE_FLOAT: sink += static_cast<std::int64_t>(sqlite3_column_double(stmt, c)); break;
+        case SQLITE_TEXT: sink += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) != nullptr); break;
+        default: break;
+      }
+    }
+    if (firstColumn) firstColumn->push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  }
+  if (rc != SQLITE_DONE) {
+    std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+  sqlite3_finalize(stmt);
+  benchmark::DoNotOptimize(sink);
+}
+
+// The three statements of a sale read, bare.
+void runBareSales(sqlite3* db, const std::string& salesSql, const Json& params) {
+  Json ids = Json::array();
+  runBare(db, salesSql, params, &ids);
+  if (ids.empty()) return;
+  runBare(db, std::string(zs::kLinesOfSales), Json::array({ids}));
+  runBare(db, std::string(zs::kCobrosOfSales), Json::array({ids}));
+}
+
+struct Shop {
+  std::filesystem::path dir;
+  std::unique_ptr<st::Database> db;
+  std::unique_ptr<st::ClientStore> store;
+  zelmora::domain::SystemClock clock;
+  std::unique_ptr<zs::Local> local;
+  zb::GeneratedShop gen;
+  zb::GeneratedSales sales;
+  std::string monthFrom, monthTo;
+  std::vector<std::string> hotGafas, hotClientes;
+};
+
+struct Query {
+  std::string name;
+  std::function<Json(Shop&, std::int64_t)> service;
+  std::function<void(Shop&, std::int64_t)> bare;
+};
+
+std::string cycle(const std::vector<std::string>& v, std::int64_t i) {
+  return v[static_cast<std::size_t>(i) % v.size()];
+}
+
+std::vector<Query> queries() {
+  std::vector<Query> q;
+  q.push_back({"searchHistorial/month_pendiente",
+               [](Shop& s, std::int64_t) {
+                 return zs::searchHistorial(*s.local, {}, nullptr,
+                                            {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}, {"limit", 40}});
+               },
+               [](Shop& s, std::int64_t) {
+                 runBareSales(s.db->raw(), zs::historialSql(false, true, true, true),
+                              Json::array({"%%", "%%", s.monthFrom, s.monthTo, 40}));
+               }});
+  q.push_back({"searchHistorial/text_40",
+               [](Shop& s, std::int64_t) { return zs::searchHistorial(*s.local, {}, "Quispe Ramos"); },
+               [](Shop& s, std::int64_t) {
+                 runBareSales(s.db->raw(), zs::historialSql(true, false, false, false),
+                              Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40}));
+               }});
+  q.push_back({"searchClientes/text_20",
+               [](Shop& s, std::int64_t) { return zs::searchClientes(*s.local, {}, "Quispe Ra"); },
+               [](Shop& s, std::int64_t) {
+                 runBare(s.db->raw(), zs::clienteSearchSql(true), Json::array({"%Quispe Ra%", "%Quispe Ra%", 20}));
+               }});
+  q.push_back({"searchClientes/blank_20",
+               [](Shop& s, std::int64_t) { return zs::searchClientes(*s.local, {}); },
+               [](Shop& s, std::int64_t) {
+                 runBare(s.db->raw(), zs::clienteSearchSql(false), Json::array({nullptr, nullptr, 20}));
+               }});
+  q.push_back({"getGafa",
+               [](Shop& s, std::int64_t i) { return zs::getGafa(*s.local, {}, cycle(s.hotGafas, i)); },
+               [](Shop& s, std::int64_t i) {
+                 runBareSales(s.db->raw(), zs::gafaByIdSql(), Json::array({cycle(s.hotGafas, i)}));
+               }});
+  q.push_back({"listGafasForCliente",
+               [](Shop& s, std::int64_t i) { return zs::listGafasForCliente(*s.local, {}, cycle(s.hotClientes, i)); },
+               [](Shop& s, std::int64_t i) {
+                 runBareSales(s.db->raw(), zs::gafasForClienteSql(), Json::array({cycle(s.hotClientes, i)}));
+               }});
+  return q;
+}
+
+std::map<std::string, double> gTimes;
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      gTimes[r.benchmark_name()] =
+          r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond   ? 1e6
+                                     : r.time_unit == benchmark::kMicrosecond ? 1e3
+                                     : r.time_unit == benchmark::kSecond      ? 1e9
+                                                                              : 1.0);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+// Statements prepared by one call, and the number of sales or patients it returned.
+std::pair<std::uint64_t, std::size_t> measure(Shop& s, const std::function<Json()>& call) {
+  const std::uint64_t before = s.db->statementCount();
+  const Json result = call();
+  return {s.db->statementCount() - before, result.is_array() ? result.size() : (result.is_null() ? 0 : 1)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zb::ShopShape shape;
+  shape.items = envInt("ZELMORA_BENCH_ITEMS", 5000);
+  shape.sucursales = envInt("ZELMORA_BENCH_BRANCHES", 3);
+  shape.movements = envInt("ZELMORA_BENCH_MOVEMENTS", 200000);
+  shape.clientes = envInt("ZELMORA_BENCH_CLIENTES", 20000);
+  shape.gafas = envInt("ZELMORA_BENCH_GAFAS", 50000);
+
+  Shop s;
+  s.dir = std::filesystem::temp_directory_path() / ("zelmora-sales-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(s.dir);
+  std::fprintf(stderr, "Generando tienda: %d artículos, %d movimientos, %d pacientes, %d ventas...\n",
+               shape.items, shape.movements, shape.clientes, shape.gafas);
+  {
+    auto db = st::openShopDatabase(s.dir);
+    s.gen = zb::generateShop(*db, shape, {zb::salesStep(s.sales)});
+  }
+  s.db = st::openShopDatabase(s.dir);
+  if (sqlite3_exec(s.db->raw(), "ANALYZE", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  s.store = st::ClientStore::inMemory();
+  s.local = std::make_unique<zs::Local>(*s.db, *s.store, s.clock);
+  zs::setActiveSucursal(*s.local, s.gen.sucursalIds.front());
+
+  // The month before the newest sale's month, local time, as the sales screen asks it.
+  const std::int64_t lastSale = shape.startMs + static_cast<std::int64_t>(shape.spanDays) * 86400000;
+  const std::string key = zelmora::domain::localDateKey(zelmora::domain::nowIso(lastSale - 86400000));
+  int year = std::atoi(key.substr(0, 4).c_str());
+  int month = std::atoi(key.substr(5, 2).c_str()) - 1;
+  if (month == 0) {
+    month = 12;
+    --year;
+  }
+  const zelmora::domain::MonthRange range = zelmora::domain::monthRange(year, month);
+  s.monthFrom = range.from;
+  s.monthTo = range.to;
+  for (std::size_t i = 0; i < 64 && i < s.sales.gafaIds.size(); ++i) {
+    s.hotGafas.push_back(s.sales.gafaIds[i * 769 % s.sales.gafaIds.size()]);
+  }
+  for (std::size_t i = 0; i < 64 && i < s.sales.clienteIds.size(); ++i) {
+    s.hotClientes.push_back(s.sales.clienteIds[i * 311 % s.sales.clienteIds.size()]);
+  }
+
+  const std::vector<Query> qs = queries();
+  for (const Query& q : qs) {
+    for (int bare = 0; bare < 2; ++bare) {
+      const std::string name = q.name + (bare ? "/bare" : "/service");
+      benchmark::RegisterBenchmark(name.c_str(), [&s, &q, bare](benchmark::State& state) {
+        std::int64_t i = 0;
+        for (auto _ : state) {
+          if (bare) q.bare(s, i++);
+          else benchmark::DoNotOptimize(q.service(s, i++));
+        }
+      })->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-34s %10s %10s %8s\n", "query", "service us", "bare us", "ratio");
+  for (const Query& q : qs) {
+    const double sv = gTimes[q.name + "/service"], bv = gTimes[q.name + "/bare"];
+    std::printf("%-34s %10.1f %10.1f %8.2f\n", q.name.c_str(), sv / 1e3, bv / 1e3, bv > 0 ? sv / bv : 0.0);
+  }
+
+  // Statements per call for results of different sizes (must not grow with the rows).
+  std::printf("\nSentencias SQL por llamada (filas devueltas -> sentencias):\n");
+  auto report = [&](const char* name, const std::vector<std::function<Json()>>& calls) {
+    std::printf("%-34s", name);
+    for (const auto& call : calls) {
+      const auto [statements, rows] = measure(s, call);
+      std::printf("  %zu -> %llu", rows, static_cast<unsigned long long>(statements));
+    }
+    std::printf("\n");
+  };
+  const Json month = {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}};
+  report("searchHistorial", {
+      [&] { return zs::searchHistorial(*s.local, {}, nullptr, {{"limit", 1}}); },
+      [&] { return zs::searchHistorial(*s.local, {}, nullptr, {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}, {"limit", 40}}); },
+      [&] { return zs::searchHistorial(*s.local, {}, nullptr, month); },
+      [&] { return zs::searchHistorial(*s.local, {}, "ninguna coincidencia"); }});
+  report("searchClientes", {
+      [&] { return zs::searchClientes(*s.local, {}, "Quispe Ra", 1); },
+      [&] { return zs::searchClientes(*s.local, {}, "Quispe Ra"); },
+      [&] { return zs::searchClientes(*s.local, {}, "Quispe", 500); }});
+  report("getGafa", {[&] { return zs::getGafa(*s.local, {}, s.hotGafas[0]); },
+                     [&] { return zs::getGafa(*s.local, {}, "no-existe"); }});
+  std::vector<std::function<Json()>> perCliente;
+  for (std::size_t i = 0; i < 4; ++i) {
+    perCliente.push_back([&, i] { return zs::listGafasForCliente(*s.local, {}, s.hotClientes[i]); });
+  }
+  report("listGafasForCliente", perCliente);
+
+  s.local.reset();
+  s.db.reset();
+  std::filesystem::remove_all(s.dir);
+  benchmark::Shutdown();
+  return 0;
+}
