@@ -1,6 +1,6 @@
 #include "api/local_backend.h"
 
-#include <iterator>
+#include <cassert>
 
 #include "api/operation_names.h"
 
@@ -24,11 +24,9 @@ LocalBackend::LocalBackend(services::Local& local) : local_(local) {
   addCatalogOperations(table_);
   addSalesOperations(table_);
   addStaffOperations(table_);
-  // Only names of the system belong in the table; a typo in the wiring would otherwise
-  // leave the real name unanswered while answering a name nobody calls.
-  for (auto it = table_.begin(); it != table_.end();) {
-    it = isOperationName(it->first) ? std::next(it) : table_.erase(it);
-  }
+  // Only names of the system belong in the table: a typo in the wiring would answer a
+  // name nobody calls while the real one stays unanswered (the tests list those).
+  for ([[maybe_unused]] const auto& entry : table_) assert(isOperationName(entry.first));
 }
 
 Json LocalBackend::call(std::string_view name, const Json& args, const CallContext& ctx) {
