@@ -44,7 +44,10 @@ Json getStaffRecord(Local& local, const std::string& id);
 Json listStaff(Local& local, const CallContext& ctx, const Json& options);
 // input: `nombre`, `apellido`, `dni`, `telefono`, `role`, `pin`. Owner-only `cuenta.staff`.
 Json createStaff(Local& local, const CallContext& ctx, const Json& input);
-// patch: any of `nombre`, `apellido`, `dni`, `telefono`, `role`, `activo`, `pin`.
+// patch: any of `nombre`, `apellido`, `dni`, `telefono`, `role`, `activo`, `pin`. A key that
+// is absent or null keeps the stored value, except `dni` and `telefono`, where null clears
+// the field; an empty `pin` keeps the stored PIN. The owner keeps role `dueno`; others may
+// only be `vendedor` or `optometra` (else 400 "Rol inválido").
 Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
 Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id);  // null
 // No guard but the knowledge of the current owner PIN (when one is set).

@@ -217,6 +217,18 @@ TEST_F(StaffOps, SetOwnPin) {
   EXPECT_TRUE(r["locked_until"].is_null());
 }
 
+TEST_F(StaffOps, ChangeAndEventCommitTogether) {
+  const std::string id = addStaff("vendedor", "2468", "Vera");
+  addOwner("1357");
+  db.execute("DROP TABLE audit_events");
+  EXPECT_ANY_THROW(createStaff(local, {}, {{"nombre", "Nuevo"}, {"role", "vendedor"}, {"pin", "1111"}}));
+  EXPECT_ANY_THROW(patchStaff(local, {}, id, {{"nombre", "Otra"}}));
+  EXPECT_ANY_THROW(elevate(local, {}, owner, "1357"));
+  EXPECT_EQ(count("staff"), 2);
+  EXPECT_EQ(row("staff", id)["nombre"], "Vera");
+  EXPECT_TRUE(local.elevations.empty());  // no grant without its record
+}
+
 TEST_F(StaffOps, PinSetupOnlyMattersWithPinsOn) {
   setPinRequired(false);
   EXPECT_FALSE(needsPinSetup(local));
