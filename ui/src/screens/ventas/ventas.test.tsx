@@ -1,0 +1,186 @@
+// The sales page and its two dialogs over a fake core: what the list shows and asks
+// for, the new-sale checks and the one guarded run that saves, and who is offered
+// payments, annulment and undo.
+import { describe, expect, it } from 'vitest';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
+import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
+import { cliente, cobro, frame, gafa } from './fixtures';
+
+const lucia = cliente('c1', 'Lucía', 'Quispe Rojas', { dni: '45871236', telefono: '987654321' });
+const jorge = cliente('c2', 'Jorge', 'Mamani');
+const paid = gafa('g2', jorge, 320, { lunas: { precio: 100 }, cobros: [cobro('p1', 420)] });
+const owing = gafa('g1', lucia, 320, { lunas: { tipo_foco: 'Monofocal', precio: 180 }, cobros: [cobro('p0', 150)] });
+
+// The main area is rebuilt once the active branch is known; act after that.
+export async function shopReady() {
+  await screen.findByRole('button', { name: 'Óptica Sol, sucursal Centro' }, { timeout: 20000 });
+}
+
+function counter(opts: { owner?: boolean; pin?: boolean; extra?: Record<string, FakeHandler> } = {}) {
+  const store = memoryStore({ 'optica_current_staff:local-optica': opts.owner === false ? 's2' : 'local-dueno' });
+  return renderApp({
+    ...store.handlers,
+    ...appHandlers({ pinRequired: opts.pin }),
+    searchHistorial: (args: unknown[]) => {
+      const o = args[1] as { cobro?: string };
+      const all = [owing, paid].map((g) => ({ kind: 'gafa', cliente: g.cliente, gafa: g }));
+      return o.cobro === 'pendiente' ? all.slice(0, 1) : all;
+    },
+    ...opts.extra,
+  });
+}
+
+describe('sales list', () => {
+  it('shows patient, frame, pending balance, total, and filters by "Por cobrar"', async () => {
+    const { fake } = counter();
+    await shopReady();
+    const row = (await screen.findByText('Lucía Quispe Rojas')).closest('[role="button"]') as HTMLElement;
+    expect(within(row).getByText('Ray-Ban 2140 Negro')).toBeTruthy();
+    expect(within(row).getByText('Pendiente S/ 350.00')).toBeTruthy();
+    expect(within(row).getByText('S/ 500.00')).toBeTruthy();
+    const paidRow = screen.getByText('Jorge Mamani').closest('[role="button"]') as HTMLElement;
+    expect(within(paidRow).queryByText(/Pendiente/)).toBeNull();
+
+    fireEvent.click(within(screen.getByRole('tablist', { name: 'Cobro' })).getByRole('tab', { name: 'Por cobrar' }));
+    await waitFor(() => expect(screen.queryByText('Jorge Mamani')).toBeNull());
+    expect(fake.callsOf('searchHistorial').at(-1)?.args).toEqual(['', { cobro: 'pendiente' }]);
+    fake.assertNoUnexpected();
+  });
+});
+
+describe('new sale', () => {
+  it('splits a typed name into the new-patient fields and checks the patient before other steps', async () => {
+    counter({ extra: { searchClientes: [] } });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nueva venta' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nueva venta' });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Montura' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('Elige un cliente existente');
+
+    fireEvent.change(within(dialog).getByLabelText('Buscar cliente existente'), { target: { value: 'Ana García López' } });
+    await within(dialog).findByText('Nadie coincide.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Registrar cliente nuevo' }));
+    expect((within(dialog).getByLabelText('Nombre') as HTMLInputElement).value).toBe('Ana');
+    expect((within(dialog).getByLabelText('Primer apellido') as HTMLInputElement).value).toBe('García');
+    expect((within(dialog).getByLabelText('Segundo apellido') as HTMLInputElement).value).toBe('López');
+
+    fireEvent.change(within(dialog).getByLabelText('Nombre'), { target: { value: ' ' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Continuar' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('Completa primer apellido y nombre');
+    expect(within(dialog).getByRole('tab', { name: 'Cliente' }).getAttribute('aria-selected')).toBe('true');
+  });
+
+  it('saves a new patient and the sale in one guarded run, with the confirmed first payment', async () => {
+    const created = cliente('c9', 'Ana', 'García López');
+    const { fake } = counter({
+      pin: true,
+      extra: {
+        searchClientes: [],
+        searchItems: [frame('f1', 'Ray-Ban 2140 Negro', 320, 1), frame('f2', 'Vogue VO8821 Havana', 180, 0)],
+        createCliente: created,
+        createGafa: gafa('g9', created, 320),
+      },
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nueva venta' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nueva venta' });
+    fireEvent.click(within(dialog).getByRole('radio', { name: 'Cliente nuevo' }));
+    fireEvent.change(within(dialog).getByLabelText('Primer apellido'), { target: { value: 'García' } });
+    fireEvent.change(within(dialog).getByLabelText('Segundo apellido'), { target: { value: 'López' } });
+    fireEvent.change(within(dialog).getByLabelText('Nombre'), { target: { value: 'Ana' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Continuar' }));
+
+    // Recent frames keep only those with stock; a search also lists the empty one,
+    // which the dialog refuses with the core's own message before calling anything.
+    await within(dialog).findByText('Ray-Ban 2140 Negro');
+    expect(within(dialog).queryByText('Vogue VO8821 Havana')).toBeNull();
+    fireEvent.change(within(dialog).getByLabelText('Buscar montura en stock'), { target: { value: 'vo' } });
+    fireEvent.click(await within(dialog).findByRole('button', { name: /Vogue VO8821 Havana/ }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Registrar venta' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('Solo hay 0 de Vogue VO8821 Havana');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Quitar' }));
+    fireEvent.click(await within(dialog).findByRole('button', { name: /Ray-Ban 2140 Negro/ }));
+    expect(within(dialog).getByText('Total S/ 320.00')).toBeTruthy();
+
+    fireEvent.change(within(dialog).getByLabelText('Cobro'), { target: { value: '400' } });
+    expect(within(dialog).getByText('El cobro no puede superar S/ 320.00.')).toBeTruthy();
+    expect((within(dialog).getByRole('button', { name: 'Registrar venta' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(within(dialog).getByLabelText('Cobro'), { target: { value: '100' } });
+    fireEvent.click(within(dialog).getByLabelText('Pagó S/ 100.00 por Yape'));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Registrar venta · Yape S/ 100.00' }));
+
+    const prompt = await screen.findByRole('dialog', { name: 'Confirmación' });
+    fireEvent.change(within(prompt).getByLabelText('PIN'), { target: { value: '1234' } });
+    expect(await screen.findByText('Venta registrada · Ana García López')).toBeTruthy();
+    const [cc] = fake.callsOf('createCliente');
+    const [cg] = fake.callsOf('createGafa');
+    expect(cc.args).toEqual(['Ana', 'García López', null, null, null, null]);
+    expect(cg.args[0]).toMatchObject({ clienteId: 'c9', items: [{ itemId: 'f1', cantidad: 1 }], cobro: { monto: 100, medio: 'yape' } });
+    // One PIN for both calls.
+    expect(cc.ctx).toEqual({ actorId: 'local-dueno', actorPin: '1234' });
+    expect(cg.ctx).toEqual(cc.ctx);
+    fake.assertNoUnexpected();
+  });
+});
+
+describe('sale detail', () => {
+  it('for a salesperson: payments yes, annulment and undo no', async () => {
+    counter({ owner: false });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Lucía Quispe Rojas'));
+    const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Cobros' }));
+    expect(within(dialog).getByRole('button', { name: 'Registrar cobro' })).toBeTruthy();
+    expect(within(dialog).queryByRole('button', { name: 'Anular' })).toBeNull();
+    expect(within(dialog).queryByRole('button', { name: 'Deshacer' })).toBeNull();
+  });
+
+  it('for the owner: the footer follows the edited lens price and "Guardar" on Lunas sends only the lens details', async () => {
+    const { fake } = counter({
+      extra: {
+        updateGafa: (args: unknown[]) => ({ ...owing, lunas: (args[1] as { lunas: object }).lunas }),
+        anularCobro: new FakeOperationError('ApiError', 'Solo el dueño puede anular cobros', 403),
+      },
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Lucía Quispe Rojas'));
+    const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    expect(within(dialog).getByRole('button', { name: 'Deshacer' })).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Graduación' }));
+    fireEvent.change(within(within(dialog).getByRole('group', { name: 'OD' })).getByLabelText('Esfera'), { target: { value: '-2' } });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Lunas' }));
+    fireEvent.change(within(dialog).getByLabelText('Precio (S/)'), { target: { value: '200' } });
+    const footer = dialog.querySelector('.sale-breakdown') as HTMLElement;
+    expect(footer.textContent).toContain('TotalS/ 520.00');
+    expect(footer.textContent).toContain('SaldoS/ 370.00');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    await waitFor(() => expect(fake.callsOf('updateGafa')).toHaveLength(1));
+    expect(fake.callsOf('updateGafa')[0].args).toEqual(['g1', { lunas: { tipo_foco: 'Monofocal', precio: 200 } }]);
+
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Cobros' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Anular' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('Solo el dueño puede anular cobros');
+    fake.assertNoUnexpected();
+  });
+
+  it('undo closes the dialog with the notice; a refused undo keeps it open with the message', async () => {
+    let refuse = true;
+    counter({
+      extra: {
+        undoGafa: () => (refuse ? new FakeOperationError('ApiError', 'Deshacer está desactivado', 403) : null),
+      },
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Lucía Quispe Rojas'));
+    const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Deshacer' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('Deshacer está desactivado');
+    refuse = false;
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Deshacer' }));
+    expect(await screen.findByText('Venta deshecha · stock restaurado')).toBeTruthy();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+
