@@ -1,0 +1,181 @@
+// Counts and alerts at the active branch on a real shop database, with a fixed clock.
+#include "services/inventario.h"
+
+#include <gtest/gtest.h>
+
+#include "domain/dates.h"
+#include "domain/errors.h"
+#include "services/settings.h"
+#include "services/testing/local_fixture.h"
+#include "services/testing/sales_seed.h"
+
+namespace zelmora::services {
+namespace {
+
+using domain::ApiError;
+using domain::InvalidFieldError;
+using testing::LocalFixture;
+
+TEST(StockStatus, CheckedInOrder) {
+  struct Case {
+    double stock, minimo;
+    std::string_view status;
+  };
+  const Case cases[] = {{-1, 5, "faltante"}, {0, 0, "zero"}, {0, 3, "zero"}, {2, 2, "low"},
+                        {3, 2, "ok"},        {1, 0, "ok"},   {1, -4, "ok"}};
+  for (const Case& c : cases) EXPECT_EQ(stockStatus(c.stock, c.minimo), c.status) << c.stock << "/" << c.minimo;
+}
+
+class InventarioTest : public LocalFixture {
+ protected:
+  void SetUp() override {
+    branch = addSucursal("Centro");
+    other = addSucursal("Norte");
+  }
+  std::string item(const std::string& nombre, int stock, int minimo = 0, const std::string& cat = "cat-montura") {
+    const std::string id = testing::addItem(*this, cat, nombre, 100);
+    db.execute("UPDATE items SET stock_minimo = $2 WHERE id = $1", Json::array({id, minimo}));
+    if (stock != 0) {
+      testing::addStock(*this, id, branch, stock);
+    }
+    return id;
+  }
+  // A movement that leaves the stock where it is, so that the item counts as moved.
+  void touch(const std::string& id) {
+    testing::addStock(*this, id, branch, 1);
+    db.execute("INSERT INTO movements (id, item_id, sucursal_id, tipo, cantidad, created_at) "
+               "VALUES (lower(hex(randomblob(16))), $1, $2, 'ajuste', -1, 'x')",
+               Json::array({id, branch}));
+  }
+  std::string contacto(const std::string& nombre, const std::string& vencimiento) {
+    const std::string id = item(nombre, 4, 0, "cat-contacto");
+    db.execute("UPDATE items SET attrs = $2 WHERE id = $1",
+               Json::array({id, Json({{"marca", ""}, {"lote", "L1"}, {"vencimiento", vencimiento}}).dump()}));
+    return id;
+  }
+  std::string dayFromToday(int days) {
+    return domain::localDateKey(domain::nowIso(clock.nowMs() + days * 86400000LL));
+  }
+  std::string branch, other;
+};
+
+TEST_F(InventarioTest, CountPostsTheDifferenceAndReturnsHowMany) {
+  const std::string a = item("A", 3);
+  const std::string b = item("B", 0);
+  testing::addStock(*this, b, branch, -2);
+  const std::string c = item("C", 4);
+
+  const Json n = postInventarioAjustes(
+      local, nobody(), {{{"itemId", a}, {"counted", 5}}, {{"itemId", b}, {"counted", 0}},
+                        {{"itemId", c}, {"counted", 4}}, {{"itemId", "desconocido"}, {"counted", 9}}});
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(testing::stockOf(*this, a, branch), 5);
+  EXPECT_EQ(testing::stockOf(*this, b, branch), 0);
+  EXPECT_EQ(testing::stockOf(*this, a, other), 0);
+  const Json m = db.select("SELECT * FROM movements WHERE item_id = $1 AND tipo = 'ajuste'", Json::array({a}));
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0]["cantidad"], 2);
+  EXPECT_EQ(m[0]["motivo"], "Corrección de stock");
+  EXPECT_EQ(m[0]["referencia"], "Había 3, ahora 5");
+  EXPECT_EQ(db.select("SELECT referencia FROM movements WHERE item_id = $1 AND tipo = 'ajuste'",
+                      Json::array({b}))[0]["referencia"],
+            "Había -2, ahora 0");
+
+  EXPECT_EQ(postInventarioAjustes(local, nobody(), {{{"itemId", a}, {"counted", 5}}}), 0);
+  EXPECT_EQ(postInventarioAjustes(local, nobody(), Json::array()), 0);
+}
+
+TEST_F(InventarioTest, ABadEntryLeavesTheWholeCountUnapplied) {
+  const std::string a = item("A", 3);
+  const std::string b = item("B", 3);
+  const int before = count("movements");
+  for (const Json& bad : {Json("muchos"), Json(2.5), Json::object()}) {
+    try {
+      postInventarioAjustes(local, nobody(), {{{"itemId", a}, {"counted", 7}}, {{"itemId", b}, {"counted", bad}}});
+      ADD_FAILURE() << bad.dump();
+    } catch (const InvalidFieldError& e) {
+      EXPECT_STREQ(e.what(), "Cantidad inválido");
+    }
+  }
+  EXPECT_EQ(count("movements"), before);
+  EXPECT_EQ(testing::stockOf(*this, a, branch), 3);
+}
+
+TEST_F(InventarioTest, CountNeedsInventarioAjuste) {
+  const std::string a = item("A", 3);
+  chooseCurrentStaff(addStaff("optometra"));
+  EXPECT_THROW(postInventarioAjustes(local, nobody(), {{{"itemId", a}, {"counted", 1}}}), ApiError);
+  EXPECT_EQ(testing::stockOf(*this, a, branch), 3);
+}
+
+TEST_F(InventarioTest, StockAlertsMarkNegativeZeroAndMinimum) {
+  const std::string neg = item("Negativo", 0, 0);
+  testing::addStock(*this, neg, branch, -1);
+  const std::string zero = item("Cero", 0, 2);
+  touch(zero);
+  const std::string low = item("Justo", 2, 2);
+  item("Holgado", 3, 2);
+  const std::string noMin = item("Sin mínimo", 0, 0);
+  touch(noMin);  // zero stock but no minimum: no alert
+  item("Nunca movido", 0, 5);  // never moved at the branch: not examined
+
+  const Json alerts = getAlertas(local, nobody());
+  std::map<std::string, std::string> byId;
+  for (const Json& a : alerts) {
+    EXPECT_EQ(a["tipo"], "stock_bajo");
+    byId[a["id"]] = a["mensaje"];
+  }
+  EXPECT_EQ(byId.size(), 3u);
+  EXPECT_EQ(byId["stock-" + neg], "Faltan 1 (más salidas que ingresos)");
+  EXPECT_EQ(byId["stock-" + zero], "Sin existencias");
+  EXPECT_EQ(byId["stock-" + low], "Quedan 2 (mínimo 2)");
+  EXPECT_EQ(alerts[0]["item"]["stock_actual"], 0);  // "Cero" sorts first
+}
+
+TEST_F(InventarioTest, ContactLensExpiry) {
+  const std::string today = contacto("Hoy", dayFromToday(0));
+  const std::string yesterday = contacto("Ayer", dayFromToday(-1));
+  const std::string in30 = contacto("En 30", dayFromToday(30));
+  contacto("En 31", dayFromToday(31));
+  contacto("Sin fecha", "");
+  // Expired but never moved at this branch: not examined.
+  const std::string elsewhere = testing::addItem(*this, "cat-contacto", "Otra sede", 10);
+  db.execute("UPDATE items SET attrs = $2 WHERE id = $1",
+             Json::array({elsewhere, Json({{"vencimiento", dayFromToday(-10)}}).dump()}));
+  testing::addStock(*this, elsewhere, other, 1);
+
+  std::map<std::string, Json> byId;
+  for (const Json& a : getAlertas(local, nobody())) byId[a["id"]] = a;
+  ASSERT_EQ(byId.size(), 3u);
+  EXPECT_EQ(byId["vence-" + today]["mensaje"], "Vence en 0 días");
+  EXPECT_EQ(byId["vence-" + today]["tipo"], "contacto_vence");
+  EXPECT_EQ(byId["venc-" + yesterday]["mensaje"], "Vencido hace 1 días");
+  EXPECT_EQ(byId["venc-" + yesterday]["tipo"], "contacto_vencido");
+  EXPECT_EQ(byId["vence-" + in30]["mensaje"], "Vence en 30 días");
+}
+
+TEST_F(InventarioTest, AnItemCanRaiseBothAlertsStockFirst) {
+  const std::string id = contacto("Doble", dayFromToday(-3));
+  db.execute("UPDATE items SET stock_minimo = 10 WHERE id = $1", Json::array({id}));
+  const Json alerts = getAlertas(local, nobody());
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0]["id"], "stock-" + id);
+  EXPECT_EQ(alerts[0]["mensaje"], "Quedan 4 (mínimo 10)");
+  EXPECT_EQ(alerts[1]["id"], "venc-" + id);
+}
+
+TEST_F(InventarioTest, ItemsForCountAreTheMovedOnesWithoutPurchasePrice) {
+  const std::string a = item("A", 2);
+  item("B", 0);
+  db.execute("UPDATE items SET precio_compra = 50 WHERE id = $1", Json::array({a}));
+  const Json list = listAllItemsForCount(local, nobody());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], a);
+  EXPECT_EQ(list[0]["stock_actual"], 2);
+  EXPECT_FALSE(list[0].contains("precio_compra"));
+  setSetting(kKeyAllowPrecioCompra, "1");
+  EXPECT_EQ(listAllItemsForCount(local, nobody())[0]["precio_compra"], 50);
+}
+
+}  // namespace
+}  // namespace zelmora::services
