@@ -16,10 +16,11 @@ $(BUILD)/build.ninja:
 
 configure: setup $(BUILD)/build.ninja
 
-ui:
+ui: setup
 	@scripts/build-ui
 
-build: configure ui
+# The page is built first so that configuring embeds the real page.
+build: setup ui $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
