@@ -9,7 +9,9 @@
 // `call` takes the positional arguments as a JSON array and the acting staff context;
 // it returns the result (null for operations without one) or throws the error kinds of
 // domain/errors.h unchanged. Argument type errors are ApiError 400.
-// Thread-safety: as the implementation says (the local backend: database worker only).
+// Thread-safety: the local backend: database worker only. A remote backend: `call` from
+//   two threads at once (the remote worker, and the database worker during the boot
+//   decision), and `takeElevationRefreshed` reports the calling thread's last call.
 #pragma once
 
 #include <string>

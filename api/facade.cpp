@@ -42,22 +42,54 @@ Facade::Facade(services::Local& local, storage::ClientStore& store, FacadeOption
 }
 
 std::string Facade::answer(std::string_view name, std::string_view body) {
-  lastElevationRefreshed_ = false;
+  bool refreshed = false;
   return answerOf(
-      name, [&] { return call(name, parseRequest(body)); },
-      [&] { return AnswerFlags{isOffline(), lastElevationRefreshed_}; });
+      name,
+      [&] {
+        Request request = parseRequest(body);
+        if (isHostName(name)) return callHost(name, request);
+        // The backend selected when the call starts answers it, even if the call itself
+        // changes the selection.
+        std::shared_ptr<Backend> remote = currentRemote();
+        return callOn(remote ? *remote : static_cast<Backend&>(local_), name, request,
+                      &refreshed);
+      },
+      [&] { return AnswerFlags{isOffline(), refreshed}; });
+}
+
+std::string Facade::answerRemote(Backend& remote, std::string_view name, std::string_view body) {
+  bool refreshed = false;
+  return answerOf(
+      name, [&] { return callOn(remote, name, parseRequest(body), &refreshed); },
+      [&] { return AnswerFlags{isOffline(), refreshed}; });
 }
 
 Json Facade::call(std::string_view name, const Request& request) {
   if (isHostName(name)) return callHost(name, request);
-  // The backend selected when the call starts answers it, even if the call itself
-  // changes the selection.
-  Backend& backend = selected();
+  std::shared_ptr<Backend> remote = currentRemote();
+  bool refreshed = false;
+  return callOn(remote ? *remote : static_cast<Backend&>(local_), name, request, &refreshed);
+}
+
+Json Facade::callOn(Backend& backend, std::string_view name, const Request& request,
+                    bool* refreshed) {
   if (!backend.has(name)) throw unknownOperation(name);
   Json result = backend.call(name, request.args, request.ctx);
-  lastElevationRefreshed_ = backend.takeElevationRefreshed();
+  *refreshed = backend.takeElevationRefreshed();
   return result;
 }
+
+std::shared_ptr<Backend> Facade::remoteFor(std::string_view name) const {
+  if (isHostName(name)) return nullptr;
+  return currentRemote();
+}
+
+std::shared_ptr<Backend> Facade::currentRemote() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return remote_;
+}
+
+bool Facade::isRemoteBackend() const { return currentRemote() != nullptr; }
 
 std::optional<std::string> Facade::remoteBaseUrl() {
   if (options_.remoteUrl.empty() || !options_.makeRemote) return std::nullopt;
@@ -66,8 +98,13 @@ std::optional<std::string> Facade::remoteBaseUrl() {
 }
 
 void Facade::useLocalBackend() {
-  remote_.reset();
+  std::shared_ptr<Backend> old;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    old.swap(remote_);
+  }
   setOffline(false);
+  // `old` ends here unless a remote call still holds it; that call finishes with it.
 }
 
 void Facade::useRemoteBackend() {
@@ -77,11 +114,17 @@ void Facade::useRemoteBackend() {
     return;
   }
   // A fresh client each time: nothing of an earlier session (token, elevation) leaks.
-  remote_ = options_.makeRemote(*url);
-  if (!remote_) useLocalBackend();
+  std::shared_ptr<Backend> fresh = options_.makeRemote(*url);
+  if (!fresh) {
+    useLocalBackend();
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  remote_ = std::move(fresh);
 }
 
 Backend& Facade::selected() {
+  std::lock_guard<std::mutex> lock(mu_);
   if (remote_) return *remote_;
   return local_;
 }

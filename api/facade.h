@@ -17,12 +17,17 @@
 // Remote seam: `FacadeOptions::makeRemote` builds a remote backend for a base URL;
 //   until the remote client exists it is empty and the facade stays local whatever
 //   URL is configured (a build cannot select a backend it does not have).
-// Thread-safety: none. One caller at a time (the database worker); the remote
-//   client, when it comes, must route its calls without sharing this object.
+// Thread-safety: `answer`, `call` and everything that touches local state: one caller
+//   at a time (the database worker). `remoteFor` and `answerRemote` may run on another
+//   thread at the same time: they touch only the selection (under a lock) and the
+//   remote backend they were given, which stays alive while a call uses it even if
+//   the page switches backend meanwhile. So remote calls never wait behind the
+//   database, and a call always uses the backend selected when it arrived.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,11 +56,20 @@ class Facade {
   // The same call without the envelope: returns the data or throws the error kinds.
   Json call(std::string_view name, const Request& request);
 
+  // The remote backend that must answer `name` when it arrives now: the selected remote
+  // backend for an operation of the system, null for host operations and while the
+  // local backend is selected (those run on the database worker).
+  std::shared_ptr<Backend> remoteFor(std::string_view name) const;
+  // Answers one operation with that remote backend. Never throws; touches no local state.
+  std::string answerRemote(Backend& remote, std::string_view name, std::string_view body);
+
   // Backend selection.
   std::optional<std::string> remoteBaseUrl();
   void useLocalBackend();
   void useRemoteBackend();
-  bool isRemoteBackend() const { return remote_ != nullptr; }
+  bool isRemoteBackend() const;
+  // The backend selected now (the remote one is kept alive by the facade until the
+  // next selection; callers on other threads use `remoteFor`).
   Backend& selected();
   LocalBackend& localBackend() { return local_; }
 
@@ -67,13 +81,15 @@ class Facade {
 
  private:
   Json callHost(std::string_view name, const Request& request);
+  Json callOn(Backend& backend, std::string_view name, const Request& request, bool* refreshed);
   Json backendState() const;
+  std::shared_ptr<Backend> currentRemote() const;
 
   LocalBackend local_;
   storage::ClientStore& store_;
   FacadeOptions options_;
-  std::unique_ptr<Backend> remote_;  // set while the remote backend is selected
-  bool lastElevationRefreshed_ = false;
+  mutable std::mutex mu_;            // guards remote_
+  std::shared_ptr<Backend> remote_;  // set while the remote backend is selected
 };
 
 }  // namespace zelmora::api

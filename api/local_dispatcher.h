@@ -1,9 +1,13 @@
 // The dispatcher of the native program: the facade behind the database worker.
 //
 // Owns: the shop database, the client store, the clock, the local backend's state,
-//   the facade and the worker thread (declared last, so it stops first).
-// Guarantees: every call (local operations, host operations, the boot decision) runs
-//   on the one database worker, in arrival order; several may be queued at once.
+//   the facade and the two worker threads (declared last, so they stop first).
+// Guarantees: every local call (local operations, host operations, the boot decision)
+//   runs on the one database worker, in arrival order; several may be queued at once.
+//   While the remote backend is selected its operations run on a second worker, in
+//   arrival order, with the backend selected when they arrived; they never wait
+//   behind the database. (The remote half of the boot decision is a host operation
+//   and runs on the database worker, which waits for it: nothing else can start then.)
 //   `handleAsync` calls `done` exactly once, on the worker — or at once on the
 //   caller's thread with an error answer when the dispatcher is shutting down.
 //   `handle` blocks until its answer is ready; called from inside a job it runs inline
@@ -36,7 +40,7 @@ class LocalDispatcher final : public Dispatcher {
   void handleAsync(std::string name, std::string body,
                    std::function<void(std::string)> done) override;
 
-  // Stops taking calls, answers the queued ones, joins the worker. Idempotent.
+  // Stops taking calls, answers the queued ones, joins the workers. Idempotent.
   void shutdown();
 
  private:

@@ -22,7 +22,11 @@ struct LocalDispatcher::State {
   std::unique_ptr<domain::Clock> clock;
   services::Local local;
   Facade facade;
-  DatabaseWorker worker;  // last: destroyed first, after the queue is drained
+  // Last: destroyed first, each after its queue is drained. Remote calls have their own
+  // worker so that a slow network never holds up the database, and the database never
+  // holds up a call to the service.
+  DatabaseWorker remoteWorker;
+  DatabaseWorker worker;
 };
 
 LocalDispatcher::LocalDispatcher(std::unique_ptr<storage::Database> database,
@@ -33,27 +37,53 @@ LocalDispatcher::LocalDispatcher(std::unique_ptr<storage::Database> database,
 
 LocalDispatcher::~LocalDispatcher() { shutdown(); }
 
-void LocalDispatcher::shutdown() { state_->worker.shutdown(); }
+void LocalDispatcher::shutdown() {
+  state_->worker.shutdown();
+  state_->remoteWorker.shutdown();
+}
+
+namespace {
+
+void deliver(const std::function<void(std::string)>& done, std::string answer,
+             const std::string& name) {
+  try {
+    done(std::move(answer));
+  } catch (const std::exception& e) {
+    std::cerr << "zelmora: no se pudo entregar la respuesta de " << name << ": " << e.what()
+              << '\n';
+  }
+}
+
+}  // namespace
 
 void LocalDispatcher::handleAsync(std::string name, std::string body,
                                   std::function<void(std::string)> done) {
-  // The job owns its copies; `done` may be called long after the caller returned.
-  auto job = [state = state_.get(), name = std::move(name), body = std::move(body), done]() {
-    std::string answer = state->facade.answer(name, body);
-    try {
-      done(std::move(answer));
-    } catch (const std::exception& e) {
-      std::cerr << "zelmora: no se pudo entregar la respuesta de " << name << ": " << e.what()
-                << '\n';
-    }
-  };
-  if (!state_->worker.post(std::move(job))) {
+  // The backend is chosen when the call arrives: a remote call keeps its backend even if
+  // the page switches to local before it runs, and never touches the database.
+  bool posted;
+  if (std::shared_ptr<Backend> remote = state_->facade.remoteFor(name)) {
+    posted = state_->remoteWorker.post(
+        [state = state_.get(), remote, name, body = std::move(body), done]() {
+          deliver(done, state->facade.answerRemote(*remote, name, body), name);
+        });
+  } else {
+    // The job owns its copies; `done` may be called long after the caller returned.
+    posted = state_->worker.post([state = state_.get(), name, body = std::move(body), done]() {
+      deliver(done, state->facade.answer(name, body), name);
+    });
+  }
+  if (!posted) {
     done(errorAnswer("ServiceError", std::nullopt, kCerrando, AnswerFlags{isOffline(), false}));
   }
 }
 
 std::string LocalDispatcher::handle(std::string_view name, std::string_view body) {
+  // Called from inside a job: answer inline instead of waiting for the job's own queue.
   if (state_->worker.onWorkerThread()) return state_->facade.answer(name, body);
+  if (state_->remoteWorker.onWorkerThread()) {
+    if (std::shared_ptr<Backend> remote = state_->facade.remoteFor(name))
+      return state_->facade.answerRemote(*remote, name, body);
+  }
   auto promise = std::make_shared<std::promise<std::string>>();
   auto future = promise->get_future();
   handleAsync(std::string(name), std::string(body),

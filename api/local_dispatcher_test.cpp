@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "api/backend_factory.h"
+#include "api/backend.h"
 #include "api/testing/test_app.h"
 
 namespace zelmora::api {
@@ -97,6 +99,47 @@ TEST(LocalDispatcher, ShutdownAnswersQueuedCallsThenRefusesNewOnes) {
   EXPECT_EQ(Json::parse(dispatcher.handle("getMe", ""))["error"]["message"],
             "El programa se está cerrando");
   dispatcher.shutdown();  // twice is fine
+}
+
+// A remote backend whose answer waits until the test lets it go.
+class GatedRemote final : public Backend {
+ public:
+  explicit GatedRemote(std::shared_future<void> gate) : gate_(std::move(gate)) {}
+  Json call(std::string_view name, const Json&, const CallContext&) override {
+    gate_.wait();
+    return Json("remoto:" + std::string(name));
+  }
+  bool has(std::string_view) const override { return true; }
+  bool isRemote() const override { return true; }
+
+ private:
+  std::shared_future<void> gate_;
+};
+
+TEST(LocalDispatcher, RemoteCallsNeitherWaitForNorHoldUpTheDatabase) {
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  FacadeOptions options;
+  options.remoteUrl = "https://servicio.test";
+  options.makeRemote = [gate](const std::string&) -> std::unique_ptr<Backend> {
+    return std::make_unique<GatedRemote>(gate);
+  };
+  TestApp app(options);
+  EXPECT_EQ(app.data("backend.useRemote")["remote"], true);
+
+  std::promise<std::string> remoteAnswer;
+  app.dispatcher().handleAsync("getMe", "", [&](std::string a) { remoteAnswer.set_value(a); });
+  // The remote call is held; the database worker still answers, and the page may even
+  // switch back to local meanwhile.
+  EXPECT_EQ(app.data("store.set", Json::array({"optica_theme", "liso"})), Json());
+  EXPECT_EQ(app.data("backend.useLocal")["remote"], false);
+  EXPECT_EQ(app.call("login")["error"]["message"], "El modo local no usa inicio de sesión");
+
+  open.set_value();
+  auto answer = remoteAnswer.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  // Answered by the backend selected when the call arrived.
+  EXPECT_EQ(Json::parse(answer.get())["data"], "remoto:getMe");
 }
 
 TEST(BackendFactory, OpensAndMigratesTheDataFolderAndServes) {
