@@ -1,6 +1,7 @@
 #include "api/backend_factory.h"
 
 #include "api/local_dispatcher.h"
+#include "api/remote/remote_routing.h"
 #include "domain/clock.h"
 #include "storage/client_store.h"
 #include "storage/database.h"
@@ -16,10 +17,21 @@ std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options) {
   auto clientStore = storage::ClientStore::openFile(options.dataDir);
   FacadeOptions facadeOptions;
   facadeOptions.remoteUrl = options.remoteUrl;
-  // No remote client in this build yet: the facade stays local (facade.h).
-  return std::make_unique<LocalDispatcher>(std::move(database), std::move(clientStore),
-                                           std::make_unique<domain::SystemClock>(),
-                                           std::move(facadeOptions));
+  if (options.remoteUrl.empty()) {
+    return std::make_unique<LocalDispatcher>(std::move(database), std::move(clientStore),
+                                             std::make_unique<domain::SystemClock>(),
+                                             std::move(facadeOptions));
+  }
+  // An address that would send the token in clear stops the program here, with the
+  // reason, rather than at the first sign-in.
+  remote::checkServiceUrl(options.remoteUrl);
+  auto selection = std::make_shared<remote::RemoteSelection>();
+  facadeOptions.makeRemote = remote::routedRemoteFactory(*clientStore, selection);
+  auto local = std::make_unique<LocalDispatcher>(std::move(database), std::move(clientStore),
+                                                 std::make_unique<domain::SystemClock>(),
+                                                 std::move(facadeOptions));
+  // Service calls run on the remote pool, never on the database worker.
+  return std::make_unique<remote::RoutingDispatcher>(std::move(local), std::move(selection));
 }
 
 }  // namespace zelmora::api

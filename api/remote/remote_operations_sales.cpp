@@ -1,0 +1,120 @@
+// Patient, sale, payment and lab-order operations of the remote backend. Patients and
+// sales pass through the row mappers, so the screens get the same coerced records as
+// from the local backend whatever shape the service sends.
+#include "api/remote/remote_operations.h"
+#include "domain/mappers.h"
+
+namespace zelmora::api::remote {
+namespace {
+
+using namespace ops;
+
+Json cliente(const Json& payload) { return domain::toJson(domain::mapCliente(payload)); }
+Json gafa(const Json& payload) { return domain::toJson(domain::mapGafaPayload(payload)); }
+
+bool isEmptyPayload(const Json& payload) {
+  return payload.is_null() || (payload.is_object() && payload.empty());
+}
+
+template <typename Map>
+Json eachOf(const Json& payload, Map map) {
+  Json out = Json::array();
+  if (!payload.is_array()) return out;
+  for (const auto& element : payload) out.push_back(map(element));
+  return out;
+}
+
+Json send(RemoteBackend& b, const CallContext& ctx, std::string_view method,
+          const std::string& path, const std::optional<Json>& body = std::nullopt,
+          const std::optional<std::string>& key = std::nullopt) {
+  return payloadOrNull(b.send(method, path, body, key, ctx));
+}
+
+}  // namespace
+
+void addRemoteSalesOperations(RemoteTable& t) {
+  t["createCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return cliente(send(b, ctx, "POST", "/clientes",
+                        body({{"nombre", any(args, 0)},
+                              {"apellido", any(args, 1)},
+                              {"telefono", any(args, 2)},
+                              {"notas", any(args, 3)},
+                              {"dni", any(args, 4)},
+                              {"fechaNacimiento", any(args, 5)}})));
+  };
+  t["getCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    Json payload =
+        send(b, ctx, "GET", "/clientes/" + pathSegment(text(args, 0, "getCliente")));
+    return isEmptyPayload(payload) ? Json() : cliente(payload);
+  };
+  t["updateCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string id = text(args, 0, "updateCliente");
+    return cliente(send(b, ctx, "PATCH", "/clientes/" + pathSegment(id),
+                        record(args, 1, "updateCliente")));
+  };
+  t["searchClientes"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string query = buildQuery({{"q", any(args, 0)}, {"limit", any(args, 1)}});
+    return eachOf(send(b, ctx, "GET", "/clientes" + query, std::nullopt,
+                       "clientes:" + withoutMark(query)),
+                  cliente);
+  };
+  t["searchHistorial"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    Json options = record(args, 1, "searchHistorial");
+    std::string query = buildQuery({{"q", any(args, 0)},
+                                    {"limit", field(options, "limit")},
+                                    {"from", field(options, "from")},
+                                    {"to", field(options, "to")},
+                                    {"cobro", field(options, "cobro")}});
+    return eachOf(
+        send(b, ctx, "GET", "/historial" + query, std::nullopt, "historial:" + query),
+        [](const Json& e) { return domain::toJson(domain::mapHistorialEntry(e)); });
+  };
+  t["listGafasForCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string id = text(args, 0, "listGafasForCliente");
+    return eachOf(send(b, ctx, "GET", "/clientes/" + pathSegment(id) + "/gafas"), gafa);
+  };
+  t["getGafa"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    Json payload = send(b, ctx, "GET", "/gafas/" + pathSegment(text(args, 0, "getGafa")));
+    return isEmptyPayload(payload) ? Json() : gafa(payload);
+  };
+  t["createGafa"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return gafa(send(b, ctx, "POST", "/gafas", record(args, 0, "createGafa")));
+  };
+  t["updateGafa"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string id = text(args, 0, "updateGafa");
+    return gafa(
+        send(b, ctx, "PATCH", "/gafas/" + pathSegment(id), record(args, 1, "updateGafa")));
+  };
+  t["undoGafa"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return send(b, ctx, "POST", "/gafas/" + pathSegment(text(args, 0, "undoGafa")) + "/undo");
+  };
+  t["createCobro"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string id = text(args, 0, "createCobro");
+    return gafa(send(b, ctx, "POST", "/gafas/" + pathSegment(id) + "/cobros",
+                     record(args, 1, "createCobro")));
+  };
+  t["anularCobro"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string gafaId = text(args, 0, "anularCobro");
+    std::string cobroId = text(args, 1, "anularCobro");
+    return gafa(send(b, ctx, "POST",
+                     "/gafas/" + pathSegment(gafaId) + "/cobros/" + pathSegment(cobroId) +
+                         "/anular"));
+  };
+  t["listEncargos"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    auto state = optionalText(args, 0, "listEncargos");
+    bool given = state && !state->empty();
+    std::string path = "/encargos";
+    if (given) path += "?status=" + formEncode(*state);
+    return send(b, ctx, "GET", path, std::nullopt, "encargos:" + (given ? *state : "open"));
+  };
+  t["createEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return send(b, ctx, "POST", "/encargos",
+                body({{"ticket", any(args, 0)}, {"notas", any(args, 1)}}));
+  };
+  t["advanceEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return send(b, ctx, "POST",
+                "/encargos/" + pathSegment(text(args, 0, "advanceEncargo")) + "/advance");
+  };
+}
+
+}  // namespace zelmora::api::remote
