@@ -1,4 +1,5 @@
 // Records for the counter's tests: a patient, a frame and a sale built from them.
+import { screen } from '@testing-library/react';
 import type { Cliente, Cobro, Gafa, Item } from '../../domain/records';
 import { defaultRx } from '../../domain/rx';
 
@@ -34,4 +35,9 @@ export function gafa(id: string, c: Cliente, precio: number, extra: Partial<Gafa
     updated_by_role: null, rx_updated_at: null, rx_updated_by: null, rx_updated_by_nombre: null, rx_updated_by_role: null,
     lunas_updated_at: null, lunas_updated_by: null, lunas_updated_by_nombre: null, lunas_updated_by_role: null, ...extra,
   };
+}
+
+// The main area is rebuilt once the active branch is known; act after that.
+export async function shopReady() {
+  await screen.findByRole('button', { name: 'Óptica Sol, sucursal Centro' }, { timeout: 20000 });
 }

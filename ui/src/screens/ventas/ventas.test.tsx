@@ -5,17 +5,12 @@ import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
-import { cliente, cobro, frame, gafa } from './fixtures';
+import { cliente, cobro, frame, gafa, shopReady } from './fixtures';
 
 const lucia = cliente('c1', 'Lucía', 'Quispe Rojas', { dni: '45871236', telefono: '987654321' });
 const jorge = cliente('c2', 'Jorge', 'Mamani');
 const paid = gafa('g2', jorge, 320, { lunas: { precio: 100 }, cobros: [cobro('p1', 420)] });
 const owing = gafa('g1', lucia, 320, { lunas: { tipo_foco: 'Monofocal', precio: 180 }, cobros: [cobro('p0', 150)] });
-
-// The main area is rebuilt once the active branch is known; act after that.
-export async function shopReady() {
-  await screen.findByRole('button', { name: 'Óptica Sol, sucursal Centro' }, { timeout: 20000 });
-}
 
 function counter(opts: { owner?: boolean; pin?: boolean; extra?: Record<string, FakeHandler> } = {}) {
   const store = memoryStore({ 'optica_current_staff:local-optica': opts.owner === false ? 's2' : 'local-dueno' });

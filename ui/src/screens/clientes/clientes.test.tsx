@@ -1,0 +1,84 @@
+// The patients page over a fake core: the stored name order, the new-patient form's
+// gate, the record's save of all five fields, and a failed undo from a sale card.
+import { describe, expect, it } from 'vitest';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
+import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
+import { cliente, gafa, shopReady } from '../ventas/fixtures';
+
+const lucia = cliente('c1', 'Lucía', 'Quispe Rojas', { telefono: '987654321', dni: '1234567' });
+const jorge = cliente('c2', 'Jorge', 'Mamani');
+
+function patients(stored: Record<string, string>, extra: Record<string, FakeHandler> = {}) {
+  const store = memoryStore({ 'optica_current_staff:local-optica': 'local-dueno', ...stored });
+  const r = renderApp({ ...store.handlers, ...appHandlers(), searchClientes: [jorge, lucia], ...extra }, '/clientes');
+  return { ...r, store };
+}
+
+describe('patients list', () => {
+  it.each([
+    ['nombre', 'Por nombre', ['Jorge Mamani', 'Lucía Quispe Rojas']],
+    ['raro', 'Por apellido', ['Mamani Jorge', 'Quispe Rojas Lucía']],
+  ])('stored view %j selects %j and keeps the service order', async (value, chip, names) => {
+    const { store } = patients({ optica_cliente_list_view: value });
+    await shopReady();
+    await waitFor(() => expect(screen.getByRole('tab', { name: chip }).getAttribute('aria-selected')).toBe('true'));
+    const rows = screen.getAllByRole('button').filter((b) => b.classList.contains('cliente-row'));
+    expect(rows.map((r) => r.querySelector('.cliente-row-name')?.textContent)).toEqual(names);
+    expect(within(rows[1]).getByText('987 654 321')).toBeTruthy();
+    fireEvent.click(screen.getByRole('tab', { name: 'Por apellido' }));
+    await waitFor(() => expect(store.data.get('optica_cliente_list_view')).toBe('apellido'));
+  });
+});
+
+describe('patient dialogs', () => {
+  it('"Guardar" of a new patient waits for given name and first surname', async () => {
+    patients({});
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nuevo cliente' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nuevo cliente' });
+    const guardar = within(dialog).getByRole('button', { name: 'Guardar' }) as HTMLButtonElement;
+    fireEvent.change(within(dialog).getByLabelText('Segundo apellido'), { target: { value: 'Vega' } });
+    expect(guardar.disabled).toBe(true);
+    fireEvent.change(within(dialog).getByLabelText('Primer apellido'), { target: { value: 'Torres' } });
+    fireEvent.change(within(dialog).getByLabelText('Nombre'), { target: { value: 'Ana' } });
+    expect(guardar.disabled).toBe(false);
+  });
+
+  it('the record sends all five fields, so a stored document the core refuses must be corrected', async () => {
+    let answers = 0;
+    const { fake } = patients({}, {
+      updateCliente: (args: unknown[]) => {
+        answers += 1;
+        if (answers === 1) return new FakeOperationError('InvalidFieldError', 'DNI o carnet de extranjería inválido', 400);
+        return { ...lucia, dni: (args[1] as { dni: string }).dni };
+      },
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Quispe Rojas Lucía'));
+    const dialog = await screen.findByRole('dialog', { name: 'Lucía Quispe Rojas' });
+    expect((within(dialog).getByLabelText('Segundo apellido') as HTMLInputElement).value).toBe('Rojas');
+    expect((within(dialog).getByLabelText('Teléfono') as HTMLInputElement).value).toBe('987 654 321');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('DNI o carnet de extranjería inválido');
+    fireEvent.change(within(dialog).getByLabelText('DNI'), { target: { value: '45871236' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    expect(await screen.findByText('Cliente actualizado')).toBeTruthy();
+    expect(fake.callsOf('updateCliente')[1].args).toEqual([
+      'c1', { nombre: 'Lucía', apellido: 'Quispe Rojas', dni: '45871236', telefono: '987 654 321', fechaNacimiento: '' },
+    ]);
+  });
+
+  it('a refused undo from a sale card is shown on the card', async () => {
+    patients({}, {
+      listGafasForCliente: [gafa('g1', lucia, 320)],
+      undoGafa: new FakeOperationError('ServiceError', 'Movimiento no encontrado o ya revertido'),
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Quispe Rojas Lucía'));
+    const dialog = await screen.findByRole('dialog', { name: 'Lucía Quispe Rojas' });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Ventas' }));
+    fireEvent.click(await within(dialog).findByRole('button', { name: 'Deshacer' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('Movimiento no encontrado o ya revertido');
+  });
+});
