@@ -269,11 +269,11 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   };
-  const Json month = {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}};
+  const Json wholeMonth = {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}};
   report("searchHistorial", {
       [&] { return zs::searchHistorial(*s.local, {}, nullptr, {{"limit", 1}}); },
       [&] { return zs::searchHistorial(*s.local, {}, nullptr, {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}, {"limit", 40}}); },
-      [&] { return zs::searchHistorial(*s.local, {}, nullptr, month); },
+      [&] { return zs::searchHistorial(*s.local, {}, nullptr, wholeMonth); },
       [&] { return zs::searchHistorial(*s.local, {}, "ninguna coincidencia"); }});
   report("searchClientes", {
       [&] { return zs::searchClientes(*s.local, {}, "Quispe Ra", 1); },
