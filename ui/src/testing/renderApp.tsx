@@ -59,6 +59,14 @@ export function appHandlers(opts: { pinRequired?: boolean; staffList?: Staff[] }
     getMe: me({}, { require_pin: opts.pinRequired ? 1 : 0 }),
     listSucursales: SUCURSALES,
     listStaff: opts.staffList ?? [staff('local-dueno', 'Rosa', 'dueno', 'Quispe'), staff('s2', 'Luis', 'vendedor', 'Paz')],
+    // The working screens' lists, empty: shell tests look at the frame around them.
+    searchHistorial: [],
+    searchClientes: [],
+    searchItems: [],
+    listMovements: [],
+    listCategories: [],
+    listProveedores: [],
+    listMarcas: [],
   };
 }
 
