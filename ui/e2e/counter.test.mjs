@@ -62,7 +62,12 @@ async function measureSearch(text) {
   }, text);
   await box.pressSequentially(text, { delay: 25 });
   await page.waitForFunction(() => window.__searchTiming.done > 0);
-  return page.evaluate(() => window.__searchTiming.done - window.__searchTiming.last);
+  return page.evaluate(() => {
+    const m = window.__searchTiming;
+    const reads = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/ipc/searchHistorial'));
+    const read = reads.at(-1);
+    return { total: m.done - m.last, read: read ? read.duration : NaN };
+  });
 }
 
 test('the counter without PINs, on the demo shop', async () => {
@@ -81,7 +86,7 @@ test('the counter without PINs, on the demo shop', async () => {
 
   const timings = [];
   for (const text of ['Paredes', 'Huamán', 'Salazar']) timings.push(await measureSearch(text));
-  console.log(`# sales search, last keystroke to list shown (ms): ${timings.map((t) => t.toFixed(0)).join(', ')}`);
+  console.log(`# sales search, last keystroke to list shown (ms): ${timings.map((t) => t.total.toFixed(0)).join(', ')}; of which the searchHistorial call: ${timings.map((t) => t.read.toFixed(0)).join(', ')}`);
   await page.getByLabel('Buscar ventas').fill('');
 
   // A full sale for a new patient with a first payment.
