@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
   client.set_keep_alive(true);
   // As browsers do: without it the body of a POST waits for the ACK of its headers.
   client.set_tcp_nodelay(true);
-  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  // Browser-like requests: both ask for gzip (the static file then goes out as stored).
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token},
+                                 {"Accept-Encoding", "gzip, deflate"}};
+  const httplib::Headers plain = {{"Accept-Encoding", "gzip, deflate"}};
   std::vector<double> callUs, fileUs;
   callUs.reserve(calls);
   fileUs.reserve(calls);
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
   // Warm-up: first connection, first database read.
   for (int i = 0; i < 50; ++i) {
     client.Post(("/ipc/" + operation).c_str(), auth, body, "application/json");
-    client.Get("/favicon.svg");
+    client.Get("/favicon.svg", plain);
   }
   for (int i = 0; i < calls && ok; ++i) {
     const auto t0 = Clock::now();
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < calls && ok; ++i) {
     const auto t0 = Clock::now();
-    auto res = client.Get("/favicon.svg");
+    auto res = client.Get("/favicon.svg", plain);
     fileUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     ok = res && res->status == 200;
   }
