@@ -127,9 +127,14 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
     headers.release();
     headers.reset(next);
   }
-  // Without this libcurl adds "Expect: 100-continue" to larger bodies and waits for it.
-  curl_slist* next = curl_slist_append(headers.get(), "Expect:");
-  if (next != nullptr) {
+  // "Expect:" stops libcurl from adding "Expect: 100-continue" to larger bodies and
+  // waiting for it. A POST or PATCH without a body still says "Content-Length: 0"
+  // (servers wait for a body otherwise), without libcurl's default form content type.
+  const bool emptyWrite = !request.body && (request.method == "POST" || request.method == "PATCH");
+  for (const char* line : {"Expect:", emptyWrite ? "Content-Type:" : nullptr}) {
+    if (line == nullptr) continue;
+    curl_slist* next = curl_slist_append(headers.get(), line);
+    if (next == nullptr) throw TransportError(kServicioInalcanzable);
     headers.release();
     headers.reset(next);
   }
@@ -142,6 +147,9 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
   if (request.body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+  } else if (emptyWrite) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);

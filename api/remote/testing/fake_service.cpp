@@ -28,7 +28,9 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake service: no port");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  server_->wait_until_ready();
+  // Requests queue on the bound socket anyway; this wait is for `stop`, which does
+  // nothing to a server that has not started its loop yet.
+  while (!server_->is_running()) std::this_thread::yield();
 }
 
 FakeService::~FakeService() {
