@@ -82,7 +82,7 @@ test('the counter without PINs, on the demo shop', async () => {
 
   // The demo's four sales all owe their totals.
   await saleRow('Lucía Quispe').getByText('Pendiente S/ 500.00').waitFor();
-  assert.equal(await page.locator('.sale-row').count(), 4);
+  await page.waitForFunction(() => document.querySelectorAll('.sale-row').length === 4);
 
   const timings = [];
   for (const text of ['Paredes', 'Huamán', 'Salazar']) timings.push(await measureSearch(text));
@@ -144,7 +144,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await d.getByRole('button', { name: 'Cerrar' }).click();
   await page.getByRole('tablist', { name: 'Cobro' }).getByRole('tab', { name: 'Por cobrar' }).click();
   await saleRow('Elena García López').waitFor({ state: 'detached' });
-  assert.equal(await page.locator('.sale-row').count(), 4);
+  await page.waitForFunction(() => document.querySelectorAll('.sale-row').length === 4);
   await page.getByRole('tablist', { name: 'Cobro' }).getByRole('tab', { name: 'Todas' }).click();
 
   // Undo puts the frame back.
