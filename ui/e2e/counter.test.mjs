@@ -192,7 +192,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await asCurrent('local-dueno');
   const [jorge] = await call(s, 'searchClientes', ['Mamani', 1]);
   plantStoredDni(s.dataDir, jorge.id, '1234567');
-  await openRecord('Mamani', 'Jorge Mamani');
+  await page.goto(`${s.origin}/clientes?cliente=${jorge.id}`);
   d = page.getByRole('dialog', { name: 'Jorge Mamani' });
   await d.getByLabel('Teléfono').fill('(01) 234-5678');
   await d.getByRole('button', { name: 'Guardar' }).click();

@@ -18,7 +18,7 @@ import { Notice, useNotice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
 import { Timestamp } from '../../common/Timestamp';
 import { useDebounced } from '../../common/useDebounced';
-import { useDeepLinkParam } from '../../common/useDeepLinkParam';
+import { DeepLink } from '../../common/sale/DeepLink';
 import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
 import { SaleDetailDialog } from '../../common/sale/SaleDetailDialog';
 import { VENTA_DESHECHA, useUndoGafa } from '../../common/sale/useUndoGafa';
@@ -56,7 +56,6 @@ export function ClientesScreen() {
   const list = useQuery(clientesQuery(opticaId, q, LIST_LIMIT));
   const rows = list.data ?? [];
 
-  useDeepLinkParam('cliente', getCliente, (c) => setRecord(c));
 
   const undoSale = async (id: string) => {
     await undo(id);
@@ -146,6 +145,7 @@ export function ClientesScreen() {
           }}
         />
       )}
+      <DeepLink param="cliente" read={getCliente} open={(c: Cliente) => setRecord(c)} />
       <Notice text={notice} />
     </section>
   );

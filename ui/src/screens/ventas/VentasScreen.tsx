@@ -20,7 +20,7 @@ import { PeriodFilter, periodRange, type Period } from '../../common/PeriodFilte
 import { SearchBox } from '../../common/SearchBox';
 import { Timestamp } from '../../common/Timestamp';
 import { useDebounced } from '../../common/useDebounced';
-import { useDeepLinkParam } from '../../common/useDeepLinkParam';
+import { DeepLink } from '../../common/sale/DeepLink';
 import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
 import { SaleDetailDialog } from '../../common/sale/SaleDetailDialog';
 import { VENTA_DESHECHA, useUndoGafa } from '../../common/sale/useUndoGafa';
@@ -57,9 +57,6 @@ export function VentasScreen() {
   const list = useHistorial(q, range?.from ?? '', range?.to ?? '', cobro);
   const rows = (list.data ?? []).filter((h): h is HistorialEntry & { gafa: Gafa } => !!h.gafa);
 
-  useDeepLinkParam('gafa', getGafa, (gafa) => {
-    if (gafa.cliente) setOpen({ cliente: gafa.cliente, gafa });
-  });
 
   const emptyText = cobro === 'pendiente' ? 'Sin ventas por cobrar.' : range ? 'Sin ventas en este periodo.' : 'Sin ventas.';
 
@@ -117,6 +114,7 @@ export function VentasScreen() {
           }}
         />
       )}
+      <DeepLink param="gafa" read={getGafa} open={(gafa: Gafa) => gafa.cliente && setOpen({ cliente: gafa.cliente, gafa })} />
       <Notice text={notice} />
     </section>
   );

@@ -44,6 +44,15 @@ describe('sales list', () => {
   });
 });
 
+describe('gafa link', () => {
+  it('opens the sale it names, once the shop knows its branch', async () => {
+    const store = memoryStore();
+    renderApp({ ...store.handlers, ...appHandlers(), searchHistorial: [], getGafa: owing }, '/ventas?gafa=g1');
+    await shopReady();
+    expect(await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' })).toBeTruthy();
+  });
+});
+
 describe('new sale', () => {
   it('splits a typed name into the new-patient fields and checks the patient before other steps', async () => {
     counter({ extra: { searchClientes: [] } });

@@ -1,0 +1,16 @@
+// Reads a deep-link parameter only once the shop knows its branch. The shell rebuilds
+// the main area when the branch becomes known, and a record opened before that would
+// be lost together with its (already removed) parameter.
+import { useSucursal } from '../../shell/SucursalProvider';
+import { useDeepLinkParam } from '../useDeepLinkParam';
+
+function Reader<T>({ param, read, open }: { param: string; read: (id: string) => Promise<T | null>; open: (record: T) => void }) {
+  useDeepLinkParam(param, read, open);
+  return null;
+}
+
+export function DeepLink<T>(props: { param: string; read: (id: string) => Promise<T | null>; open: (record: T) => void }) {
+  const { me, activeSucursal, sucursales } = useSucursal();
+  const settled = !!activeSucursal || (!!me && sucursales.length === 0);
+  return settled ? <Reader {...props} /> : null;
+}
