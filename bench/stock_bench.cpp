@@ -66,6 +66,10 @@ struct Shop {
   std::string monthFrom, monthTo;
   std::vector<std::string> hotItems;  // getItem cycles through these
   std::vector<Json> countEntries[2];  // the two alternating counts of 1000 items
+  // Calls made so far on this shop. Google Benchmark calls a benchmark function several
+  // times (estimate, then measure); a count on the shop alternates across all of them.
+  std::int64_t calls = 0;
+  std::uint64_t bareSerial = 0;  // ids of the bare count's rows, unique on this file
 };
 
 // Binds the way storage::Database does ($N by name, every number as REAL), so the bare
@@ -172,7 +176,9 @@ void prepare(Shop& s, const zb::GeneratedShop& gen) {
 }
 
 std::vector<std::unique_ptr<Shop>> gShops;
-std::map<std::string, double> gTimes;  // benchmark name -> real time per iteration (ns)
+// benchmark name -> CPU time per iteration (ns). CPU time, not wall time: the machine
+// is shared, and waiting for a core is not the cost of either side.
+std::map<std::string, double> gTimes;
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -180,7 +186,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
       gTimes[r.benchmark_name()] =
-          r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond   ? 1e6
+          r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMillisecond   ? 1e6
                                      : r.time_unit == benchmark::kMicrosecond ? 1e3
                                      : r.time_unit == benchmark::kSecond      ? 1e9
                                                                               : 1.0);
@@ -261,7 +267,6 @@ std::vector<Query> queries() {
                  const std::string branch = s.gen.sucursalIds.front();
                  const std::string now = zelmora::domain::nowIso(s.clock);
                  execBare(db, "BEGIN IMMEDIATE");
-                 std::uint64_t serial = static_cast<std::uint64_t>(i) * 1000000u;
                  for (const Json& e : s.countEntries[i % 2]) {
                    const std::string id = e["itemId"];
                    runBare(db, std::string(zs::stock_sql::kItemWithStockById), Json::array({id, branch}));
@@ -273,7 +278,7 @@ std::vector<Query> queries() {
                            "INSERT INTO movements (id, item_id, sucursal_id, tipo, cantidad, motivo, proveedor, "
                            "proveedor_id, referencia, created_at, reverted_at, reverts_id) "
                            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, NULL, $11)",
-                           Json::array({zb::generatedId(99, serial++), id, branch, "ajuste", i % 2 == 0 ? 1 : -1,
+                           Json::array({zb::generatedId(99, s.bareSerial++), id, branch, "ajuste", i % 2 == 0 ? 1 : -1,
                                         "Corrección de stock", nullptr, nullptr, "Había 1, ahora 2", now, nullptr}));
                  }
                  execBare(db, "COMMIT");
@@ -337,8 +342,7 @@ int main(int argc, char** argv) {
         const std::string name = q.name + "/" + s->label + (bare ? "/bare" : "/service");
         auto fn = bare ? q.bare : q.service;
         benchmark::RegisterBenchmark(name.c_str(), [s, fn](benchmark::State& state) {
-          std::int64_t i = 0;
-          for (auto _ : state) fn(*s, i++);
+          for (auto _ : state) fn(*s, s->calls++);
         })->Unit(benchmark::kMicrosecond);
       }
     }
