@@ -60,10 +60,19 @@ UrlParts parseUrl(const std::string& url) {
 struct Collected {
   std::string body;
   std::string statusLine;  // the last "HTTP/..." line (after redirects or 100 Continue)
+  bool tooLarge = false;
 };
 
+// No answer of the service comes near this; a stream without end must not fill memory.
+constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Collected*>(user)->body.append(data, size * count);
+  auto* collected = static_cast<Collected*>(user);
+  if (collected->body.size() + size * count > kMaxBodyBytes) {
+    collected->tooLarge = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  collected->body.append(data, size * count);
   return size * count;
 }
 
@@ -173,6 +182,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
       rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_SSL_CONNECT_ERROR ||
       rc == CURLE_PEER_FAILED_VERIFICATION)
     throw TransportError(kServicioInalcanzable);
+  if (collected.tooLarge) throw TransportError(kServicioIlegible);
   if (rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_UNSUPPORTED_PROTOCOL ||
       rc == CURLE_BAD_CONTENT_ENCODING)
     throw TransportError(kServicioIlegible);

@@ -11,6 +11,8 @@
 //     and 30 s; the service has no time-outs of its own, and a counter must not hang
 //     on a dead network). A service that cannot be reached, drops the connection or
 //     runs out of time ends in TransportError with a Spanish message.
+//   - An answer body over 64 MiB is refused (TransportError), so a runaway service
+//     cannot fill the program's memory.
 //   - Any status is an answer (`HttpResponse`); only the transport can fail.
 //   - Nothing is logged: headers carry the token and PINs.
 // Thread-safety: `send` may be called from several threads at once.
