@@ -168,6 +168,32 @@ describe('sale detail', () => {
     fake.assertNoUnexpected();
   });
 
+  it('"Anular" only on valid payments; a sale without payment tracking has no "Cobros" nor "Pagado"/"Saldo"', async () => {
+    const annulled = cobro('p9', 40, { anulado_at: '2026-11-04T15:00:00.000Z' });
+    const untracked = gafa('g3', jorge, 200, { controla_cobro: 0 });
+    counter({
+      extra: {
+        searchHistorial: [
+          { kind: 'gafa', cliente: lucia, gafa: { ...owing, cobros: [cobro('p0', 150), annulled] } },
+          { kind: 'gafa', cliente: jorge, gafa: untracked },
+        ],
+      },
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Lucía Quispe Rojas'));
+    let dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Cobros' }));
+    expect(within(dialog).getAllByRole('button', { name: 'Anular' })).toHaveLength(1);
+    expect(within(dialog).getByText('Efectivo · Anulado')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cerrar' }));
+    fireEvent.click(await screen.findByText('Jorge Mamani'));
+    dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    expect(within(dialog).queryByRole('tab', { name: 'Cobros' })).toBeNull();
+    expect(within(dialog).queryByText('Pagado')).toBeNull();
+    expect(within(dialog).queryByText('Saldo')).toBeNull();
+    expect(within(dialog).getByText('Total')).toBeTruthy();
+  });
+
   it('undo closes the dialog with the notice; a refused undo keeps it open with the message', async () => {
     let refuse = true;
     counter({
