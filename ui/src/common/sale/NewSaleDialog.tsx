@@ -138,7 +138,9 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
   const totalLine = <p className="sale-total-line">{`Total ${formatMoney(total)}`}</p>;
 
   return (
-    <Dialog title="Nueva venta" wide onClose={onClose} className="new-sale">
+    // While a save runs (its PIN prompt may be open on top) the dialog stays, so an
+    // Escape that cancels the prompt leaves "Cancelado" readable here.
+    <Dialog title="Nueva venta" wide onClose={() => !saving.current && onClose()} className="new-sale">
       <div className="step-tabs" role="tablist" aria-label="Pasos de nueva venta">
         {STEPS.map((s) => (
           <button

@@ -88,6 +88,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     ...(tracks ? [{ id: 'cobros' as const, label: 'Cobros' }] : []),
   ];
   const line = frameLine(sale);
+  const busyAny = saving || cobroBusy || annulling !== null || undoing;
 
   const report = (next: Gafa) => {
     adopt(next);
@@ -151,7 +152,9 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
   };
 
   return (
-    <Dialog title={saleTitle(sale)} kicker={fullName(cliente)} wide onClose={onClose} className="sale-detail">
+    // While a guarded action runs (its prompt may be open on top) the dialog stays,
+    // so the outcome, "Cancelado" included, is shown here.
+    <Dialog title={saleTitle(sale)} kicker={fullName(cliente)} wide onClose={() => !busyAny && onClose()} className="sale-detail">
       <ol className="sale-timeline" aria-label="Historial de la venta">
         {timeline.map((e) => {
           const who = authorText(e);

@@ -37,7 +37,7 @@ export function NewClienteDialog({ onClose, onCreated }: { onClose: () => void; 
   };
 
   return (
-    <Dialog title="Nuevo cliente" onClose={onClose}>
+    <Dialog title="Nuevo cliente" onClose={() => !running.current && onClose()}>
       <PatientFormFields value={form} onChange={setForm} onSubmit={save} />
       <ErrorLine message={error} />
       <div className="dialog-buttons">

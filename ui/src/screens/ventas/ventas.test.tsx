@@ -194,6 +194,20 @@ describe('sale detail', () => {
     expect(within(dialog).getByText('Total')).toBeTruthy();
   });
 
+  it('Escape on the owner-PIN prompt cancels it and leaves "Cancelado" in the open detail', async () => {
+    const { fake } = counter({ pin: true });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Lucía Quispe Rojas'));
+    const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Cobros' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Anular' }));
+    await screen.findByRole('dialog', { name: 'PIN de dueño' });
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('Cancelado');
+    expect(screen.queryByRole('dialog', { name: 'PIN de dueño' })).toBeNull();
+    expect(fake.callsOf('anularCobro')).toHaveLength(0);
+  });
+
   it('undo closes the dialog with the notice; a refused undo keeps it open with the message', async () => {
     let refuse = true;
     counter({
