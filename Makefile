@@ -29,10 +29,10 @@ test: build
 run: build
 	@scripts/run
 
-bench: configure
+bench: setup ui
 	cmake --preset bench >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	@scripts/bench
+	cmake --build build-bench -j $(JOBS)
+	ZELMORA_BENCH_BUILD=build-bench scripts/bench
 
 wasm-check: setup
 	@scripts/wasm-check
