@@ -28,10 +28,8 @@
 
 namespace zelmora::api::remote {
 
-inline constexpr const char* kServicioInalcanzable =
-    "No se pudo conectar con el servicio en línea";
-inline constexpr const char* kServicioSinRespuesta =
-    "El servicio en línea no respondió a tiempo";
+inline constexpr const char* kServicioInalcanzable = "No se pudo conectar con el servicio en línea";
+inline constexpr const char* kServicioSinRespuesta = "El servicio en línea no respondió a tiempo";
 inline constexpr const char* kServicioCorto = "Se perdió la conexión con el servicio en línea";
 inline constexpr const char* kServicioIlegible =
     "El servicio en línea respondió algo que no se puede leer";

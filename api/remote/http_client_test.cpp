@@ -9,8 +9,9 @@ namespace zelmora::api::remote {
 namespace {
 
 TEST(CheckServiceUrl, HttpsAnywherePlainHttpOnlyToThisMachine) {
-  for (const char* ok : {"https://servicio.example/api", "http://127.0.0.1:8080", "http://127.9.9.9",
-                         "http://localhost:3000/v1", "http://[::1]:9000", "HTTP://LOCALHOST"}) {
+  for (const char* ok :
+       {"https://servicio.example/api", "http://127.0.0.1:8080", "http://127.9.9.9",
+        "http://localhost:3000/v1", "http://[::1]:9000", "HTTP://LOCALHOST"}) {
     EXPECT_NO_THROW(checkServiceUrl(ok)) << ok;
   }
   for (const char* insecure : {"http://servicio.example", "http://192.168.1.10:8080",

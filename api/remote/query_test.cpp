@@ -31,8 +31,9 @@ TEST(PathSegment, NeverLeavesItsSegment) {
 }
 
 TEST(ItemSearchQuery, FollowsTheServiceOrderAndSkipsAllAndEmptyLists) {
-  EXPECT_EQ(itemSearchQuery(Json::parse(R"({"q":"","categoryId":"all","plantillas":[],"limit":50})")),
-            "?limit=50");
+  EXPECT_EQ(
+      itemSearchQuery(Json::parse(R"({"q":"","categoryId":"all","plantillas":[],"limit":50})")),
+      "?limit=50");
   EXPECT_EQ(itemSearchQuery(Json::parse(
                 R"({"sort":"recent_stock","stocked":true,"sucursalId":"s1","limit":10,
                     "plantillas":["montura","lente"],"categoryId":"cat-montura","q":"ray ban"})")),

@@ -27,8 +27,9 @@ TEST_F(RemoteBackendTest, LoginClearsTheOldSessionStoresTheNewOneAndKeepsTheToke
   store->set(kKeyActiveSucursal, "su-old");
   store->set(std::string(kKeyCurrentStaffPrefix) + "op-old", "s1");
   store->set(std::string(kKeyCachePrefix) + "marcas", "[]");
-  service.answerJson("POST", "/auth/login", 200,
-                     {{"data", {{"token", "tok-new"}, {"activeOpticaId", "op-7"}, {"user", {{"id", "u"}}}}}});
+  service.answerJson(
+      "POST", "/auth/login", 200,
+      {{"data", {{"token", "tok-new"}, {"activeOpticaId", "op-7"}, {"user", {{"id", "u"}}}}}});
   Json answer = call("login", Json::array({"ana@optica.pe", "secreto"}));
   EXPECT_EQ(answer, Json::parse(R"({"activeOpticaId":"op-7","user":{"id":"u"}})"));
   auto sent = service.last();
@@ -95,21 +96,25 @@ TEST_F(RemoteBackendTest, ResolveActiveSucursalPrefersTheStoredBranch) {
 
 TEST_F(RemoteBackendTest, CompleteSetupCreatesTheOpticaAndStoresBothIds) {
   signIn("", "");
-  service.answerJson("POST", "/opticas", 200,
-                     {{"optica", {{"id", "op-n"}}}, {"sucursal", {{"id", "su-n"}, {"nombre", "Centro"}}}});
-  Json result = call("completeSetup",
-                     Json::array({{{"opticaNombre", "Visión"}, {"sucursalNombre", "Centro"},
-                                   {"withDemo", false}}}));
+  service.answerJson(
+      "POST", "/opticas", 200,
+      {{"optica", {{"id", "op-n"}}}, {"sucursal", {{"id", "su-n"}, {"nombre", "Centro"}}}});
+  Json result =
+      call("completeSetup",
+           Json::array(
+               {{{"opticaNombre", "Visión"}, {"sucursalNombre", "Centro"}, {"withDemo", false}}}));
   EXPECT_EQ(result, Json::parse(R"({"id":"su-n","nombre":"Centro"})"));
-  EXPECT_EQ(service.last().body, R"({"nombre":"Visión","sucursalNombre":"Centro","withDemo":false})");
+  EXPECT_EQ(service.last().body,
+            R"({"nombre":"Visión","sucursalNombre":"Centro","withDemo":false})");
   EXPECT_EQ(store->get(kKeyActiveOptica), std::optional<std::string>("op-n"));
   EXPECT_EQ(store->get(kKeyActiveSucursal), std::optional<std::string>("su-n"));
 }
 
 TEST_F(RemoteBackendTest, OpticaSettingsReadFromMeAndWriteToTheCurrentOptica) {
   signIn();
-  service.answerJson("GET", "/me", 200,
-                     Json::parse(R"({"opticas":[{"id":"a","nombre":"A"},{"id":"b","email":"b@x.pe"}],
+  service.answerJson(
+      "GET", "/me", 200,
+      Json::parse(R"({"opticas":[{"id":"a","nombre":"A"},{"id":"b","email":"b@x.pe"}],
                                      "activeOpticaId":"b"})"));
   EXPECT_EQ(call("getOpticaNombre"), "Mi Óptica");
   EXPECT_EQ(call("getOpticaEmail"), "b@x.pe");
@@ -141,8 +146,9 @@ TEST_F(RemoteBackendTest, PatientsAndSalesAreMappedOthersPassThrough) {
   EXPECT_EQ(list[0]["nombre"], "Ana");
   EXPECT_EQ(list[0]["activo"], 1);
 
-  service.answerJson("GET", "/gafas/g1", 200,
-                     Json::parse(R"({"data":{"id":"g1","rx":"no json","items":"x","controla_cobro":"1"}})"));
+  service.answerJson(
+      "GET", "/gafas/g1", 200,
+      Json::parse(R"({"data":{"id":"g1","rx":"no json","items":"x","controla_cobro":"1"}})"));
   Json gafa = call("getGafa", Json::array({"g1"}));
   EXPECT_EQ(gafa["id"], "g1");
   EXPECT_EQ(gafa["items"], Json::array());
@@ -153,8 +159,9 @@ TEST_F(RemoteBackendTest, PatientsAndSalesAreMappedOthersPassThrough) {
   service.answerJson("GET", "/clientes/c9", 200, Json::object());
   EXPECT_TRUE(call("getCliente", Json::array({"c9"})).is_null());
 
-  service.answerJson("GET", "/historial", 200,
-                     Json::parse(R"([{"kind":"cliente","cliente":{"id":"c1"}},{"cliente":{"id":"c2"}}])"));
+  service.answerJson(
+      "GET", "/historial", 200,
+      Json::parse(R"([{"kind":"cliente","cliente":{"id":"c1"}},{"cliente":{"id":"c2"}}])"));
   Json hits = call("searchHistorial", Json::array({"", {{"limit", 5}, {"cobro", "pendiente"}}}));
   EXPECT_EQ(service.last().target, "/historial?limit=5&cobro=pendiente");
   EXPECT_TRUE(cached("historial:?limit=5&cobro=pendiente"));
@@ -163,8 +170,9 @@ TEST_F(RemoteBackendTest, PatientsAndSalesAreMappedOthersPassThrough) {
 
   // Items arrive as the service sends them, mapped by nobody.
   service.answerJson("GET", "/items", 200, Json::parse(R"([{"id":"i1","raro":true}])"));
-  EXPECT_EQ(call("searchItems", Json::array({{{"categoryId", "all"}, {"plantillas", Json::array()}}})),
-            Json::parse(R"([{"id":"i1","raro":true}])"));
+  EXPECT_EQ(
+      call("searchItems", Json::array({{{"categoryId", "all"}, {"plantillas", Json::array()}}})),
+      Json::parse(R"([{"id":"i1","raro":true}])"));
 }
 
 // The addresses and cache keys of the reads with a query.
@@ -177,8 +185,9 @@ TEST_F(RemoteBackendTest, ReadAddressesAndCacheKeys) {
     std::string cacheKey;  // "" = not cached
   };
   const std::vector<Case> cases = {
-      {"searchItems", Json::array({{{"q", ""}, {"categoryId", "all"}, {"plantillas", Json::array()}}}),
-       "/items", "items:"},
+      {"searchItems",
+       Json::array({{{"q", ""}, {"categoryId", "all"}, {"plantillas", Json::array()}}}), "/items",
+       "items:"},
       {"searchItems", Json::array({{{"q", "rb"}, {"limit", 20}, {"stocked", true}}}),
        "/items?q=rb&limit=20&stocked=1", "items:q=rb&limit=20&stocked=1"},
       {"listAllItemsForCount", Json::array(), "/items?limit=1000&stocked=1",

@@ -10,8 +10,10 @@
 namespace zelmora::api::remote {
 namespace {
 
-const Json kTwo = Json::parse(R"({"opticas":[{"id":"op-a","require_pin":0},{"id":"op-b","require_pin":1}]})");
-const Json kOne = Json::parse(R"({"opticas":[{"id":"op-a","require_pin":1}],"needsPinSetup":false})");
+const Json kTwo =
+    Json::parse(R"({"opticas":[{"id":"op-a","require_pin":0},{"id":"op-b","require_pin":1}]})");
+const Json kOne =
+    Json::parse(R"({"opticas":[{"id":"op-a","require_pin":1}],"needsPinSetup":false})");
 
 class RemoteBootTest : public testing::RemoteTest {
  protected:

@@ -19,9 +19,7 @@ inline std::optional<std::string> optionalText(const Json& args, std::size_t i,
                                                std::string_view name) {
   return argumentAt<std::optional<std::string>>(args, i, name);
 }
-inline Json any(const Json& args, std::size_t i) {
-  return i < args.size() ? args[i] : Json();
-}
+inline Json any(const Json& args, std::size_t i) { return i < args.size() ? args[i] : Json(); }
 // A record argument: an object, or null/missing read as none.
 inline Json record(const Json& args, std::size_t i, std::string_view name) {
   Json value = any(args, i);

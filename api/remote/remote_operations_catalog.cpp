@@ -59,8 +59,8 @@ std::string itemQuery(const Json& search) {
 
 Json searchItems(RemoteBackend& b, const Json& search, const CallContext& ctx) {
   std::string query = itemQuery(search);
-  return payloadOrNull(b.send("GET", "/items" + query, std::nullopt,
-                              "items:" + withoutMark(query), ctx));
+  return payloadOrNull(
+      b.send("GET", "/items" + query, std::nullopt, "items:" + withoutMark(query), ctx));
 }
 
 }  // namespace
@@ -75,10 +75,10 @@ void addRemoteCatalogOperations(RemoteTable& t) {
                                 std::nullopt, std::nullopt, ctx));
   };
   t["createCategory"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
-    return payloadOrNull(b.send("POST", "/categories",
-                                body({{"nombre", text(args, 0, "createCategory")},
-                                      {"plantilla", any(args, 1)}}),
-                                std::nullopt, ctx));
+    return payloadOrNull(
+        b.send("POST", "/categories",
+               body({{"nombre", text(args, 0, "createCategory")}, {"plantilla", any(args, 1)}}),
+               std::nullopt, ctx));
   };
   t["updateCategory"] = patchById("updateCategory", "/categories");
   t["deleteCategory"] = deleteById("deleteCategory", "/categories");

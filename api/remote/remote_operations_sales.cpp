@@ -43,20 +43,19 @@ void addRemoteSalesOperations(RemoteTable& t) {
                               {"fechaNacimiento", any(args, 5)}})));
   };
   t["getCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
-    Json payload =
-        send(b, ctx, "GET", "/clientes/" + pathSegment(text(args, 0, "getCliente")));
+    Json payload = send(b, ctx, "GET", "/clientes/" + pathSegment(text(args, 0, "getCliente")));
     return isEmptyPayload(payload) ? Json() : cliente(payload);
   };
   t["updateCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string id = text(args, 0, "updateCliente");
-    return cliente(send(b, ctx, "PATCH", "/clientes/" + pathSegment(id),
-                        record(args, 1, "updateCliente")));
+    return cliente(
+        send(b, ctx, "PATCH", "/clientes/" + pathSegment(id), record(args, 1, "updateCliente")));
   };
   t["searchClientes"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string query = buildQuery({{"q", any(args, 0)}, {"limit", any(args, 1)}});
-    return eachOf(send(b, ctx, "GET", "/clientes" + query, std::nullopt,
-                       "clientes:" + withoutMark(query)),
-                  cliente);
+    return eachOf(
+        send(b, ctx, "GET", "/clientes" + query, std::nullopt, "clientes:" + withoutMark(query)),
+        cliente);
   };
   t["searchHistorial"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     Json options = record(args, 1, "searchHistorial");
@@ -65,9 +64,8 @@ void addRemoteSalesOperations(RemoteTable& t) {
                                     {"from", field(options, "from")},
                                     {"to", field(options, "to")},
                                     {"cobro", field(options, "cobro")}});
-    return eachOf(
-        send(b, ctx, "GET", "/historial" + query, std::nullopt, "historial:" + query),
-        [](const Json& e) { return domain::toJson(domain::mapHistorialEntry(e)); });
+    return eachOf(send(b, ctx, "GET", "/historial" + query, std::nullopt, "historial:" + query),
+                  [](const Json& e) { return domain::toJson(domain::mapHistorialEntry(e)); });
   };
   t["listGafasForCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string id = text(args, 0, "listGafasForCliente");
@@ -82,8 +80,7 @@ void addRemoteSalesOperations(RemoteTable& t) {
   };
   t["updateGafa"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string id = text(args, 0, "updateGafa");
-    return gafa(
-        send(b, ctx, "PATCH", "/gafas/" + pathSegment(id), record(args, 1, "updateGafa")));
+    return gafa(send(b, ctx, "PATCH", "/gafas/" + pathSegment(id), record(args, 1, "updateGafa")));
   };
   t["undoGafa"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     return send(b, ctx, "POST", "/gafas/" + pathSegment(text(args, 0, "undoGafa")) + "/undo");
@@ -96,9 +93,9 @@ void addRemoteSalesOperations(RemoteTable& t) {
   t["anularCobro"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string gafaId = text(args, 0, "anularCobro");
     std::string cobroId = text(args, 1, "anularCobro");
-    return gafa(send(b, ctx, "POST",
-                     "/gafas/" + pathSegment(gafaId) + "/cobros/" + pathSegment(cobroId) +
-                         "/anular"));
+    return gafa(
+        send(b, ctx, "POST",
+             "/gafas/" + pathSegment(gafaId) + "/cobros/" + pathSegment(cobroId) + "/anular"));
   };
   t["listEncargos"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     auto state = optionalText(args, 0, "listEncargos");

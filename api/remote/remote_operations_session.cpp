@@ -74,9 +74,9 @@ void addRemoteSessionOperations(RemoteTable& t) {
     storage::ClientStore& store = b.client().store();
     clearSignedInKeys(store);
     b.client().clearOfflineCache();
-    Json answer = payloadOrNull(b.send("POST", "/auth/login",
-                                       body({{"email", email}, {"password", password}}),
-                                       std::nullopt, ctx));
+    Json answer =
+        payloadOrNull(b.send("POST", "/auth/login",
+                             body({{"email", email}, {"password", password}}), std::nullopt, ctx));
     storeIfText(store, kKeySession, field(answer, "token"));
     storeIfText(store, kKeyActiveOptica, field(answer, "activeOpticaId"));
     // The token stays in the core: the page has no use for it and must not hold it.
@@ -102,7 +102,8 @@ void addRemoteSessionOperations(RemoteTable& t) {
     store.set(kKeyActiveOptica, id);
     Json list = payloadOrNull(
         b.send("GET", "/sucursales", std::nullopt, std::string("sucursales:") + id, ctx));
-    if (list.is_array() && !list.empty()) storeIfText(store, kKeyActiveSucursal, field(list[0], "id"));
+    if (list.is_array() && !list.empty())
+      storeIfText(store, kKeyActiveSucursal, field(list[0], "id"));
     return Json();
   };
   t["getOpticaNombre"] = [](RemoteBackend& b, const Json&, const CallContext& ctx) {
@@ -126,18 +127,18 @@ void addRemoteSessionOperations(RemoteTable& t) {
   };
   t["createSucursal"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     return payloadOrNull(b.send("POST", "/sucursales",
-                                body({{"nombre", text(args, 0, "createSucursal")}}),
-                                std::nullopt, ctx));
+                                body({{"nombre", text(args, 0, "createSucursal")}}), std::nullopt,
+                                ctx));
   };
   t["updateSucursal"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string id = text(args, 0, "updateSucursal");
     return payloadOrNull(b.send("PATCH", "/sucursales/" + pathSegment(id),
-                                body({{"nombre", text(args, 1, "updateSucursal")}}),
-                                std::nullopt, ctx));
+                                body({{"nombre", text(args, 1, "updateSucursal")}}), std::nullopt,
+                                ctx));
   };
   t["deleteSucursal"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
-    b.send("DELETE", "/sucursales/" + pathSegment(text(args, 0, "deleteSucursal")),
-           std::nullopt, std::nullopt, ctx);
+    b.send("DELETE", "/sucursales/" + pathSegment(text(args, 0, "deleteSucursal")), std::nullopt,
+           std::nullopt, ctx);
     return Json();
   };
   t["resolveActiveSucursal"] = [](RemoteBackend& b, const Json&, const CallContext& ctx) {

@@ -73,7 +73,9 @@ std::string answerRemote(RemoteBackend& backend, std::string_view name, std::str
         refreshed = backend.takeElevationRefreshed();
         return result;
       },
-      [&] { return AnswerFlags{isOffline(), refreshed}; });
+      [&] {
+        return AnswerFlags{isOffline(), refreshed};
+      });
 }
 
 RoutingDispatcher::RoutingDispatcher(std::unique_ptr<Dispatcher> inner,
@@ -141,8 +143,7 @@ void RoutingDispatcher::handleAsync(std::string name, std::string body,
       return;
     }
   }
-  done(errorAnswer("ServiceError", std::nullopt, kCerrando,
-                   AnswerFlags{isOffline(), false}));
+  done(errorAnswer("ServiceError", std::nullopt, kCerrando, AnswerFlags{isOffline(), false}));
 }
 
 }  // namespace zelmora::api::remote

@@ -3,11 +3,10 @@
 #include "api/remote/testing/fake_service.h"
 
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <stdexcept>
 

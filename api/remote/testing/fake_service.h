@@ -15,11 +15,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace httplib {
 class Server;
@@ -31,7 +30,7 @@ using Json = nlohmann::ordered_json;
 
 struct RecordedRequest {
   std::string method;
-  std::string target;  // path with "?query" when one came
+  std::string target;                          // path with "?query" when one came
   std::map<std::string, std::string> headers;  // names as sent
   std::string body;
 

@@ -29,7 +29,8 @@ class RemoteTest : public ::testing::Test {
   ~RemoteTest() override { setOffline(false); }
 
   RemoteBackend& backend() {
-    if (!backend_) backend_ = std::make_unique<RemoteBackend>(service.url(), *store, shortTimeouts());
+    if (!backend_)
+      backend_ = std::make_unique<RemoteBackend>(service.url(), *store, shortTimeouts());
     return *backend_;
   }
   Json call(const std::string& name, Json args = Json::array(), const CallContext& ctx = {}) {
