@@ -1,7 +1,7 @@
 // A backend: the thing that answers the named operations of the system.
 //
 // Two kinds implement it: the local backend (api/local_backend.h: the services of
-// this process over the shop database) and, later, the remote backend (the client of
+// this process over the shop database) and the remote backend (the client of
 // the multi-shop service, api/remote/). Both hold exactly the operation names of the
 // system and answer with the same records and the same Spanish errors, so the facade
 // forwards to whichever is selected without knowing which one it is.
