@@ -58,7 +58,7 @@ TEST(MigrationRunner, RecordsEachEntryWithTheSha384OfItsText) {
   EXPECT_TRUE(applyMigrations(*db, migrationsUpTo(3)).applied.empty());
   outcome = applyMigrations(*db, shopMigrations());
   EXPECT_EQ(outcome.applied.front(), 4);
-  EXPECT_EQ(outcome.version, 17);
+  EXPECT_EQ(outcome.version, latestShopVersion());
 }
 
 TEST(MigrationRunner, OneChangedCharacterInMigrationFiveRefusesEveryLaterStart) {
@@ -144,7 +144,9 @@ TEST(ShopDatabaseCheck, ReportsSoundPendingAndDamagedFilesWithoutChangingThem) {
   auto older = checkShopDatabase(dir.path());
   EXPECT_TRUE(older.sound);
   EXPECT_EQ(older.version, 15);
-  EXPECT_EQ(older.pending, (std::vector<std::int64_t>{16, 17}));
+  std::vector<std::int64_t> pendingAfter15;
+  for (std::int64_t v = 16; v <= latestShopVersion(); ++v) pendingAfter15.push_back(v);
+  EXPECT_EQ(older.pending, pendingAfter15);
 
   {
     auto db = Database::openFile(dir.file("optica.db"));
@@ -164,22 +166,23 @@ TEST(ShopDatabaseCheck, ReportsSoundPendingAndDamagedFilesWithoutChangingThem) {
 
 TEST(DbCommand, MigrateThenCheckThroughTheCommandLineEntry) {
   TempDir dir;
+  const std::string latest = std::to_string(latestShopVersion());
   std::ostringstream out, err;
   EXPECT_EQ(runDbCommand("migrate", dir.path() / "datos", out, err), 0) << err.str();
-  EXPECT_NE(out.str().find("Versión del esquema: 17"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Versión del esquema: " + latest + "\n"), std::string::npos) << out.str();
 
   out.str("");
   EXPECT_EQ(runDbCommand("check", dir.path() / "datos", out, err), 0) << err.str();
-  EXPECT_NE(out.str().find("está en buen estado (versión del esquema 17 de 17)"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("está en buen estado (versión del esquema " + latest + " de " + latest + ")"), std::string::npos) << out.str();
 
   Database::openFile(dir.path() / "datos" / "optica.db")
-      ->execute("UPDATE _schema_migrations SET success = FALSE WHERE version = 17");
+      ->execute("UPDATE _schema_migrations SET success = FALSE WHERE version = $1", Json::array({latestShopVersion()}));
   err.str("");
   EXPECT_EQ(runDbCommand("check", dir.path() / "datos", out, err), 1);
-  EXPECT_NE(err.str().find("La migración 17 quedó aplicada a medias"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("La migración " + latest + " quedó aplicada a medias"), std::string::npos) << err.str();
   err.str("");
   EXPECT_EQ(runDbCommand("migrate", dir.path() / "datos", out, err), 1);
-  EXPECT_NE(err.str().find("La migración 17"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("La migración " + latest), std::string::npos) << err.str();
   EXPECT_EQ(runDbCommand("vacuum", dir.path(), out, err), 2);
 }
 

@@ -1,6 +1,6 @@
 // The shop database's migration list: the one definition of its tables.
 //
-// Owns: the 17 released migrations of "sqlite:optica.db", in version order (1, 2, ...
+// Owns: the 18 released migrations of "sqlite:optica.db", in version order (1, 2, ...
 // with no gaps), each a script of statements run as one unit by the migration runner
 // (migration_runner.h), which records the SHA-384 of each text in
 // `_schema_migrations` and refuses a database whose recorded texts differ.
@@ -27,10 +27,10 @@ struct Migration {
   MigrationKind kind = MigrationKind::Up;
 };
 
-// Versions 1 to 17, in order.
+// Versions 1 to 18, in order.
 const std::vector<Migration>& shopMigrations();
 
-// The highest version of the list (17).
+// The highest version of the list (18).
 std::int64_t latestShopVersion();
 
 }  // namespace zelmora::storage

@@ -341,6 +341,21 @@ INSERT OR IGNORE INTO app_settings (key, value) VALUES ('allow_anular_cobro', '0
 INSERT OR IGNORE INTO app_settings (key, value) VALUES ('allow_precio_compra', '0');
 )sql";
 
+// 18: indexes for the stock sums and the sale-line join. Without them the stock of a
+// branch is a grouped sum that reads every movement through idx_movements_item with a
+// table lookup per row (about 1 s per item search on a shop of 200,000 movements). The
+// partial covering index holds only the movements in force, under the same condition as
+// the stock rule (services/stock_sql.h; SQLite uses a partial index only when the query's
+// WHERE implies the index's), with every column the sums read, so they read the index
+// alone and searches stay flat as the ledger grows. reverted_at and reverts_id are
+// always NULL in it, but they are listed too: without them SQLite still fetches each
+// row from the table to test the rule's own condition. listMovements joins sale lines
+// on movement_id, which had no index.
+constexpr const char* kV18 = R"sql(
+CREATE INDEX IF NOT EXISTS idx_movements_stock ON movements (sucursal_id, item_id, tipo, created_at, cantidad, reverted_at, reverts_id) WHERE reverted_at IS NULL AND reverts_id IS NULL;
+CREATE INDEX IF NOT EXISTS idx_gafa_items_movement ON gafa_items (movement_id);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -362,6 +377,7 @@ const std::vector<Migration>& shopMigrations() {
       {15, "cobros and payment control", kV15},
       {16, "staff apellido dni telefono", kV16},
       {17, "cobro and precio compra toggles", kV17},
+      {18, "stock and sale line indexes", kV18},
   };
   return list;
 }

@@ -31,26 +31,27 @@ Json scalar(Database& db, const std::string& sql, const Json& params = Json::arr
   return db.select(sql, params).at(0).begin().value();
 }
 
-TEST(ShopMigrations, ListIsVersionsOneToSeventeenInOrder) {
+TEST(ShopMigrations, ListIsVersionsOneToTheLatestInOrder) {
   const auto& list = shopMigrations();
-  ASSERT_EQ(list.size(), 17u);
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(latestShopVersion()));
   for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
   EXPECT_EQ(list[0].description, "create initial schema");
   EXPECT_EQ(list[16].description, "cobro and precio compra toggles");
+  EXPECT_EQ(list[17].description, "stock and sale line indexes");
 }
 
-TEST(ShopMigrations, NewFileEndsAtVersion17WithExactlyTheSeedState) {
+TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
   TempDir dir;
   auto db = openShopDatabase(dir.path());
 
   Json versions = db->select("SELECT version, success, length(checksum) AS len, execution_time FROM _schema_migrations ORDER BY version");
-  ASSERT_EQ(versions.size(), 17u);
+  ASSERT_EQ(versions.size(), shopMigrations().size());
   for (const auto& row : versions) {
     EXPECT_EQ(row["success"], 1);
     EXPECT_EQ(row["len"], 48);
     EXPECT_GE(row["execution_time"].get<std::int64_t>(), 0);
   }
-  EXPECT_EQ(versions.back()["version"], 17);
+  EXPECT_EQ(versions.back()["version"], latestShopVersion());
 
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sucursales"), 0);
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM staff"), 0);
@@ -115,7 +116,8 @@ TEST(ShopMigrations, NewFileEndsAtVersion17WithExactlyTheSeedState) {
                                             "idx_movements_item", "idx_movements_created", "idx_encargos_status",
                                             "idx_proveedores_nombre", "idx_marcas_nombre", "idx_clientes_nombre",
                                             "idx_gafas_cliente", "idx_gafas_sucursal", "idx_gafas_created",
-                                            "idx_gafa_items_gafa", "idx_cobros_gafa"}));
+                                            "idx_gafa_items_gafa", "idx_cobros_gafa", "idx_movements_stock",
+                                            "idx_gafa_items_movement"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
@@ -153,7 +155,7 @@ TEST(ShopMigrations, VersionOneWithMovementsGainsPrincipalAndEveryMovementPoints
       "INSERT INTO movements (id, item_id, tipo, cantidad, created_at) VALUES ('m1', 'i', 'ingreso', 5, 't'),"
       " ('m2', 'i', 'salida_venta', -1, 't')");
   db->execute("INSERT INTO encargos (id, ticket, status, created_at, updated_at) VALUES ('e', 'T1', 'enviado', 't', 't')");
-  migrateUpTo(*db, 17);
+  migrateUpTo(*db, latestShopVersion());
 
   Json branches = db->select("SELECT id, nombre, activo FROM sucursales");
   ASSERT_EQ(branches.size(), 1u);
@@ -170,7 +172,7 @@ TEST(ShopMigrations, VersionOneWithoutMovementsGainsNoBranch) {
   auto db = openUnmigrated(dir);
   migrateUpTo(*db, 1);
   db->execute("INSERT INTO items (id, tipo, nombre, created_at, updated_at) VALUES ('i', 'lente_stock', 'L', 't', 't')");
-  migrateUpTo(*db, 17);
+  migrateUpTo(*db, latestShopVersion());
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM sucursales"), 0);
   EXPECT_EQ(scalar(*db, "SELECT category_id FROM items"), "cat-lente");
 }
@@ -242,7 +244,7 @@ TEST(ShopMigrations, VersionThirteenGainsFourteenToSeventeenWithOldSalesOutOfPay
   db.reset();
 
   db = openShopDatabase(dir.path());  // the next start of the program
-  EXPECT_EQ(scalar(*db, "SELECT max(version) FROM _schema_migrations"), 17);
+  EXPECT_EQ(scalar(*db, "SELECT max(version) FROM _schema_migrations"), latestShopVersion());
   db->execute("INSERT INTO gafas (id, cliente_id, sucursal_id, created_at) VALUES ('nueva', 'c', 's', 't')");
   EXPECT_EQ(db->select("SELECT id, controla_cobro FROM gafas ORDER BY created_at, id DESC"),
             Json::parse(R"([{"id":"vieja","controla_cobro":0},{"id":"nueva","controla_cobro":1}])"));

@@ -7,7 +7,7 @@ namespace zelmora::storage::testing {
 
 namespace {
 
-// Applying 17 migrations costs a few hundred milliseconds of fsyncs; tests make many
+// Applying every migration costs a few hundred milliseconds of fsyncs; tests make many
 // fresh databases, so the first one is migrated once per process and then copied.
 const std::filesystem::path& migratedTemplate() {
   static TempDir holder;  // removed when the test process exits
