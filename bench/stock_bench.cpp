@@ -4,11 +4,10 @@
 // step over every row, read every column). The ratio service/bare is the cost of the
 // service layer; the goal is <= 1.3 for every query.
 //
-// Four shops: the generated one (ZELMORA_BENCH_ITEMS items, ZELMORA_BENCH_BRANCHES
-// branches, ZELMORA_BENCH_MOVEMENTS movements; default 5000 / 3 / 200000), the same with
-// the ledger doubled, and both again with the proposed stock index (a migration 18 that
-// exists only here until it is released). At the end a table gives every ratio and how
-// each query grows when the movements double.
+// Two shops: the generated one (ZELMORA_BENCH_ITEMS items, ZELMORA_BENCH_BRANCHES
+// branches, ZELMORA_BENCH_MOVEMENTS movements; default 5000 / 3 / 200000) and the same
+// with the ledger doubled, both with the released schema (its stock index included). At
+// the end a table gives every ratio and how each query grows when the movements double.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -41,22 +40,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The index proposed as migration 18: the stock rule's rows of one branch in item order,
-// carrying what the aggregates read, so the grouped sums and the per-item sub-select read
-// the index alone. Partial: only movements in force, which is all the stock rule reads.
-const char* const kProposedIndexSql =
-    "CREATE INDEX IF NOT EXISTS idx_movements_stock ON movements "
-    "(sucursal_id, item_id, tipo, created_at, cantidad) "
-    "WHERE reverted_at IS NULL AND reverts_id IS NULL;\n"
-    "CREATE INDEX IF NOT EXISTS idx_gafa_items_movement ON gafa_items (movement_id);\n";
-
 int envInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
 struct Shop {
-  std::string label;  // "200k", "400k+idx", ...
+  std::string label;  // "200k", "400k"
   std::filesystem::path dir;
   std::unique_ptr<st::Database> db;
   std::unique_ptr<st::ClientStore> store;
@@ -132,13 +122,11 @@ void execBare(sqlite3* db, const char* sql) {
   }
 }
 
-std::unique_ptr<Shop> openShop(const std::string& label, const std::filesystem::path& dir, bool proposedIndex) {
+std::unique_ptr<Shop> openShop(const std::string& label, const std::filesystem::path& dir) {
   auto shop = std::make_unique<Shop>();
   shop->label = label;
   shop->dir = dir;
-  std::vector<st::Migration> list = st::shopMigrations();
-  if (proposedIndex) list.push_back({18, "stock index", kProposedIndexSql});
-  shop->db = st::openShopDatabase(dir, list);
+  shop->db = st::openShopDatabase(dir);
   execBare(shop->db->raw(), "ANALYZE");
   shop->store = st::ClientStore::inMemory();
   shop->local = std::make_unique<zs::Local>(*shop->db, *shop->store, shop->clock);
@@ -312,25 +300,17 @@ int main(int argc, char** argv) {
     doubled = base;
     zb::addMovements(*db, doubled, shape.movements, shape.seed + 1);
   }
-  for (const char* name : {"base", "doubled"}) {
-    std::filesystem::create_directories(root / (std::string(name) + "-idx"));
-    std::filesystem::copy_file(root / name / "optica.db", root / (std::string(name) + "-idx") / "optica.db");
-  }
 
   const std::string m = std::to_string(shape.movements / 1000) + "k";
   const std::string m2 = std::to_string(2 * shape.movements / 1000) + "k";
   struct Variant {
     std::string label;
     const char* dir;
-    bool index;
     const zb::GeneratedShop* gen;
   };
-  const Variant variants[] = {{m, "base", false, &base},
-                              {m2, "doubled", false, &doubled},
-                              {m + "+idx", "base-idx", true, &base},
-                              {m2 + "+idx", "doubled-idx", true, &doubled}};
+  const Variant variants[] = {{m, "base", &base}, {m2, "doubled", &doubled}};
   for (const Variant& v : variants) {
-    gShops.push_back(openShop(v.label, root / v.dir, v.index));
+    gShops.push_back(openShop(v.label, root / v.dir));
     prepare(*gShops.back(), *v.gen);
   }
 
@@ -355,7 +335,7 @@ int main(int argc, char** argv) {
   // Summary: ratio service/bare per shop, and growth when the movements double.
   std::printf("\n%-28s", "query");
   for (const Variant& v : variants) std::printf(" %14s", (v.label + " ratio").c_str());
-  std::printf(" %12s %12s\n", "x2 (no idx)", "x2 (idx)");
+  std::printf(" %12s\n", "x2");
   for (const Query& q : qs) {
     std::printf("%-28s", q.name.c_str());
     auto t = [&](const std::string& label, const char* kind) {
@@ -366,9 +346,8 @@ int main(int argc, char** argv) {
       const double bare = t(v.label, "bare");
       std::printf(" %14.2f", bare > 0 ? t(v.label, "service") / bare : 0.0);
     }
-    const double g0 = t(m, "service") > 0 ? t(m2, "service") / t(m, "service") : 0.0;
-    const double g1 = t(m + "+idx", "service") > 0 ? t(m2 + "+idx", "service") / t(m + "+idx", "service") : 0.0;
-    std::printf(" %12.2f %12.2f\n", g0, g1);
+    const double g = t(m, "service") > 0 ? t(m2, "service") / t(m, "service") : 0.0;
+    std::printf(" %12.2f\n", g);
   }
   std::printf("\nTiempos por llamada (servicio / SQL directo), microsegundos:\n");
   for (const Query& q : qs) {
