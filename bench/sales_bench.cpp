@@ -24,6 +24,7 @@
 
 #include "bench/generate_sales.h"
 #include "bench/generate_shop.h"
+#include "bench/recording_reporter.h"
 #include "domain/clock.h"
 #include "domain/dates.h"
 #include "services/clientes.h"
@@ -168,23 +169,6 @@ std::vector<Query> queries() {
   return q;
 }
 
-std::map<std::string, double> gTimes;
-
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      gTimes[r.benchmark_name()] =
-          r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond   ? 1e6
-                                     : r.time_unit == benchmark::kMicrosecond ? 1e3
-                                     : r.time_unit == benchmark::kSecond      ? 1e9
-                                                                              : 1.0);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 // Statements prepared by one call, and the number of sales or patients it returned.
 std::pair<std::uint64_t, std::size_t> measure(Shop& s, const std::function<Json()>& call) {
   const std::uint64_t before = s.db->statementCount();
@@ -250,12 +234,13 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  zb::RecordingReporter reporter;
+  auto& times = reporter.times;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-34s %10s %10s %8s\n", "query", "service us", "bare us", "ratio");
   for (const Query& q : qs) {
-    const double sv = gTimes[q.name + "/service"], bv = gTimes[q.name + "/bare"];
+    const double sv = times[q.name + "/service"], bv = times[q.name + "/bare"];
     std::printf("%-34s %10.1f %10.1f %8.2f\n", q.name.c_str(), sv / 1e3, bv / 1e3, bv > 0 ? sv / bv : 0.0);
   }
 

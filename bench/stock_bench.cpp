@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/generate_shop.h"
+#include "bench/recording_reporter.h"
 #include "domain/clock.h"
 #include "domain/dates.h"
 #include "services/catalog_items.h"
@@ -164,25 +165,6 @@ void prepare(Shop& s, const zb::GeneratedShop& gen) {
 }
 
 std::vector<std::unique_ptr<Shop>> gShops;
-// benchmark name -> CPU time per iteration (ns). CPU time, not wall time: the machine
-// is shared, and waiting for a core is not the cost of either side.
-std::map<std::string, double> gTimes;
-
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      gTimes[r.benchmark_name()] =
-          r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMillisecond   ? 1e6
-                                     : r.time_unit == benchmark::kMicrosecond ? 1e3
-                                     : r.time_unit == benchmark::kSecond      ? 1e9
-                                                                              : 1.0);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 struct Query {
   std::string name;
   // The service call, and the SQL + parameters it runs (for the bare twin).
@@ -329,7 +311,8 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  zb::RecordingReporter reporter;
+  auto& times = reporter.times;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   // Summary: ratio service/bare per shop, and growth when the movements double.
@@ -339,8 +322,8 @@ int main(int argc, char** argv) {
   for (const Query& q : qs) {
     std::printf("%-28s", q.name.c_str());
     auto t = [&](const std::string& label, const char* kind) {
-      const auto it = gTimes.find(q.name + "/" + label + "/" + kind);
-      return it == gTimes.end() ? 0.0 : it->second;
+      const auto it = times.find(q.name + "/" + label + "/" + kind);
+      return it == times.end() ? 0.0 : it->second;
     };
     for (const Variant& v : variants) {
       const double bare = t(v.label, "bare");
@@ -353,10 +336,10 @@ int main(int argc, char** argv) {
   for (const Query& q : qs) {
     std::printf("%-28s", q.name.c_str());
     for (const Variant& v : variants) {
-      const auto s = gTimes.find(q.name + "/" + v.label + "/service");
-      const auto b = gTimes.find(q.name + "/" + v.label + "/bare");
-      std::printf("  %s %.0f/%.0f", v.label.c_str(), s == gTimes.end() ? 0.0 : s->second / 1e3,
-                  b == gTimes.end() ? 0.0 : b->second / 1e3);
+      const auto s = times.find(q.name + "/" + v.label + "/service");
+      const auto b = times.find(q.name + "/" + v.label + "/bare");
+      std::printf("  %s %.0f/%.0f", v.label.c_str(), s == times.end() ? 0.0 : s->second / 1e3,
+                  b == times.end() ? 0.0 : b->second / 1e3);
     }
     std::printf("\n");
   }
