@@ -4,7 +4,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check clean
+.PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check clean package
 
 all: build
 
@@ -28,6 +28,10 @@ test: build
 
 run: build
 	@scripts/run
+
+# The Debian package (build/zelmora_<version>_<arch>.deb): program, menu entry, icon.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: setup ui
 	cmake --preset bench >/dev/null

@@ -24,6 +24,7 @@ LocalBackend::LocalBackend(services::Local& local) : local_(local) {
   addCatalogOperations(table_);
   addSalesOperations(table_);
   addStaffOperations(table_);
+  addDataOperations(table_);
   // Only names of the system belong in the table: a typo in the wiring would answer a
   // name nobody calls while the real one stays unanswered (the tests list those).
   for ([[maybe_unused]] const auto& entry : table_) assert(isOperationName(entry.first));

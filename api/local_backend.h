@@ -51,6 +51,7 @@ void addSessionOperations(OperationTable& table);
 void addCatalogOperations(OperationTable& table);
 void addSalesOperations(OperationTable& table);
 void addStaffOperations(OperationTable& table);
+void addDataOperations(OperationTable& table);
 
 // Unknown names are refused with this error (also used by the facade).
 domain::ApiError unknownOperation(std::string_view name);

@@ -25,7 +25,10 @@ const std::vector<std::string_view>& operationNames() {
       "anularCobro", "listEncargos", "createEncargo", "advanceEncargo",
       // Staff, access and audit
       "listStaff", "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate",
-      "bloquear", "listAudit"};
+      "bloquear", "listAudit",
+      // Shop data: copies of the database, exports, catalog import
+      "getBackupStatus", "createBackup", "downloadBackup", "exportCsv", "previewCatalogImport",
+      "importCatalogCsv"};
   return names;
 }
 

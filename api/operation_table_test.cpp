@@ -32,7 +32,8 @@ const char* const kSystemOperations[] = {
     "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
     "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "listStaff",
     "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate", "bloquear",
-    "listAudit"};
+    "listAudit", "getBackupStatus", "createBackup", "downloadBackup", "exportCsv",
+    "previewCatalogImport", "importCatalogCsv"};
 
 const char* const kOwnerCapabilities[] = {
     "ver_precio_venta", "ver_precio_compra", "pacientes.write", "venta.create",

@@ -3,6 +3,8 @@
 //   zelmora [--data-dir DIR] [--remote-url URL]      the desktop window
 //   zelmora serve [--port N] [--token T] [...]       the page over HTTP on 127.0.0.1
 //   zelmora db migrate|check [--data-dir DIR]        database maintenance
+//   zelmora db backup|restore FILE [--data-dir DIR]  copies of the shop database
+//   zelmora export TIPO [...] / import catalogo FILE  CSV files (host/data_command.h)
 //
 // Start-up order of the window and of `serve`: options, data folder, the dispatcher
 // (which opens `optica.db` and applies every pending migration), and only then the
@@ -19,10 +21,13 @@
 #include <CLI/CLI.hpp>
 
 #include "api/backend_factory.h"
+#include "domain/clock.h"
+#include "host/data_command.h"
 #include "host/desktop.h"
 #include "host/embedded_ui.h"
 #include "host/serve_command.h"
 #include "storage/data_dir.h"
+#include "storage/db_backup_command.h"
 #if __has_include("storage/db_command.h")
 #include "storage/db_command.h"
 #define ZELMORA_HAS_DB_COMMAND 1
@@ -91,6 +96,32 @@ int main(int argc, char** argv) {
   migrate->fallthrough();
   auto* check = db->add_subcommand("check", "Comprueba las migraciones registradas");
   check->fallthrough();
+  std::string backupFile, restoreFile;
+  auto* backup = db->add_subcommand("backup", "Guarda una copia de seguridad consistente en ARCHIVO");
+  backup->fallthrough();
+  backup->add_option("archivo", backupFile, "Archivo de la copia")->required();
+  auto* restore = db->add_subcommand(
+      "restore", "Reemplaza la base de datos por la copia ARCHIVO (la actual se guarda aparte)");
+  restore->fallthrough();
+  restore->add_option("archivo", restoreFile, "Copia de seguridad de Zelmora")->required();
+
+  zelmora::host::ExportRequest exportRequest;
+  auto* exportCmd = app.add_subcommand("export", "Exporta datos a CSV (ventas, cobros, clientes, stock, movimientos)");
+  exportCmd->fallthrough();
+  exportCmd->add_option("tipo", exportRequest.tipo, "ventas | cobros | clientes | stock | movimientos")
+      ->required()
+      ->check(CLI::IsMember({"ventas", "cobros", "clientes", "stock", "movimientos"}));
+  exportCmd->add_option("--desde", exportRequest.desde, "Primer día (AAAA-MM-DD)");
+  exportCmd->add_option("--hasta", exportRequest.hasta, "Último día (AAAA-MM-DD)");
+  exportCmd->add_option("--salida,-o", exportRequest.salida, "Archivo de salida (- para la salida estándar)");
+
+  std::string importWhat, importFile;
+  bool importApply = false;
+  auto* importCmd = app.add_subcommand("import", "Importa el catálogo desde un CSV de proveedor");
+  importCmd->fallthrough();
+  importCmd->add_option("que", importWhat, "catalogo")->required()->check(CLI::IsMember({"catalogo"}));
+  importCmd->add_option("archivo", importFile, "Archivo CSV")->required();
+  importCmd->add_flag("--aplicar", importApply, "Escribe las filas válidas (sin esto solo muestra la revisión)");
 
   CLI11_PARSE(app, argc, argv);
 
@@ -103,8 +134,19 @@ int main(int argc, char** argv) {
   }
   options.remoteUrl = remoteUrlOption.empty() ? std::string(ZELMORA_REMOTE_URL) : remoteUrlOption;
 
+  if (exportCmd->parsed() || importCmd->parsed()) {
+    zelmora::host::unblockStopSignals();
+    if (exportCmd->parsed()) return zelmora::host::runExport(options.dataDir, exportRequest, std::cout, std::cerr);
+    return zelmora::host::runCatalogImport(options.dataDir, importFile, importApply, std::cout, std::cerr);
+  }
+
   if (db->parsed()) {
     zelmora::host::unblockStopSignals();
+    if (backup->parsed()) return zelmora::storage::runDbBackup(options.dataDir, backupFile, std::cout, std::cerr);
+    if (restore->parsed()) {
+      return zelmora::storage::runDbRestore(options.dataDir, restoreFile, zelmora::domain::SystemClock().nowMs(),
+                                            std::cout, std::cerr);
+    }
 #ifdef ZELMORA_HAS_DB_COMMAND
     return zelmora::storage::runDbCommand(migrate->parsed() ? "migrate" : "check", options.dataDir,
                                           std::cout, std::cerr);

@@ -15,6 +15,7 @@
 
 #include "host/desktop.h"
 #include "host/gtk/app_scheme.h"
+#include "host/gtk/downloads.h"
 #include "host/gtk/main_window.h"
 
 namespace zelmora::host {
@@ -325,6 +326,7 @@ int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
   WebKitWebContext* context = webkit_web_context_new();
   gtk::AppScheme scheme(dispatcher, assets);
   scheme.install(context);
+  gtk::handleDownloads(context);
   run.scheme = &scheme;
   scheme.observer().onCallAnswered = [&run](const std::string& name, const std::string& answer) {
     if (run.answered++ == 0) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/gtk/downloads.h"
+
 namespace zelmora::host::gtk {
 namespace {
 
@@ -17,8 +19,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // A blob: link of the page is a file it hands over for saving (host/gtk/downloads.h).
   const bool ours = uri != nullptr && (std::strncmp(uri, "app://localhost/", 16) == 0 ||
-                                       std::strcmp(uri, "about:blank") == 0);
+                                       std::strcmp(uri, "about:blank") == 0 || isPageBlobUri(uri));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !ours) {
     webkit_policy_decision_ignore(decision);
     return TRUE;

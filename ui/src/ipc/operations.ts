@@ -208,3 +208,61 @@ export const setOwnPin = op<[pin: string, currentPin?: string | null], null>('se
 export const elevate = op<[staffId: string, pin: string], { token: string; expiresAt: string }>('elevate');
 export const bloquear = op<[], null>('bloquear');
 export const listAudit = op<[filter: AuditFilter], AuditEvent[]>('listAudit');
+
+// ---- shop data: copies of the database, CSV exports, catalog import ----
+
+export interface BackupRecord {
+  nombre: string;
+  fecha: string;
+  bytes: number;
+}
+export interface BackupStatus {
+  carpeta: string;
+  ultima: BackupRecord | null;
+  copias: BackupRecord[];
+}
+export type ExportTipo = 'ventas' | 'cobros' | 'clientes' | 'stock' | 'movimientos';
+export interface ExportOptions {
+  desde?: string;
+  hasta?: string;
+  sucursalId?: string;
+}
+export interface CsvFile {
+  nombre: string;
+  contenido: string;
+  filas: number;
+}
+export interface ImportPreviewRow {
+  fila: number;
+  estado: 'nuevo' | 'actualiza' | 'error';
+  errores: string[];
+  codigo: string;
+  nombre: string;
+  categoria: string;
+  marca: string;
+  precio: number;
+}
+export interface ImportPreview {
+  total: number;
+  nuevos: number;
+  actualizados: number;
+  conErrores: number;
+  marcasNuevas: string[];
+  columnas: { columna: string; campo: string }[];
+  ignoradas: string[];
+  erroresArchivo: string[];
+  filas: ImportPreviewRow[];
+}
+export interface ImportResult {
+  creados: number;
+  actualizados: number;
+  omitidos: number;
+  marcasNuevas: string[];
+}
+
+export const getBackupStatus = op<[], BackupStatus>('getBackupStatus');
+export const createBackup = op<[], BackupRecord>('createBackup');
+export const downloadBackup = op<[nombre: string | null], { nombre: string; bytes: number; base64: string }>('downloadBackup');
+export const exportCsv = op<[tipo: ExportTipo, opciones: ExportOptions], CsvFile>('exportCsv');
+export const previewCatalogImport = op<[texto: string], ImportPreview>('previewCatalogImport');
+export const importCatalogCsv = op<[texto: string], ImportResult>('importCatalogCsv');

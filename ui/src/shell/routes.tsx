@@ -9,6 +9,7 @@ import { AccountPlaceholder } from './AccountPlaceholder';
 import { ActivityGate } from './ActivityGate';
 import { VentasScreen } from '../screens/ventas/VentasScreen';
 import { ClientesScreen } from '../screens/clientes/ClientesScreen';
+import { DatosPage } from '../screens/datos/DatosPage';
 
 export const routes: RouteObject[] = [
   {
@@ -32,6 +33,7 @@ export const routes: RouteObject[] = [
           { path: 'opticas', element: <AccountPlaceholder /> },
           { path: 'sucursales', element: <AccountPlaceholder /> },
           { path: 'apariencia', element: <AppearancePage /> },
+          { path: 'datos', element: <DatosPage /> },
         ],
       },
       { path: 'sucursales', element: <Navigate to="/cuenta/sucursales" replace /> },

@@ -11,6 +11,7 @@ import { invalidateDataLists } from '../../shell/queryClient';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
+import { ExportButton } from '../../common/ExportButton';
 import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton } from '../../common/IconButtons';
 import { ListState } from '../../common/ListState';
@@ -70,6 +71,7 @@ export function ClientesScreen() {
       <div className="search-bar">
         <SearchBox ref={searchRef} value={text} onChange={setText} placeholder="Buscar cliente, DNI o teléfono" label="Buscar clientes" autoFocus />
         <RefreshButton onRefresh={() => list.refetch()} fetching={list.isFetching && !list.isPending} />
+        <ExportButton tipo="clientes" title="Descargar todos los clientes con su saldo pendiente como CSV" />
         <Button onClick={() => setCreating(true)}>
           <UserPlus size={16} aria-hidden="true" />
           Nuevo cliente

@@ -12,6 +12,7 @@ import { useHistorial } from '../../shell/queries';
 import { invalidateDataLists } from '../../shell/queryClient';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
+import { ExportButton, monthDays } from '../../common/ExportButton';
 import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton } from '../../common/IconButtons';
 import { ListState } from '../../common/ListState';
@@ -69,6 +70,7 @@ export function VentasScreen() {
         <SearchBox ref={searchRef} value={text} onChange={setText} placeholder="Buscar cliente, montura o graduación" label="Buscar ventas" autoFocus />
         <PeriodFilter value={period} onChange={setPeriod} />
         <RefreshButton onRefresh={() => list.refetch()} fetching={list.isFetching && !list.isPending} />
+        <ExportButton tipo="ventas" options={() => monthDays(period.year, period.month)} title="Descargar las ventas del periodo elegido (todas si no hay periodo) como CSV" />
         <Button onClick={() => setNewSale(true)}>
           <Glasses size={16} aria-hidden="true" />
           Nueva venta

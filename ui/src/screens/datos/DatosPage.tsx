@@ -1,0 +1,248 @@
+// "Datos" in the account area: copies of the shop database (the last one, "Copia de
+// seguridad ahora", downloads), exports of the shop's data to spreadsheets, and the
+// catalog import. Owner only: the page obtains the owner's elevation when shown.
+import { useEffect, useRef, useState } from 'react';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { DatabaseBackup, Download, FileUp } from 'lucide-react';
+import { Button } from '../../common/Button';
+import { ErrorLine } from '../../common/ErrorLine';
+import { Notice, useNotice } from '../../common/Notice';
+import { SkeletonRows } from '../../common/Skeleton';
+import { useCsvExport } from '../../common/ExportButton';
+import { decodeSpreadsheetText, saveBase64, savedText } from '../../common/download';
+import { ensureElevated, runAsActor } from '../../ipc/guarded';
+import { errorMessage, isCancelled } from '../../ipc/errors';
+import { createBackup, downloadBackup, getBackupStatus, type BackupRecord, type ExportTipo } from '../../ipc/operations';
+import { formatWhen } from '../../domain/dates';
+import { ImportCatalogDialog } from './ImportCatalogDialog';
+import './datos.css';
+
+export const BACKUP_NOTICE_MS = 3000;
+export const COPIA_HECHA = 'Copia de seguridad guardada';
+const BACKUP_KEY = ['datos', 'backups'] as const;
+
+export function formatBytes(n: number): string {
+  if (n < 1024) return `${n} B`;
+  if (n < 1024 * 1024) return `${(n / 1024).toFixed(0)} KB`;
+  return `${(n / (1024 * 1024)).toFixed(1)} MB`;
+}
+
+export function DatosPage() {
+  const [state, setState] = useState<'waiting' | 'ready' | { error: string }>('waiting');
+  useEffect(() => {
+    let live = true;
+    ensureElevated().then(
+      () => live && setState('ready'),
+      (e) => live && setState({ error: errorMessage(e) }),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  if (state === 'waiting') {
+    return (
+      <div aria-busy="true">
+        <span className="sr-only" role="status">Cargando datos…</span>
+        <SkeletonRows variant="actividad" rows={4} />
+      </div>
+    );
+  }
+  if (state !== 'ready') return <ErrorLine message={state.error} />;
+  return (
+    <div className="datos">
+      <BackupBlock />
+      <ExportBlock />
+      <ImportBlock />
+    </div>
+  );
+}
+
+function BackupBlock() {
+  const client = useQueryClient();
+  const status = useQuery({ queryKey: BACKUP_KEY, queryFn: () => getBackupStatus() });
+  const [notice, showNotice] = useNotice();
+  const [busy, setBusy] = useState<'' | 'copia' | string>('');
+  const [error, setError] = useState<string | null>(null);
+
+  const guarded = async (what: string, action: () => Promise<void>) => {
+    setBusy(what);
+    setError(null);
+    try {
+      await ensureElevated();
+      await action();
+    } catch (e) {
+      if (!isCancelled(e)) setError(errorMessage(e));
+    } finally {
+      setBusy('');
+    }
+  };
+  const copyNow = () =>
+    guarded('copia', async () => {
+      await runAsActor(() => createBackup(), { ownerOnly: true });
+      await client.invalidateQueries({ queryKey: BACKUP_KEY });
+      showNotice(COPIA_HECHA, BACKUP_NOTICE_MS);
+    });
+  const download = (nombre: string) =>
+    guarded(nombre, async () => {
+      const file = await runAsActor(() => downloadBackup(nombre), { ownerOnly: true });
+      saveBase64(file.nombre, file.base64);
+      showNotice(savedText(file.nombre), BACKUP_NOTICE_MS);
+    });
+
+  const last = status.data?.ultima ?? null;
+  const copias = status.data?.copias ?? [];
+  return (
+    <section className="account-block" aria-labelledby="copias-title">
+      <h2 id="copias-title" className="block-title">Copias de seguridad</h2>
+      <div className="card datos-card">
+        <div className="datos-row">
+          <div className="datos-text">
+            {status.isPending ? (
+              <span className="muted">Cargando…</span>
+            ) : last ? (
+              <strong>{`Última copia: ${formatWhen(last.fecha)}`}</strong>
+            ) : (
+              <strong>Todavía no hay copias</strong>
+            )}
+            <span className="muted">
+              Se hace una copia cada día al abrir el programa; se guardan las de los últimos 7 días y una por semana de las 4 semanas anteriores.
+            </span>
+          </div>
+          <Button loading={busy === 'copia'} disabled={!!busy && busy !== 'copia'} onClick={() => void copyNow()}>
+            {busy !== 'copia' && <DatabaseBackup size={16} aria-hidden="true" />}
+            Copia de seguridad ahora
+          </Button>
+        </div>
+        <ErrorLine message={error ?? (status.error ? errorMessage(status.error) : null)} />
+        {copias.length > 0 && (
+          <ul className="datos-list" aria-label="Copias guardadas">
+            {copias.map((c) => (
+              <BackupRow key={c.nombre} copia={c} busy={busy === c.nombre} disabled={!!busy} onDownload={() => void download(c.nombre)} />
+            ))}
+          </ul>
+        )}
+        {status.data && <p className="muted datos-folder">{`Carpeta: ${status.data.carpeta}`}</p>}
+      </div>
+      <Notice text={notice} />
+    </section>
+  );
+}
+
+function BackupRow({ copia, busy, disabled, onDownload }: { copia: BackupRecord; busy: boolean; disabled: boolean; onDownload: () => void }) {
+  return (
+    <li className="datos-list-row">
+      <span>{formatWhen(copia.fecha)}</span>
+      <span className="muted">{formatBytes(copia.bytes)}</span>
+      <Button variant="ghost" small loading={busy} disabled={disabled && !busy} onClick={onDownload} aria-label={`Descargar la copia ${copia.nombre}`}>
+        {!busy && <Download size={14} aria-hidden="true" />}
+        Descargar
+      </Button>
+    </li>
+  );
+}
+
+const PERIOD_EXPORTS: { tipo: ExportTipo; label: string }[] = [
+  { tipo: 'ventas', label: 'Ventas' },
+  { tipo: 'cobros', label: 'Cobros' },
+  { tipo: 'movimientos', label: 'Movimientos' },
+];
+const FULL_EXPORTS: { tipo: ExportTipo; label: string }[] = [
+  { tipo: 'clientes', label: 'Clientes' },
+  { tipo: 'stock', label: 'Stock por sucursal' },
+];
+
+function ExportBlock() {
+  const [desde, setDesde] = useState('');
+  const [hasta, setHasta] = useState('');
+  const [run, notice, busy] = useCsvExport();
+  const [which, setWhich] = useState<ExportTipo | null>(null);
+  const go = async (tipo: ExportTipo, withPeriod: boolean) => {
+    setWhich(tipo);
+    await run(tipo, withPeriod ? { desde: desde || undefined, hasta: hasta || undefined } : {});
+    setWhich(null);
+  };
+  const button = (tipo: ExportTipo, label: string, withPeriod: boolean) => (
+    <Button key={tipo} variant="ghost" loading={busy && which === tipo} disabled={busy && which !== tipo} onClick={() => void go(tipo, withPeriod)}>
+      {!(busy && which === tipo) && <Download size={16} aria-hidden="true" />}
+      {label}
+    </Button>
+  );
+  return (
+    <section className="account-block" aria-labelledby="exportar-title">
+      <h2 id="exportar-title" className="block-title">Exportar a hoja de cálculo (CSV)</h2>
+      <div className="card datos-card">
+        <div className="datos-row datos-period">
+          <div className="field">
+            <label htmlFor="export-desde">Desde</label>
+            <input id="export-desde" type="date" value={desde} onChange={(e) => setDesde(e.target.value)} />
+          </div>
+          <div className="field">
+            <label htmlFor="export-hasta">Hasta</label>
+            <input id="export-hasta" type="date" value={hasta} onChange={(e) => setHasta(e.target.value)} />
+          </div>
+          <div className="datos-buttons">{PERIOD_EXPORTS.map((e) => button(e.tipo, e.label, true))}</div>
+        </div>
+        <p className="muted datos-hint">Sin fechas se exporta todo. Clientes y stock son siempre los de hoy:</p>
+        <div className="datos-buttons">{FULL_EXPORTS.map((e) => button(e.tipo, e.label, false))}</div>
+      </div>
+      <Notice text={notice} />
+    </section>
+  );
+}
+
+function ImportBlock() {
+  const input = useRef<HTMLInputElement>(null);
+  const [file, setFile] = useState<{ name: string; text: string } | null>(null);
+  const [reading, setReading] = useState<number | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  const choose = (f: File | undefined) => {
+    if (!f) return;
+    setError(null);
+    const reader = new FileReader();
+    reader.onprogress = (e) => e.lengthComputable && setReading(Math.round((e.loaded / e.total) * 100));
+    reader.onerror = () => {
+      setReading(null);
+      setError('No se pudo leer el archivo');
+    };
+    reader.onload = () => {
+      setReading(null);
+      setFile({ name: f.name, text: decodeSpreadsheetText(reader.result as ArrayBuffer) });
+    };
+    setReading(0);
+    reader.readAsArrayBuffer(f);
+  };
+
+  return (
+    <section className="account-block" aria-labelledby="importar-title">
+      <h2 id="importar-title" className="block-title">Importar catálogo</h2>
+      <div className="card datos-card">
+        <div className="datos-row">
+          <div className="datos-text">
+            <strong>Desde la lista de precios de un proveedor (CSV)</strong>
+            <span className="muted">
+              Columnas: nombre, categoría y precio; y si las hay código, marca, precio de compra, mínimo, modelo, color… Antes de guardar nada se muestra la revisión fila por fila.
+            </span>
+          </div>
+          <Button variant="ghost" loading={reading !== null} onClick={() => input.current?.click()}>
+            {reading === null && <FileUp size={16} aria-hidden="true" />}
+            {reading === null ? 'Elegir archivo CSV…' : `Leyendo ${reading}%`}
+          </Button>
+          <input
+            ref={input}
+            type="file"
+            accept=".csv,text/csv,text/plain"
+            className="sr-only"
+            aria-label="Archivo CSV del catálogo"
+            onChange={(e) => {
+              choose(e.target.files?.[0]);
+              e.target.value = '';
+            }}
+          />
+        </div>
+        <ErrorLine message={error} />
+      </div>
+      {file && <ImportCatalogDialog fileName={file.name} text={file.text} onClose={() => setFile(null)} />}
+    </section>
+  );
+}
