@@ -35,10 +35,23 @@ export function savedText(name: string): string {
 
 // A spreadsheet's bytes as text: UTF-8 when they are UTF-8, else Windows-1252 (what
 // many spreadsheet programs save as "CSV").
+// Windows-1252 bytes 0x80-0x9F (the rest of the upper half is Latin-1). Written out
+// because not every TextDecoder knows the encoding.
+const CP1252_HIGH = [
+  0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd,
+  0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178,
+];
+
 export function decodeSpreadsheetText(bytes: ArrayBuffer): string {
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
   } catch {
-    return new TextDecoder('windows-1252').decode(bytes);
+    const view = new Uint8Array(bytes);
+    let out = '';
+    for (let i = 0; i < view.length; i++) {
+      const b = view[i];
+      out += String.fromCharCode(b >= 0x80 && b < 0xa0 ? CP1252_HIGH[b - 0x80] : b);
+    }
+    return out;
   }
 }
