@@ -39,7 +39,7 @@ int runExport(const std::filesystem::path& dataDir, const ExportRequest& request
       out << file.contenido;
       return 0;
     }
-    const std::filesystem::path target = request.salida.empty() ? std::filesystem::path(file.nombre) : request.salida;
+    const std::filesystem::path target(request.salida.empty() ? file.nombre : request.salida);
     std::ofstream f(target, std::ios::binary | std::ios::trunc);
     f << file.contenido;
     f.close();

@@ -11,6 +11,7 @@
 #include "domain/errors.h"
 #include "domain/ids.h"
 #include "domain/money.h"
+#include "domain/records.h"
 #include "domain/text.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
@@ -71,7 +72,7 @@ std::set<std::string> attributeKeys() {
   return keys;
 }
 
-std::string quoted(const std::string& v) { return "«" + v + "»"; }
+std::string guillemets(const std::string& v) { return "«" + v + "»"; }
 
 // "12.50", "12,50", "S/ 1,234.50", "1.234,50"; none when blank; nan when unreadable.
 std::optional<double> parseAmount(std::string text) {
@@ -205,7 +206,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
   const std::pair<Field, const char*> required[] = {
       {Field::Nombre, "Nombre"}, {Field::Categoria, "Categoría"}, {Field::Precio, "Precio"}};
   for (const auto& [field, label] : required) {
-    if (byField.count(field) == 0) p.fileErrors.push_back(std::string("Falta la columna ") + quoted(label));
+    if (byField.count(field) == 0) p.fileErrors.push_back(std::string("Falta la columna ") + guillemets(label));
   }
   if (!p.fileErrors.empty()) return p;
   auto col = [&byField](Field f) -> const Column* {
@@ -270,7 +271,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
         if (byCode != categoryByCode.end()) row.categoria = byCode->second;
       }
       if (row.categoria == nullptr) {
-        row.errores.push_back("La categoría " + quoted(row.categoriaText) + " no existe");
+        row.errores.push_back("La categoría " + guillemets(row.categoriaText) + " no existe");
       }
     }
 
@@ -280,7 +281,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
     } else {
       const auto v = parseAmount(*precioText);
       if (!v || std::isnan(*v) || *v < 0) {
-        row.errores.push_back("Precio inválido: " + quoted(*precioText));
+        row.errores.push_back("Precio inválido: " + guillemets(*precioText));
       } else {
         row.precio = domain::roundMoney(*v);
       }
@@ -288,7 +289,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
     if (const auto t = cell(rec.fields, col(Field::PrecioCompra))) {
       const auto v = parseAmount(*t);
       if (!v || std::isnan(*v) || *v < 0) {
-        row.errores.push_back("Precio de compra inválido: " + quoted(*t));
+        row.errores.push_back("Precio de compra inválido: " + guillemets(*t));
       } else {
         row.precioCompra = domain::roundMoney(*v);
         p.hasPurchasePrices = true;
@@ -297,7 +298,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
     if (const auto t = cell(rec.fields, col(Field::Minimo))) {
       const auto v = parseAmount(*t);
       if (!v || std::isnan(*v) || *v < 0 || std::trunc(*v) != *v || *v > 1e9) {
-        row.errores.push_back("Mínimo inválido: " + quoted(*t));
+        row.errores.push_back("Mínimo inválido: " + guillemets(*t));
       } else {
         row.minimo = static_cast<std::int64_t>(*v);
       }
@@ -307,7 +308,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
       row.codigo = *t;
       const auto seen = codeRow.find(row.codigo);
       if (seen != codeRow.end()) {
-        row.errores.push_back("Código " + quoted(row.codigo) + " repetido: también en la fila " +
+        row.errores.push_back("Código " + guillemets(row.codigo) + " repetido: también en la fila " +
                               std::to_string(seen->second));
       } else {
         codeRow.emplace(row.codigo, row.fila);
@@ -316,7 +317,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
       if (existing != itemsByCode.end()) {
         if (existing->second.size() > 1) {
           row.errores.push_back("Hay " + std::to_string(existing->second.size()) +
-                                " artículos con el código " + quoted(row.codigo));
+                                " artículos con el código " + guillemets(row.codigo));
         } else {
           row.existingId = existing->second.front().first;
           row.existingAttrs = existing->second.front().second;
@@ -333,7 +334,7 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
       if (tmpl[c.attrKey].is_number()) {
         const auto number = parseAmount(*v);
         if (!number || std::isnan(*number)) {
-          row.errores.push_back(domain::attrLabel(c.attrKey) + " inválido: " + quoted(*v));
+          row.errores.push_back(domain::attrLabel(c.attrKey) + " inválido: " + guillemets(*v));
           continue;
         }
         row.attrs[c.attrKey] = domain::jsonNumber(*number);
