@@ -20,6 +20,8 @@ import './datos.css';
 export const BACKUP_NOTICE_MS = 3000;
 export const COPIA_HECHA = 'Copia de seguridad guardada';
 const BACKUP_KEY = ['datos', 'backups'] as const;
+export const MAX_IMPORT_BYTES = 6 * 1024 * 1024;
+export const ARCHIVO_GRANDE = 'El archivo pasa de 6 MB: divídalo en partes más pequeñas';
 
 export function formatBytes(n: number): string {
   if (n < 1024) return `${n} B`;
@@ -199,6 +201,11 @@ function ImportBlock() {
   const choose = (f: File | undefined) => {
     if (!f) return;
     setError(null);
+    // A call carries at most 8 MiB; the text grows a little when escaped.
+    if (f.size > MAX_IMPORT_BYTES) {
+      setError(ARCHIVO_GRANDE);
+      return;
+    }
     const reader = new FileReader();
     reader.onprogress = (e) => e.lengthComputable && setReading(Math.round((e.loaded / e.total) * 100));
     reader.onerror = () => {
