@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "domain/dates.h"
@@ -50,8 +51,17 @@ TEST_F(BackupsTest, ACopyTakenDuringSalesRestoresToAConsistentShop) {
       clock.advance(1000);
       createGafa(other, {}, input);
       ++sales;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Join() {
+      stop = true;
+      thread.join();
+    }
+  } join{stop, seller};
   while (sales < 5) std::this_thread::yield();
   std::vector<Json> copies;
   for (int i = 0; i < 3; ++i) {
@@ -59,7 +69,6 @@ TEST_F(BackupsTest, ACopyTakenDuringSalesRestoresToAConsistentShop) {
     copies.push_back(createBackup(local, nobody()));
   }
   stop = true;
-  seller.join();
 
   const auto folder = storage::backupFolder(dataDir());
   for (const Json& copy : copies) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -86,27 +87,37 @@ TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsOneCommittedState) {
         db->execute("UPDATE c SET n = n + 1");
       });
       ++commits;
+      // A busy counter, not a flood: a writer that never pauses starves every reader of
+      // a rollback journal, copies or not.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
+  // Joined on every path, so a failed check never leaves the thread running.
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Join() {
+      stop = true;
+      thread.join();
+    }
+  } join{stop, writer};
   while (commits < 20) std::this_thread::yield();
   for (int i = 0; i < 5; ++i) {
     const auto copy = dir.file("copy" + std::to_string(i) + ".db");
     backupFile(dir.file("live.db"), copy);
     auto db = Database::openFileReadOnly(copy);
     EXPECT_EQ(db->select("PRAGMA integrity_check")[0]["integrity_check"], "ok");
-    const Json rows = db->select("SELECT (SELECT count(*) FROM t) AS rows, (SELECT n FROM c) AS n");
-    EXPECT_EQ(rows[0]["rows"], rows[0]["n"]);
-    EXPECT_GT(rows[0]["rows"].get<int>(), 0);
+    const Json rows = db->select("SELECT (SELECT count(*) FROM t) AS written, (SELECT n FROM c) AS counted");
+    EXPECT_EQ(rows[0]["written"], rows[0]["counted"]);
+    EXPECT_GT(rows[0]["written"].get<int>(), 0);
   }
-  stop = true;
-  writer.join();
   EXPECT_FALSE(std::filesystem::exists(dir.file("copy0.db.part")));
 }
 
 class RestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto live = openShopDatabase(dir.path());
+    auto live = testing::freshShopDatabase(dir);
     live->execute("INSERT INTO app_settings (key, value) VALUES ('marca_test', 'actual')");
   }
   std::string marker(const std::filesystem::path& file) {
@@ -116,7 +127,7 @@ class RestoreTest : public ::testing::Test {
   }
   std::filesystem::path shopCopyWith(const std::string& value) {
     TempDir other;
-    auto db = openShopDatabase(other.path());
+    auto db = testing::freshShopDatabase(other);
     db->execute("INSERT INTO app_settings (key, value) VALUES ('marca_test', $1)", Json::array({value}));
     const auto file = dir.file("copia-" + value + ".db");
     backupDatabase(*db, file);
@@ -173,7 +184,7 @@ TEST_F(RestoreTest, RefusesFilesThatAreNotCopiesThisProgramCanOpenAndChangesNoth
 
 TEST(BackupFolder, DailyCopyOnlyWhenTodayHasNoneAndListedNewestFirst) {
   TempDir dir;
-  auto db = openShopDatabase(dir.path());
+  auto db = testing::freshShopDatabase(dir);
   const auto folder = backupFolder(dir.path());
   const std::int64_t day = 1773154800000;  // 2026-03-10T15:00Z
   ASSERT_TRUE(takeDailyBackupIfDue(*db, folder, day));
