@@ -1,7 +1,5 @@
 #include "api/backend_factory.h"
 
-#include <iostream>
-
 #include "api/local_dispatcher.h"
 #include "api/remote/remote_routing.h"
 #include "domain/clock.h"
@@ -10,18 +8,6 @@
 #include "storage/shop_database.h"
 
 namespace zelmora::api {
-namespace {
-
-// The daily copy is the first job of the database worker: the window or the socket do
-// not wait for it, and a failure (a full disk) is reported without stopping the program.
-void requestDailyBackup(Dispatcher& dispatcher) {
-  dispatcher.handleAsync("backup.daily", "{}", [](std::string answer) {
-    if (answer.find("\"error\"") == std::string::npos) return;
-    std::cerr << "Zelmora: no se pudo hacer la copia de seguridad diaria: " << answer << std::endl;
-  });
-}
-
-}  // namespace
 
 std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options) {
   // Opened and migrated here, on the caller's thread, so that a database that cannot
@@ -32,11 +18,9 @@ std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options) {
   FacadeOptions facadeOptions;
   facadeOptions.remoteUrl = options.remoteUrl;
   if (options.remoteUrl.empty()) {
-    auto dispatcher = std::make_unique<LocalDispatcher>(std::move(database), std::move(clientStore),
-                                                        std::make_unique<domain::SystemClock>(),
-                                                        std::move(facadeOptions));
-    requestDailyBackup(*dispatcher);
-    return dispatcher;
+    return std::make_unique<LocalDispatcher>(std::move(database), std::move(clientStore),
+                                             std::make_unique<domain::SystemClock>(),
+                                             std::move(facadeOptions));
   }
   // An address that would send the token in clear stops the program here, with the
   // reason, rather than at the first sign-in.
@@ -46,7 +30,6 @@ std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options) {
   auto local = std::make_unique<LocalDispatcher>(std::move(database), std::move(clientStore),
                                                  std::make_unique<domain::SystemClock>(),
                                                  std::move(facadeOptions));
-  requestDailyBackup(*local);
   // Service calls run on the remote pool, never on the database worker.
   return std::make_unique<remote::RoutingDispatcher>(std::move(local), std::move(selection));
 }

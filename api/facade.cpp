@@ -8,7 +8,6 @@
 #include "api/boot.h"
 #include "api/client_keys.h"
 #include "api/offline.h"
-#include "services/backups.h"
 
 namespace zelmora::api {
 namespace {
@@ -177,11 +176,6 @@ Json Facade::callHost(std::string_view name, const Request& request) {
   if (name == "backend.state") {
     expectNoArguments(args, name);
     return backendState();
-  }
-  if (name == "backup.daily") {
-    // The program's own daily copy of the shop database (nothing when today's exists).
-    expectNoArguments(args, name);
-    return services::takeDailyBackupIfDue(local_.local());
   }
   if (name == "backend.useLocal") {
     expectNoArguments(args, name);

@@ -13,8 +13,6 @@
 //       boot.decide [] -> the boot decision (api/boot.h)
 //       backend.state [] -> {"remote": bool, "offline": bool}
 //       backend.useLocal [] / backend.useRemote [] -> the new backend.state
-//       backup.daily [] -> today's automatic copy of the shop database, or null when
-//         it exists already (services/backups.h); the hosts ask for it once at start
 //     The store operations are limited to the page's own keys (api/client_keys.h).
 // Remote seam: `FacadeOptions::makeRemote` builds a remote backend for a base URL;
 //   until the remote client exists it is empty and the facade stays local whatever

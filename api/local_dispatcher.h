@@ -10,6 +10,8 @@
 //   and runs on the database worker, which waits for it: nothing else can start then.)
 //   `handleAsync` calls `done` exactly once, on the worker — or at once on the
 //   caller's thread with an error answer when the dispatcher is shutting down.
+//   After answering a local call on a new local day, the worker takes the day's copy of
+//   the shop database when there is none yet (services/backups.h).
 //   `handle` blocks until its answer is ready; called from inside a job it runs inline
 //   instead of waiting for itself. Destruction answers every queued call, then joins.
 // Thread-safety: `handle` and `handleAsync` are safe from any number of threads.

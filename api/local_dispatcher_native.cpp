@@ -5,6 +5,8 @@
 
 #include "api/database_worker.h"
 #include "api/offline.h"
+#include "services/backups.h"
+#include "storage/backup_folder.h"
 
 namespace zelmora::api {
 
@@ -22,6 +24,23 @@ struct LocalDispatcher::State {
   std::unique_ptr<domain::Clock> clock;
   services::Local local;
   Facade facade;
+  int backupDay = 0;  // the local day (AAAAMMDD) whose daily copy was last looked after
+
+  // The program's daily copy of the shop database, looked after once per local day:
+  // at the first call after start and again when a call comes on a new day, so a
+  // program left open for days still copies every day. It runs after that call was
+  // answered; a failure (a full disk) is reported and the program goes on.
+  void dailyBackupIfNewDay() {
+    const storage::LocalStamp now = storage::localStampOf(clock->nowMs());
+    const int day = now.year * 10000 + now.month * 100 + now.day;
+    if (day == backupDay) return;
+    backupDay = day;
+    try {
+      services::takeDailyBackupIfDue(local);
+    } catch (const std::exception& e) {
+      std::cerr << "Zelmora: no se pudo hacer la copia de seguridad diaria: " << e.what() << '\n';
+    }
+  }
   // Last: destroyed first, each after its queue is drained. Remote calls have their own
   // worker so that a slow network never holds up the database, and the database never
   // holds up a call to the service.
@@ -70,6 +89,7 @@ void LocalDispatcher::handleAsync(std::string name, std::string body,
     // The job owns its copies; `done` may be called long after the caller returned.
     posted = state_->worker.post([state = state_.get(), name, body = std::move(body), done]() {
       deliver(done, state->facade.answer(name, body), name);
+      state->dailyBackupIfNewDay();
     });
   }
   if (!posted) {

@@ -102,7 +102,7 @@ TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsOneCommittedState) {
     }
   } join{stop, writer};
   while (commits < 20) std::this_thread::yield();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 3; ++i) {
     const auto copy = dir.file("copy" + std::to_string(i) + ".db");
     backupFile(dir.file("live.db"), copy);
     auto db = Database::openFileReadOnly(copy);

@@ -107,7 +107,7 @@ function BackupBlock() {
               <strong>Todavía no hay copias</strong>
             )}
             <span className="muted">
-              Se hace una copia cada día al abrir el programa; se guardan las de los últimos 7 días y una por semana de las 4 semanas anteriores.
+              Se hace una copia automática cada día de uso; se guardan las de los últimos 7 días y una por semana de las 4 semanas anteriores.
             </span>
           </div>
           <Button loading={busy === 'copia'} disabled={!!busy && busy !== 'copia'} onClick={() => void copyNow()}>
