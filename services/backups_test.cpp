@@ -99,7 +99,8 @@ TEST_F(BackupsTest, StatusListsTheCopiesAndDownloadGivesOnlyTheFoldersOwnFiles) 
   const Json made = createBackup(local, nobody());
   const Json status = getBackupStatus(local, nobody());
   EXPECT_EQ(status["ultima"]["nombre"], made["nombre"]);
-  EXPECT_EQ(status["copias"].size(), 2u);
+  // The newest copy of a day stands for that day: the morning's automatic one is gone.
+  EXPECT_EQ(status["copias"].size(), 1u);
   EXPECT_EQ(status["carpeta"], storage::backupFolder(dataDir()).string());
   EXPECT_EQ(made["fecha"], domain::nowIso(clock.nowMs() / 1000 * 1000));
 

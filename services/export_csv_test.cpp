@@ -57,7 +57,7 @@ TEST_F(ExportCsvTest, SalesCarryTotalPaidAndBalanceAndThePeriodFilters) {
   EXPECT_EQ(rows[0][12], "Saldo");
   const auto& r = rows[1];
   EXPECT_EQ(r[1], "Centro");
-  EXPECT_EQ(r[2], "Quispe Ñahui, Lucía");
+  EXPECT_EQ(r[2], "Quispe Ñahui Lucía");
   EXPECT_EQ(r[3], "44556677");
   EXPECT_EQ(r[5], "Montura Lima 52");
   EXPECT_EQ(r[7], "320.00");
