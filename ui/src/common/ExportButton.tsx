@@ -5,7 +5,7 @@ import { Download } from 'lucide-react';
 import { Button } from './Button';
 import { Notice, useNotice } from './Notice';
 import { exportCsv, type ExportOptions, type ExportTipo } from '../ipc/operations';
-import { ensureElevated, runAsActor } from '../ipc/guarded';
+import { ensureElevated } from '../ipc/guarded';
 import { errorMessage, isCancelled } from '../ipc/errors';
 import { saveText, savedText } from './download';
 
@@ -21,8 +21,9 @@ export function useCsvExport(): [(tipo: ExportTipo, options?: ExportOptions) => 
   const run = async (tipo: ExportTipo, options: ExportOptions = {}) => {
     setBusy(true);
     try {
+      // Owner-only: the open owner window is the authority (no acting member asked).
       await ensureElevated();
-      const file = await runAsActor(() => exportCsv(tipo, options), { ownerOnly: true });
+      const file = await exportCsv(tipo, options);
       saveText(file.nombre, file.contenido);
       showNotice(`${savedText(file.nombre)} (${filasText(file.filas)})`, EXPORT_NOTICE_MS);
     } catch (e) {

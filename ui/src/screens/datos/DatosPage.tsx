@@ -10,7 +10,7 @@ import { Notice, useNotice } from '../../common/Notice';
 import { SkeletonRows } from '../../common/Skeleton';
 import { useCsvExport } from '../../common/ExportButton';
 import { decodeSpreadsheetText, saveBase64, savedText } from '../../common/download';
-import { ensureElevated, runAsActor } from '../../ipc/guarded';
+import { ensureElevated } from '../../ipc/guarded';
 import { errorMessage, isCancelled } from '../../ipc/errors';
 import { createBackup, downloadBackup, getBackupStatus, type BackupRecord, type ExportTipo } from '../../ipc/operations';
 import { formatWhen } from '../../domain/dates';
@@ -66,6 +66,7 @@ function BackupBlock() {
   const [busy, setBusy] = useState<'' | 'copia' | string>('');
   const [error, setError] = useState<string | null>(null);
 
+  // Owner-only calls: the open owner window is the authority (no acting member asked).
   const guarded = async (what: string, action: () => Promise<void>) => {
     setBusy(what);
     setError(null);
@@ -80,13 +81,13 @@ function BackupBlock() {
   };
   const copyNow = () =>
     guarded('copia', async () => {
-      await runAsActor(() => createBackup(), { ownerOnly: true });
+      await createBackup();
       await client.invalidateQueries({ queryKey: BACKUP_KEY });
       showNotice(COPIA_HECHA, BACKUP_NOTICE_MS);
     });
   const download = (nombre: string) =>
     guarded(nombre, async () => {
-      const file = await runAsActor(() => downloadBackup(nombre), { ownerOnly: true });
+      const file = await downloadBackup(nombre);
       saveBase64(file.nombre, file.base64);
       showNotice(savedText(file.nombre), BACKUP_NOTICE_MS);
     });
