@@ -16,7 +16,6 @@
 #include "storage/backup_folder.h"
 #include "storage/migrations.h"
 #include "storage/shop_database.h"
-#include "storage/testing/temp_dir.h"
 
 namespace zelmora::services {
 namespace {
@@ -72,12 +71,12 @@ TEST_F(BackupsTest, ACopyTakenDuringSalesRestoresToAConsistentShop) {
 
   const auto folder = storage::backupFolder(dataDir());
   for (const Json& copy : copies) {
-    storage::testing::TempDir restored;
-    storage::restoreShopDatabase(restored.path(), folder / copy["nombre"].get<std::string>(),
-                                 storage::shopMigrations(), "t");
-    const auto check = storage::checkShopDatabase(restored.path());
+    const auto restored = dataDir() / ("restaurada-" + copy["nombre"].get<std::string>());
+    storage::restoreShopDatabase(restored, folder / copy["nombre"].get<std::string>(), storage::shopMigrations(),
+                                 "t");
+    const auto check = storage::checkShopDatabase(restored);
     EXPECT_TRUE(check.sound) << (check.problems.empty() ? "" : check.problems.front());
-    auto db = storage::Database::openFileReadOnly(restored.file("optica.db"));
+    auto db = storage::Database::openFileReadOnly(restored / "optica.db");
     const Json counts = db->select(
         "SELECT (SELECT count(*) FROM gafas) AS gafas, "
         "(SELECT count(*) FROM gafa_items gi JOIN movements m ON m.id = gi.movement_id "
