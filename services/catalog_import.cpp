@@ -65,8 +65,9 @@ const char* fieldName(Field f) {
 std::set<std::string> attributeKeys() {
   std::set<std::string> keys;
   for (const auto& p : domain::plantillas()) {
-    for (const auto& [k, v] : domain::attrTemplate(p.value).items()) {
-      if (k != "marca") keys.insert(k);
+    const Json tmpl = domain::attrTemplate(p.value);
+    for (auto it = tmpl.begin(); it != tmpl.end(); ++it) {
+      if (it.key() != "marca") keys.insert(it.key());
     }
   }
   return keys;
@@ -132,7 +133,7 @@ struct PlannedRow {
   int fila = 0;
   std::vector<std::string> errores;
   std::string codigo, nombre, marca;
-  const CategoryRef* categoria = nullptr;
+  std::optional<CategoryRef> categoria;  // a copy: the plan outlives the catalog lists it read
   std::string categoriaText;
   double precio = 0;
   std::optional<double> precioCompra;
@@ -264,13 +265,13 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
     } else {
       auto byName = categoryByName.find(domain::asciiLower(row.categoriaText));
       if (byName != categoryByName.end()) {
-        row.categoria = byName->second;
+        row.categoria = *byName->second;
       } else {
         auto byCode = categoryByCode.find(domain::asciiLower(row.categoriaText));
         if (byCode == categoryByCode.end()) byCode = categoryByCode.find(domain::slugify(row.categoriaText));
-        if (byCode != categoryByCode.end()) row.categoria = byCode->second;
+        if (byCode != categoryByCode.end()) row.categoria = *byCode->second;
       }
-      if (row.categoria == nullptr) {
+      if (!row.categoria) {
         row.errores.push_back("La categoría " + guillemets(row.categoriaText) + " no existe");
       }
     }

@@ -64,16 +64,18 @@ TEST_F(CatalogImportTest, FiveThousandRowsPreviewThenOneTransactionWithTheBadRow
   EXPECT_EQ(count("items"), before + 5000 - bad);
   EXPECT_EQ(db.select("SELECT count(*) AS n FROM marcas WHERE lower(nombre) = 'zeiss'")[0]["n"], 1);
 
-  const Json frame = itemByCode("P-3");  // MONTURA matched by name, brand by folded name
+  const Json frame = itemByCode("P-6");  // MONTURA matched by name, OAKLEY by folded name
   EXPECT_EQ(frame["category_id"], "cat-montura");
   EXPECT_EQ(frame["tipo"], "montura");
-  EXPECT_EQ(frame["precio"], 103.9);
+  EXPECT_EQ(frame["precio"], 106.9);
   EXPECT_TRUE(frame["precio_compra"].is_null());
   const Json attrs = Json::parse(frame["attrs"].get<std::string>());
   EXPECT_EQ(attrs["marca"], "Oakley");
   EXPECT_EQ(attrs["color"], "Negro");
   EXPECT_EQ(attrs["modelo"], "");
   EXPECT_EQ(itemByCode("P-1")["category_id"], "cat-contacto");  // by the category's name
+  // "zeiss" is the brand first spelled "Zeiss" in the file.
+  EXPECT_EQ(Json::parse(itemByCode("P-5")["attrs"].get<std::string>())["marca"], "Zeiss");
   EXPECT_EQ(itemByCode("P-250"), Json());
 }
 
