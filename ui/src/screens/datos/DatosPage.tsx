@@ -1,27 +1,25 @@
 // "Datos" in the account area: copies of the shop database (the last one, "Copia de
 // seguridad ahora", downloads), exports of the shop's data to spreadsheets, and the
 // catalog import. Owner only: the page obtains the owner's elevation when shown.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { DatabaseBackup, Download, FileUp } from 'lucide-react';
+import { DatabaseBackup, Download } from 'lucide-react';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { Notice, useNotice } from '../../common/Notice';
 import { SkeletonRows } from '../../common/Skeleton';
 import { useCsvExport } from '../../common/ExportButton';
-import { decodeSpreadsheetText, saveBase64, savedText } from '../../common/download';
+import { saveBase64, savedText } from '../../common/download';
 import { ensureElevated } from '../../ipc/guarded';
 import { errorMessage, isCancelled } from '../../ipc/errors';
 import { createBackup, downloadBackup, getBackupStatus, type BackupRecord, type ExportTipo } from '../../ipc/operations';
 import { formatWhen } from '../../domain/dates';
-import { ImportCatalogDialog } from './ImportCatalogDialog';
+import { ImportCatalogButton } from './ImportCatalogButton';
 import './datos.css';
 
 export const BACKUP_NOTICE_MS = 3000;
 export const COPIA_HECHA = 'Copia de seguridad guardada';
 const BACKUP_KEY = ['datos', 'backups'] as const;
-export const MAX_IMPORT_BYTES = 6 * 1024 * 1024;
-export const ARCHIVO_GRANDE = 'El archivo pasa de 6 MB: divídalo en partes más pequeñas';
 
 export function formatBytes(n: number): string {
   if (n < 1024) return `${n} B`;
@@ -194,33 +192,6 @@ function ExportBlock() {
 }
 
 function ImportBlock() {
-  const input = useRef<HTMLInputElement>(null);
-  const [file, setFile] = useState<{ name: string; text: string } | null>(null);
-  const [reading, setReading] = useState<number | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  const choose = (f: File | undefined) => {
-    if (!f) return;
-    setError(null);
-    // A call carries at most 8 MiB; the text grows a little when escaped.
-    if (f.size > MAX_IMPORT_BYTES) {
-      setError(ARCHIVO_GRANDE);
-      return;
-    }
-    const reader = new FileReader();
-    reader.onprogress = (e) => e.lengthComputable && setReading(Math.round((e.loaded / e.total) * 100));
-    reader.onerror = () => {
-      setReading(null);
-      setError('No se pudo leer el archivo');
-    };
-    reader.onload = () => {
-      setReading(null);
-      setFile({ name: f.name, text: decodeSpreadsheetText(reader.result as ArrayBuffer) });
-    };
-    setReading(0);
-    reader.readAsArrayBuffer(f);
-  };
-
   return (
     <section className="account-block" aria-labelledby="importar-title">
       <h2 id="importar-title" className="block-title">Importar catálogo</h2>
@@ -232,25 +203,9 @@ function ImportBlock() {
               Columnas: nombre, categoría y precio; y si las hay código, marca, precio de compra, mínimo, modelo, color… Antes de guardar nada se muestra la revisión fila por fila.
             </span>
           </div>
-          <Button variant="ghost" loading={reading !== null} onClick={() => input.current?.click()}>
-            {reading === null && <FileUp size={16} aria-hidden="true" />}
-            {reading === null ? 'Elegir archivo CSV…' : `Leyendo ${reading}%`}
-          </Button>
-          <input
-            ref={input}
-            type="file"
-            accept=".csv,text/csv,text/plain"
-            className="sr-only"
-            aria-label="Archivo CSV del catálogo"
-            onChange={(e) => {
-              choose(e.target.files?.[0]);
-              e.target.value = '';
-            }}
-          />
+          <ImportCatalogButton />
         </div>
-        <ErrorLine message={error} />
       </div>
-      {file && <ImportCatalogDialog fileName={file.name} text={file.text} onClose={() => setFile(null)} />}
     </section>
   );
 }
