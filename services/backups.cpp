@@ -51,7 +51,9 @@ Json getBackupStatus(Local& local, const CallContext& ctx) {
   Json copias = Json::array();
   for (const auto& file : storage::listBackups(folder)) copias.push_back(record(file));
   Json out = Json::object();
-  out["carpeta"] = folder.string();
+  std::error_code ec;
+  const fs::path shown = fs::absolute(folder, ec);
+  out["carpeta"] = (ec ? folder : shown).string();
   out["ultima"] = copias.empty() ? Json() : copias.front();
   out["copias"] = std::move(copias);
   return out;

@@ -100,7 +100,7 @@ TEST_F(BackupsTest, StatusListsTheCopiesAndDownloadGivesOnlyTheFoldersOwnFiles) 
   EXPECT_EQ(status["ultima"]["nombre"], made["nombre"]);
   // The newest copy of a day stands for that day: the morning's automatic one is gone.
   EXPECT_EQ(status["copias"].size(), 1u);
-  EXPECT_EQ(status["carpeta"], storage::backupFolder(dataDir()).string());
+  EXPECT_EQ(status["carpeta"], std::filesystem::absolute(storage::backupFolder(dataDir())).string());
   EXPECT_EQ(made["fecha"], domain::nowIso(clock.nowMs() / 1000 * 1000));
 
   const Json newest = downloadBackup(local, nobody(), std::nullopt);
