@@ -20,8 +20,12 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // A blob: link of the page is a file it hands over for saving (host/gtk/downloads.h).
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isPageBlobUri(uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   const bool ours = uri != nullptr && (std::strncmp(uri, "app://localhost/", 16) == 0 ||
-                                       std::strcmp(uri, "about:blank") == 0 || isPageBlobUri(uri));
+                                       std::strcmp(uri, "about:blank") == 0);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !ours) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
