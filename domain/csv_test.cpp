@@ -8,13 +8,17 @@ namespace {
 TEST(Csv, WritesQuotesAndGuardsFormulasButNotNumbers) {
   EXPECT_EQ(csvLine({{"Óptica", false}, {"a;b", false}, {"dijo \"hola\"", false}, {"", false}}),
             "Óptica;\"a;b\";\"dijo \"\"hola\"\"\";\r\n");
-  EXPECT_EQ(csvLine({{"=1+1", false}, {"+51 987", false}, {"-3", true}, {"@x", false}, {" sangría ", false}}),
-            "'=1+1;'+51 987;-3;'@x;\" sangría \"\r\n");
+  EXPECT_EQ(
+      csvLine(
+          {{"=1+1", false}, {"+51 987", false}, {"-3", true}, {"@x", false}, {" sangría ", false}}),
+      "'=1+1;'+51 987;-3;'@x;\" sangría \"\r\n");
   EXPECT_EQ(csvLine({{"dos\nlíneas", false}}), "\"dos\nlíneas\"\r\n");
 }
 
 TEST(Csv, ReadsWhatSpreadsheetsWrite) {
-  const std::string text = csvTextToUtf8("\xEF\xBB\xBF" "a;\"b;c\";\"d \"\"e\"\"\"\r\n\r\n1;\"dos\nlíneas\";3\n;;\n4;5");
+  const std::string text = csvTextToUtf8(
+      "\xEF\xBB\xBF"
+      "a;\"b;c\";\"d \"\"e\"\"\"\r\n\r\n1;\"dos\nlíneas\";3\n;;\n4;5");
   ASSERT_EQ(detectCsvSeparator(text), ';');
   const auto rows = parseCsv(text, ';');
   ASSERT_EQ(rows.size(), 3u);

@@ -34,7 +34,8 @@ int runExport(const std::filesystem::path& dataDir, const ExportRequest& request
     if (!request.desde.empty()) options["desde"] = request.desde;
     if (!request.hasta.empty()) options["hasta"] = request.hasta;
     services::CsvExport file;
-    core.db->transaction([&] { file = services::buildCsvExport(core.local, request.tipo, options, true); });
+    core.db->transaction(
+        [&] { file = services::buildCsvExport(core.local, request.tipo, options, true); });
     if (request.salida == "-") {
       out << file.contenido;
       return 0;
@@ -55,8 +56,8 @@ int runExport(const std::filesystem::path& dataDir, const ExportRequest& request
   }
 }
 
-int runCatalogImport(const std::filesystem::path& dataDir, const std::filesystem::path& file, bool apply,
-                     std::ostream& out, std::ostream& err) {
+int runCatalogImport(const std::filesystem::path& dataDir, const std::filesystem::path& file,
+                     bool apply, std::ostream& out, std::ostream& err) {
   try {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -69,8 +70,10 @@ int runCatalogImport(const std::filesystem::path& dataDir, const std::filesystem
       err << "Revisadas " << done << " de " << total << " filas\n";
     };
     if (!apply) {
-      const services::Json preview = services::planCatalogImportJson(core.local, bytes, true, progress);
-      for (const auto& e : preview["erroresArchivo"]) err << "Error: " << e.get<std::string>() << "\n";
+      const services::Json preview =
+          services::planCatalogImportJson(core.local, bytes, true, progress);
+      for (const auto& e : preview["erroresArchivo"])
+        err << "Error: " << e.get<std::string>() << "\n";
       if (!preview["erroresArchivo"].empty()) return 1;
       for (const auto& row : preview["filas"]) {
         if (row["estado"] != "error") continue;
@@ -78,17 +81,18 @@ int runCatalogImport(const std::filesystem::path& dataDir, const std::filesystem
         for (const auto& e : row["errores"]) out << " " << e.get<std::string>() << ".";
         out << "\n";
       }
-      out << preview["total"].get<int>() << " filas: " << preview["nuevos"].get<int>() << " nuevas, "
-          << preview["actualizados"].get<int>() << " actualizan un artículo, "
+      out << preview["total"].get<int>() << " filas: " << preview["nuevos"].get<int>()
+          << " nuevas, " << preview["actualizados"].get<int>() << " actualizan un artículo, "
           << preview["conErrores"].get<int>() << " con errores.\n";
-      if (!preview["marcasNuevas"].empty()) out << "Marcas nuevas: " << preview["marcasNuevas"].size() << "\n";
+      if (!preview["marcasNuevas"].empty())
+        out << "Marcas nuevas: " << preview["marcasNuevas"].size() << "\n";
       out << "Nada se ha escrito. Para importar las filas válidas añada --aplicar.\n";
       return preview["conErrores"].get<int>() > 0 ? 2 : 0;
     }
     const services::Json result = services::applyCatalogImport(core.local, bytes, true, progress);
-    out << "Importados: " << result["creados"].get<int>() << " nuevos, " << result["actualizados"].get<int>()
-        << " actualizados, " << result["omitidos"].get<int>() << " filas con errores omitidas, "
-        << result["marcasNuevas"].size() << " marcas nuevas.\n";
+    out << "Importados: " << result["creados"].get<int>() << " nuevos, "
+        << result["actualizados"].get<int>() << " actualizados, " << result["omitidos"].get<int>()
+        << " filas con errores omitidas, " << result["marcasNuevas"].size() << " marcas nuevas.\n";
     return 0;
   } catch (const std::exception& e) {
     err << "Error: " << e.what() << "\n";

@@ -26,7 +26,7 @@ struct ExportRequest {
 int runExport(const std::filesystem::path& dataDir, const ExportRequest& request, std::ostream& out,
               std::ostream& err);
 
-int runCatalogImport(const std::filesystem::path& dataDir, const std::filesystem::path& file, bool apply,
-                     std::ostream& out, std::ostream& err);
+int runCatalogImport(const std::filesystem::path& dataDir, const std::filesystem::path& file,
+                     bool apply, std::ostream& out, std::ostream& err);
 
 }  // namespace zelmora::host

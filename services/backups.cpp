@@ -36,7 +36,9 @@ Json record(const storage::BackupFile& file) {
   return out;
 }
 
-void guard(Local& local, const CallContext& ctx) { requireCapability(local, ctx, "cuenta.opticas", true); }
+void guard(Local& local, const CallContext& ctx) {
+  requireCapability(local, ctx, "cuenta.opticas", true);
+}
 
 }  // namespace
 
@@ -64,7 +66,8 @@ Json createBackup(Local& local, const CallContext& ctx) {
   return record(storage::takeBackup(local.db, folderOf(local), local.clock.nowMs()));
 }
 
-Json downloadBackup(Local& local, const CallContext& ctx, const std::optional<std::string>& nombre) {
+Json downloadBackup(Local& local, const CallContext& ctx,
+                    const std::optional<std::string>& nombre) {
   guard(local, ctx);
   const fs::path folder = folderOf(local);
   // Only a name from the folder's own listing is read: a name from the page never

@@ -12,8 +12,8 @@
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
 #include "storage/backup.h"
-#include "storage/crypto.h"
 #include "storage/backup_folder.h"
+#include "storage/crypto.h"
 #include "storage/migrations.h"
 #include "storage/shop_database.h"
 
@@ -72,8 +72,8 @@ TEST_F(BackupsTest, ACopyTakenDuringSalesRestoresToAConsistentShop) {
   const auto folder = storage::backupFolder(dataDir());
   for (const Json& copy : copies) {
     const auto restored = dataDir() / ("restaurada-" + copy["nombre"].get<std::string>());
-    storage::restoreShopDatabase(restored, folder / copy["nombre"].get<std::string>(), storage::shopMigrations(),
-                                 "t");
+    storage::restoreShopDatabase(restored, folder / copy["nombre"].get<std::string>(),
+                                 storage::shopMigrations(), "t");
     const auto check = storage::checkShopDatabase(restored);
     EXPECT_TRUE(check.sound) << (check.problems.empty() ? "" : check.problems.front());
     auto db = storage::Database::openFileReadOnly(restored / "optica.db");
@@ -100,7 +100,8 @@ TEST_F(BackupsTest, StatusListsTheCopiesAndDownloadGivesOnlyTheFoldersOwnFiles) 
   EXPECT_EQ(status["ultima"]["nombre"], made["nombre"]);
   // The newest copy of a day stands for that day: the morning's automatic one is gone.
   EXPECT_EQ(status["copias"].size(), 1u);
-  EXPECT_EQ(status["carpeta"], std::filesystem::absolute(storage::backupFolder(dataDir())).string());
+  EXPECT_EQ(status["carpeta"],
+            std::filesystem::absolute(storage::backupFolder(dataDir())).string());
   EXPECT_EQ(made["fecha"], domain::nowIso(clock.nowMs() / 1000 * 1000));
 
   const Json newest = downloadBackup(local, nobody(), std::nullopt);
@@ -121,9 +122,10 @@ TEST_F(BackupsTest, StatusListsTheCopiesAndDownloadGivesOnlyTheFoldersOwnFiles) 
 
 TEST_F(BackupsTest, OnlyTheOwnerMayCopyOrDownload) {
   const std::string vendedor = addStaff("vendedor");
-  for (auto op : {+[](Local& l, const CallContext& c) { return getBackupStatus(l, c); },
-                  +[](Local& l, const CallContext& c) { return createBackup(l, c); },
-                  +[](Local& l, const CallContext& c) { return downloadBackup(l, c, std::nullopt); }}) {
+  for (auto op :
+       {+[](Local&l, const CallContext&c) { return getBackupStatus(l, c); },
+        +[](Local&l, const CallContext&c) { return createBackup(l, c); },
+        +[](Local&l, const CallContext&c) { return downloadBackup(l, c, std::nullopt); }}) {
     try {
       op(local, as(vendedor));
       ADD_FAILURE();

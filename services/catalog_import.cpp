@@ -32,31 +32,50 @@ struct Column {
 
 const std::map<std::string, Field>& fieldAliases() {
   static const std::map<std::string, Field> aliases = {
-      {"codigo", Field::Codigo},        {"cod", Field::Codigo},
-      {"sku", Field::Codigo},           {"ref", Field::Codigo},
-      {"referencia", Field::Codigo},    {"nombre", Field::Nombre},
-      {"descripcion", Field::Nombre},   {"articulo", Field::Nombre},
-      {"producto", Field::Nombre},      {"categoria", Field::Categoria},
-      {"marca", Field::Marca},          {"precio", Field::Precio},
-      {"precio_de_venta", Field::Precio}, {"precio_venta", Field::Precio},
-      {"pvp", Field::Precio},           {"precio_de_compra", Field::PrecioCompra},
-      {"precio_compra", Field::PrecioCompra}, {"costo", Field::PrecioCompra},
-      {"coste", Field::PrecioCompra},   {"minimo", Field::Minimo},
-      {"stock_minimo", Field::Minimo},  {"stock_min", Field::Minimo},
+      {"codigo", Field::Codigo},
+      {"cod", Field::Codigo},
+      {"sku", Field::Codigo},
+      {"ref", Field::Codigo},
+      {"referencia", Field::Codigo},
+      {"nombre", Field::Nombre},
+      {"descripcion", Field::Nombre},
+      {"articulo", Field::Nombre},
+      {"producto", Field::Nombre},
+      {"categoria", Field::Categoria},
+      {"marca", Field::Marca},
+      {"precio", Field::Precio},
+      {"precio_de_venta", Field::Precio},
+      {"precio_venta", Field::Precio},
+      {"pvp", Field::Precio},
+      {"precio_de_compra", Field::PrecioCompra},
+      {"precio_compra", Field::PrecioCompra},
+      {"costo", Field::PrecioCompra},
+      {"coste", Field::PrecioCompra},
+      {"minimo", Field::Minimo},
+      {"stock_minimo", Field::Minimo},
+      {"stock_min", Field::Minimo},
   };
   return aliases;
 }
 
 const char* fieldName(Field f) {
   switch (f) {
-    case Field::Codigo: return "codigo";
-    case Field::Nombre: return "nombre";
-    case Field::Categoria: return "categoria";
-    case Field::Marca: return "marca";
-    case Field::Precio: return "precio";
-    case Field::PrecioCompra: return "precio_compra";
-    case Field::Minimo: return "stock_minimo";
-    case Field::Attr: return "atributo";
+    case Field::Codigo:
+      return "codigo";
+    case Field::Nombre:
+      return "nombre";
+    case Field::Categoria:
+      return "categoria";
+    case Field::Marca:
+      return "marca";
+    case Field::Precio:
+      return "precio";
+    case Field::PrecioCompra:
+      return "precio_compra";
+    case Field::Minimo:
+      return "stock_minimo";
+    case Field::Attr:
+      return "atributo";
   }
   return "";
 }
@@ -97,8 +116,10 @@ std::optional<double> parseAmount(std::string text) {
     const char decimal = lastComma > lastDot ? ',' : '.';
     std::string cleaned;
     for (char c : s) {
-      if (c == decimal) cleaned += '.';
-      else if (c != ',' && c != '.') cleaned += c;
+      if (c == decimal)
+        cleaned += '.';
+      else if (c != ',' && c != '.')
+        cleaned += c;
     }
     s = cleaned;
   } else if (lastComma != std::string::npos) {
@@ -207,7 +228,8 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
   const std::pair<Field, const char*> required[] = {
       {Field::Nombre, "Nombre"}, {Field::Categoria, "Categoría"}, {Field::Precio, "Precio"}};
   for (const auto& [field, label] : required) {
-    if (byField.count(field) == 0) p.fileErrors.push_back(std::string("Falta la columna ") + guillemets(label));
+    if (byField.count(field) == 0)
+      p.fileErrors.push_back(std::string("Falta la columna ") + guillemets(label));
   }
   if (!p.fileErrors.empty()) return p;
   auto col = [&byField](Field f) -> const Column* {
@@ -217,7 +239,8 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
 
   // What the catalog holds now.
   std::vector<CategoryRef> categories;
-  for (const auto& r : local.db.select("SELECT id, nombre, codigo, plantilla FROM categories WHERE activo = 1")) {
+  for (const auto& r :
+       local.db.select("SELECT id, nombre, codigo, plantilla FROM categories WHERE activo = 1")) {
     categories.push_back(CategoryRef{r["id"].get<std::string>(), r["nombre"].get<std::string>(),
                                      r["plantilla"].get<std::string>()});
   }
@@ -225,22 +248,26 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
   {
     const Json codes = local.db.select("SELECT id, codigo FROM categories WHERE activo = 1");
     for (std::size_t i = 0; i < categories.size(); ++i) {
-      categoryByName.emplace(domain::asciiLower(domain::trim(categories[i].nombre)), &categories[i]);
+      categoryByName.emplace(domain::asciiLower(domain::trim(categories[i].nombre)),
+                             &categories[i]);
       for (const auto& r : codes) {
-        if (r["id"] == categories[i].id) categoryByCode.emplace(r["codigo"].get<std::string>(), &categories[i]);
+        if (r["id"] == categories[i].id)
+          categoryByCode.emplace(r["codigo"].get<std::string>(), &categories[i]);
       }
     }
   }
   std::map<std::string, std::string> brandByKey;  // folded name -> stored spelling
-  for (const auto& r : local.db.select("SELECT nombre FROM marcas WHERE activo = 1 ORDER BY created_at, id")) {
+  for (const auto& r :
+       local.db.select("SELECT nombre FROM marcas WHERE activo = 1 ORDER BY created_at, id")) {
     const std::string name = r["nombre"].get<std::string>();
     brandByKey.emplace(domain::asciiLower(domain::trim(name)), name);
   }
   std::map<std::string, std::vector<std::pair<std::string, Json>>> itemsByCode;
-  for (const auto& r : local.db.select("SELECT id, codigo, attrs FROM items WHERE activo = 1 AND codigo IS NOT NULL")) {
+  for (const auto& r : local.db.select(
+           "SELECT id, codigo, attrs FROM items WHERE activo = 1 AND codigo IS NOT NULL")) {
     Json attrs = Json::parse(r["attrs"].get<std::string>(), nullptr, false);
-    itemsByCode[r["codigo"].get<std::string>()].emplace_back(r["id"].get<std::string>(),
-                                                             attrs.is_object() ? attrs : Json::object());
+    itemsByCode[r["codigo"].get<std::string>()].emplace_back(
+        r["id"].get<std::string>(), attrs.is_object() ? attrs : Json::object());
   }
 
   std::map<std::string, int> codeRow;
@@ -268,7 +295,8 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
         row.categoria = *byName->second;
       } else {
         auto byCode = categoryByCode.find(domain::asciiLower(row.categoriaText));
-        if (byCode == categoryByCode.end()) byCode = categoryByCode.find(domain::slugify(row.categoriaText));
+        if (byCode == categoryByCode.end())
+          byCode = categoryByCode.find(domain::slugify(row.categoriaText));
         if (byCode != categoryByCode.end()) row.categoria = *byCode->second;
       }
       if (!row.categoria) {
@@ -309,8 +337,8 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
       row.codigo = *t;
       const auto seen = codeRow.find(row.codigo);
       if (seen != codeRow.end()) {
-        row.errores.push_back("Código " + guillemets(row.codigo) + " repetido: también en la fila " +
-                              std::to_string(seen->second));
+        row.errores.push_back("Código " + guillemets(row.codigo) +
+                              " repetido: también en la fila " + std::to_string(seen->second));
       } else {
         codeRow.emplace(row.codigo, row.fila);
       }
@@ -327,7 +355,8 @@ Plan plan(Local& local, const std::string& texto, const ImportProgress& progress
     }
 
     // Attributes of the category's template; numbers where the template holds a number.
-    const Json tmpl = domain::attrTemplate(row.categoria ? row.categoria->plantilla : domain::kPlantillaGenerico);
+    const Json tmpl =
+        domain::attrTemplate(row.categoria ? row.categoria->plantilla : domain::kPlantillaGenerico);
     for (const auto& c : p.columns) {
       if (c.field != Field::Attr) continue;
       const auto v = cell(rec.fields, &c);
@@ -382,10 +411,15 @@ Json previewJson(Local& local, const Plan& p, bool mayUsePurchasePrice) {
   int nuevos = 0, actualizados = 0, conErrores = 0;
   Json filas = Json::array();
   for (const auto& row : p.rows) {
-    const char* estado = !row.errores.empty() ? "error" : row.existingId.empty() ? "nuevo" : "actualiza";
-    if (!row.errores.empty()) ++conErrores;
-    else if (row.existingId.empty()) ++nuevos;
-    else ++actualizados;
+    const char* estado = !row.errores.empty()     ? "error"
+                         : row.existingId.empty() ? "nuevo"
+                                                  : "actualiza";
+    if (!row.errores.empty())
+      ++conErrores;
+    else if (row.existingId.empty())
+      ++nuevos;
+    else
+      ++actualizados;
     Json f = Json::object();
     f["fila"] = row.fila;
     f["estado"] = estado;
@@ -399,11 +433,14 @@ Json previewJson(Local& local, const Plan& p, bool mayUsePurchasePrice) {
   }
   Json errores = p.fileErrors;
   if (p.hasPurchasePrices && !mayUsePurchasePrice) {
-    errores.push_back("No tienes permiso para importar precios de compra: quita esa columna o pide el PIN de dueño");
+    errores.push_back(
+        "No tienes permiso para importar precios de compra: quita esa columna o pide el PIN de "
+        "dueño");
   }
   Json columnas = Json::array();
   for (const auto& c : p.columns) {
-    columnas.push_back(Json{{"columna", c.header}, {"campo", c.field == Field::Attr ? c.attrKey : fieldName(c.field)}});
+    columnas.push_back(Json{{"columna", c.header},
+                            {"campo", c.field == Field::Attr ? c.attrKey : fieldName(c.field)}});
   }
   out["total"] = p.total;
   out["nuevos"] = nuevos;
@@ -453,8 +490,8 @@ Json applyCatalogImport(Local& local, const std::string& texto, bool mayUsePurch
             "INSERT INTO items (id, tipo, codigo, nombre, precio, stock_minimo, attrs, activo, "
             "created_at, updated_at, category_id, precio_compra) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7, 1, $8, $8, $9, $10)",
-            Json::array({domain::newId(), domain::plantillaToTipo(plantilla), codigo, row.nombre, row.precio,
-                         row.minimo.value_or(0), attrs.dump(), now, row.categoria->id,
+            Json::array({domain::newId(), domain::plantillaToTipo(plantilla), codigo, row.nombre,
+                         row.precio, row.minimo.value_or(0), attrs.dump(), now, row.categoria->id,
                          row.precioCompra ? Json(*row.precioCompra) : Json()}));
         ++creados;
       } else {
@@ -465,11 +502,12 @@ Json applyCatalogImport(Local& local, const std::string& texto, bool mayUsePurch
         const Json attrs = domain::shapeAttrs(plantilla, merged);
         local.db.execute(
             "UPDATE items SET tipo = $2, nombre = $3, precio = $4, "
-            "stock_minimo = COALESCE($5, stock_minimo), attrs = $6, updated_at = $7, category_id = $8, "
+            "stock_minimo = COALESCE($5, stock_minimo), attrs = $6, updated_at = $7, category_id = "
+            "$8, "
             "precio_compra = CASE WHEN $9 IS NULL THEN precio_compra ELSE $9 END WHERE id = $1",
             Json::array({row.existingId, domain::plantillaToTipo(plantilla), row.nombre, row.precio,
-                         row.minimo ? Json(*row.minimo) : Json(), attrs.dump(), now, row.categoria->id,
-                         row.precioCompra ? Json(*row.precioCompra) : Json()}));
+                         row.minimo ? Json(*row.minimo) : Json(), attrs.dump(), now,
+                         row.categoria->id, row.precioCompra ? Json(*row.precioCompra) : Json()}));
         ++actualizados;
       }
     }

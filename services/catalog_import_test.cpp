@@ -27,7 +27,9 @@ class CatalogImportTest : public testing::LocalFixture {
 // A supplier's file of 5,000 rows where every 250th row has no price, every 400th names
 // a category that does not exist and every 1000th repeats an earlier code.
 TEST_F(CatalogImportTest, FiveThousandRowsPreviewThenOneTransactionWithTheBadRowsLeftOut) {
-  std::string csv = "\xEF\xBB\xBF" "Código;Descripción;Categoría;Marca;Precio de venta;Costo;Color\r\n";
+  std::string csv =
+      "\xEF\xBB\xBF"
+      "Código;Descripción;Categoría;Marca;Precio de venta;Costo;Color\r\n";
   int bad = 0;
   for (int i = 1; i <= 5000; ++i) {
     std::string code = "P-" + std::to_string(i);
@@ -39,11 +41,13 @@ TEST_F(CatalogImportTest, FiveThousandRowsPreviewThenOneTransactionWithTheBadRow
     if (repeated) code = "P-1";
     bad += (noPrice || noCategory || repeated) ? 1 : 0;
     const std::string marca = i % 2 == 0 ? "OAKLEY" : (i % 5 == 0 ? "zeiss" : "Zeiss");
-    csv += code + ";Artículo " + std::to_string(i) + ";" + categoria + ";" + marca + ";" + precio + ";;Negro\r\n";
+    csv += code + ";Artículo " + std::to_string(i) + ";" + categoria + ";" + marca + ";" + precio +
+           ";;Negro\r\n";
   }
   const int before = count("items");
   std::vector<std::pair<int, int>> progress;
-  const Json preview = planCatalogImportJson(local, csv, false, [&](int d, int t) { progress.emplace_back(d, t); });
+  const Json preview =
+      planCatalogImportJson(local, csv, false, [&](int d, int t) { progress.emplace_back(d, t); });
   EXPECT_EQ(count("items"), before);  // the preview writes nothing
   EXPECT_EQ(preview["total"], 5000);
   EXPECT_EQ(preview["conErrores"], bad);
@@ -81,9 +85,11 @@ TEST_F(CatalogImportTest, FiveThousandRowsPreviewThenOneTransactionWithTheBadRow
 
 TEST_F(CatalogImportTest, AKnownCodeUpdatesItsItemAndKeepsWhatTheFileDoesNotSay) {
   const std::string id = addItem(*this, "cat-montura", "Montura vieja", 100, "M-1");
-  db.execute("UPDATE items SET attrs = $2, stock_minimo = 4 WHERE id = $1",
-             Json::array({id, Json({{"marca", "Oakley"}, {"modelo", "OX-1"}, {"color", "Azul"}}).dump()}));
-  const std::string csv = "codigo,nombre,categoria,precio,color\nM-1,Montura nueva,Montura,\"1,250.50\",Rojo\n";
+  db.execute(
+      "UPDATE items SET attrs = $2, stock_minimo = 4 WHERE id = $1",
+      Json::array({id, Json({{"marca", "Oakley"}, {"modelo", "OX-1"}, {"color", "Azul"}}).dump()}));
+  const std::string csv =
+      "codigo,nombre,categoria,precio,color\nM-1,Montura nueva,Montura,\"1,250.50\",Rojo\n";
   const Json preview = previewCatalogImport(local, nobody(), csv);
   EXPECT_EQ(preview["actualizados"], 1);
   EXPECT_EQ(preview["filas"][0]["estado"], "actualiza");
@@ -121,26 +127,28 @@ TEST_F(CatalogImportTest, FileErrorsPurchasePricesAndRightsRefuseTheWholeImport)
     EXPECT_EQ(e.status(), 403);
   }
   const std::string optometra = addStaff("optometra");
-  EXPECT_THROW(previewCatalogImport(local, as(optometra), "nombre;categoria;precio\nUno;Funda;10\n"),
-               domain::ApiError);
+  EXPECT_THROW(
+      previewCatalogImport(local, as(optometra), "nombre;categoria;precio\nUno;Funda;10\n"),
+      domain::ApiError);
   EXPECT_EQ(count("items"), 0);
 }
 
 TEST(CsvAmounts, RowErrorsNameTheValueAndTheRow) {
   testing::LocalHarness h;
   h.addSucursal("Centro");
-  const Json p = planCatalogImportJson(
-      h.local,
-      "nombre;categoria;precio;minimo;bc\n"
-      "A;Montura;S/ 12.5;2;\n"
-      "B;Montura;-3;x;\n"
-      "C;Lente de contacto;10;1.5;ocho\n"
-      "D;Montura;1.234,5;;\n",
-      true);
+  const Json p = planCatalogImportJson(h.local,
+                                       "nombre;categoria;precio;minimo;bc\n"
+                                       "A;Montura;S/ 12.5;2;\n"
+                                       "B;Montura;-3;x;\n"
+                                       "C;Lente de contacto;10;1.5;ocho\n"
+                                       "D;Montura;1.234,5;;\n",
+                                       true);
   EXPECT_EQ(p["filas"][0]["estado"], "nuevo");
   EXPECT_EQ(p["filas"][0]["precio"], 12.5);
-  EXPECT_EQ(p["filas"][1]["errores"], Json::array({"Precio inválido: «-3»", "Mínimo inválido: «x»"}));
-  EXPECT_EQ(p["filas"][2]["errores"], Json::array({"Mínimo inválido: «1.5»", "BC inválido: «ocho»"}));
+  EXPECT_EQ(p["filas"][1]["errores"],
+            Json::array({"Precio inválido: «-3»", "Mínimo inválido: «x»"}));
+  EXPECT_EQ(p["filas"][2]["errores"],
+            Json::array({"Mínimo inválido: «1.5»", "BC inválido: «ocho»"}));
   EXPECT_EQ(p["filas"][3]["precio"], 1234.5);
 }
 

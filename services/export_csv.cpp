@@ -29,15 +29,16 @@ struct Period {
 };
 
 std::optional<std::string> dayOption(const Json& opciones, const char* key) {
-  if (!opciones.is_object() || !opciones.contains(key) || opciones[key].is_null()) return std::nullopt;
+  if (!opciones.is_object() || !opciones.contains(key) || opciones[key].is_null())
+    return std::nullopt;
   const Json& v = opciones[key];
   if (!v.is_string()) throw domain::InvalidFieldError(kFechaInvalida);
   const std::string text = domain::trim(v.get<std::string>());
   if (text.empty()) return std::nullopt;
   int y, m, d;
   char tail;
-  if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || m < 1 ||
-      m > 12 || d < 1 || d > 31) {
+  if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
+      m < 1 || m > 12 || d < 1 || d > 31) {
     throw domain::InvalidFieldError(kFechaInvalida);
   }
   return text;
@@ -58,7 +59,8 @@ Period readPeriod(const Json& opciones) {
     std::sscanf(hasta->c_str(), "%4d-%2d-%2d", &y, &m, &d);
     p.to = domain::nowIso(domain::localMidnightOf(y, m, d + 1));  // the next day, exclusive
   }
-  if (opciones.is_object() && opciones.contains("sucursalId") && opciones["sucursalId"].is_string()) {
+  if (opciones.is_object() && opciones.contains("sucursalId") &&
+      opciones["sucursalId"].is_string()) {
     p.sucursalId = opciones["sucursalId"];
   }
   return p;
@@ -87,7 +89,8 @@ CsvCell money(double x) {
 CsvCell money(const Json& v) { return v.is_number() ? money(v.get<double>()) : CsvCell{"", true}; }
 CsvCell whole(const Json& v) {
   if (v.is_number_integer()) return CsvCell{std::to_string(v.get<std::int64_t>()), true};
-  if (v.is_number()) return CsvCell{std::to_string(static_cast<std::int64_t>(v.get<double>())), true};
+  if (v.is_number())
+    return CsvCell{std::to_string(static_cast<std::int64_t>(v.get<double>())), true};
   return CsvCell{"", true};
 }
 
@@ -126,9 +129,11 @@ int writeVentas(Local& local, const Period& p, std::string& out) {
   int rows = 0;
   for (std::size_t start = 0; start < ids.size(); start += kSalesPerChunk) {
     Json chunk = Json::array();
-    for (std::size_t i = start; i < ids.size() && i < start + kSalesPerChunk; ++i) chunk.push_back(ids[i]["id"]);
+    for (std::size_t i = start; i < ids.size() && i < start + kSalesPerChunk; ++i)
+      chunk.push_back(ids[i]["id"]);
     const Json saleRows = local.db.select(
-        std::string(kGafaSelect) + " WHERE g.id IN (SELECT value FROM json_each($1)) ORDER BY g.created_at, g.id",
+        std::string(kGafaSelect) +
+            " WHERE g.id IN (SELECT value FROM json_each($1)) ORDER BY g.created_at, g.id",
         Json::array({chunk.dump()}));
     for (const auto& sale : assembleGafas(local.db, saleRows)) {
       std::string montura, codigo;
@@ -146,8 +151,8 @@ int writeVentas(Local& local, const Period& p, std::string& out) {
       const domain::Cliente cliente = sale.cliente.value_or(domain::Cliente{});
       out += domain::csvLine({when(Json(sale.created_at)), text(nameOf(branches, sale.sucursal_id)),
                               text(domain::fullNameApellidoFirst(cliente.nombre, cliente.apellido)),
-                              text(cliente.dni), text(cliente.telefono), text(montura), text(codigo),
-                              money(monturaPrecio), text(lunas), money(lunasPrecio),
+                              text(cliente.dni), text(cliente.telefono), text(montura),
+                              text(codigo), money(monturaPrecio), text(lunas), money(lunasPrecio),
                               money(domain::saleTotal(sale)),
                               tracked ? money(domain::salePaid(sale)) : CsvCell{"", true},
                               tracked ? money(domain::saleBalance(sale)) : CsvCell{"", true},
@@ -172,19 +177,21 @@ int writeCobros(Local& local, const Period& p, std::string& out) {
       "ORDER BY co.created_at, co.id",
       Json::array({p.from, p.to, p.sucursalId}));
   for (const auto& r : rows) {
-    const bool annulled = r["anulado_at"].is_string() && !r["anulado_at"].get<std::string>().empty();
-    const std::string staff = r["staff_nombre"].is_string()
-                                  ? domain::joinWords(r["staff_nombre"].get<std::string>(),
-                                                      r["staff_apellido"].is_string()
-                                                          ? r["staff_apellido"].get<std::string>()
-                                                          : "")
-                                  : "";
-    out += domain::csvLine(
-        {when(r["created_at"]), text(r["sucursal"]),
-         text(domain::fullNameApellidoFirst(r["nombre"].get<std::string>(), r["apellido"].get<std::string>())),
-         text(r["dni"]), when(r["venta_at"]), text(domain::medioLabel(r["medio"].get<std::string>())),
-         money(r["monto"]), text(std::string(annulled ? "Anulado" : "Válido")),
-         annulled ? when(r["anulado_at"]) : text(std::string()), text(staff)});
+    const bool annulled =
+        r["anulado_at"].is_string() && !r["anulado_at"].get<std::string>().empty();
+    const std::string staff =
+        r["staff_nombre"].is_string()
+            ? domain::joinWords(
+                  r["staff_nombre"].get<std::string>(),
+                  r["staff_apellido"].is_string() ? r["staff_apellido"].get<std::string>() : "")
+            : "";
+    out += domain::csvLine({when(r["created_at"]), text(r["sucursal"]),
+                            text(domain::fullNameApellidoFirst(r["nombre"].get<std::string>(),
+                                                               r["apellido"].get<std::string>())),
+                            text(r["dni"]), when(r["venta_at"]),
+                            text(domain::medioLabel(r["medio"].get<std::string>())),
+                            money(r["monto"]), text(std::string(annulled ? "Anulado" : "Válido")),
+                            annulled ? when(r["anulado_at"]) : text(std::string()), text(staff)});
   }
   return static_cast<int>(rows.size());
 }
@@ -197,7 +204,8 @@ constexpr const char* kClientesSql =
     "(SELECT COUNT(*) FROM gafas g WHERE g.cliente_id = c.id) AS ventas, "
     "(SELECT COALESCE(SUM(MAX(b.saldo, 0)), 0) FROM ("
     "  SELECT ROUND("
-    "    COALESCE((SELECT SUM(gi.precio_unitario * gi.cantidad) FROM gafa_items gi WHERE gi.gafa_id = g.id), 0)"
+    "    COALESCE((SELECT SUM(gi.precio_unitario * gi.cantidad) FROM gafa_items gi WHERE "
+    "gi.gafa_id = g.id), 0)"
     "    + CASE WHEN json_type(g.lunas, '$.precio') IN ('integer', 'real') "
     "           THEN json_extract(g.lunas, '$.precio') ELSE 0 END"
     "    - COALESCE((SELECT SUM(co.monto) FROM cobros co WHERE co.gafa_id = g.id "
@@ -206,20 +214,21 @@ constexpr const char* kClientesSql =
     "FROM clientes c WHERE c.activo = 1 ORDER BY c.apellido, c.nombre, c.id";
 
 int writeClientes(Local& local, std::string& out) {
-  out += domain::csvHeader({"Apellidos", "Nombres", "DNI", "Teléfono", "Fecha de nacimiento", "Notas",
-                            "Registrado el", "Ventas", "Saldo pendiente"});
+  out += domain::csvHeader({"Apellidos", "Nombres", "DNI", "Teléfono", "Fecha de nacimiento",
+                            "Notas", "Registrado el", "Ventas", "Saldo pendiente"});
   const Json rows = local.db.select(kClientesSql);
   for (const auto& r : rows) {
-    out += domain::csvLine({text(r["apellido"]), text(r["nombre"]), text(r["dni"]), text(r["telefono"]),
-                            text(r["fecha_nacimiento"]), text(r["notas"]), when(r["created_at"]),
-                            whole(r["ventas"]), money(r["saldo"])});
+    out += domain::csvLine({text(r["apellido"]), text(r["nombre"]), text(r["dni"]),
+                            text(r["telefono"]), text(r["fecha_nacimiento"]), text(r["notas"]),
+                            when(r["created_at"]), whole(r["ventas"]), money(r["saldo"])});
   }
   return static_cast<int>(rows.size());
 }
 
 // ---- stock ----
 int writeStock(Local& local, bool withPurchasePrice, std::string& out) {
-  const Json branches = local.db.select("SELECT id, nombre FROM sucursales WHERE activo = 1 ORDER BY nombre, id");
+  const Json branches =
+      local.db.select("SELECT id, nombre FROM sucursales WHERE activo = 1 ORDER BY nombre, id");
   std::vector<std::string> header = {"Código", "Artículo", "Categoría", "Marca", "Precio"};
   if (withPurchasePrice) header.push_back("Precio de compra");
   header.push_back("Mínimo");
@@ -233,11 +242,14 @@ int writeStock(Local& local, bool withPurchasePrice, std::string& out) {
            "SELECT item_id, sucursal_id, SUM(cantidad) AS stock FROM movements "
            "WHERE reverted_at IS NULL AND reverts_id IS NULL AND sucursal_id IS NOT NULL "
            "GROUP BY item_id, sucursal_id")) {
-    stock[r["item_id"].get<std::string>()][r["sucursal_id"].get<std::string>()] = r["stock"].get<std::int64_t>();
+    stock[r["item_id"].get<std::string>()][r["sucursal_id"].get<std::string>()] =
+        r["stock"].get<std::int64_t>();
   }
   const Json items = local.db.select(
-      "SELECT i.id, i.codigo, i.nombre, c.nombre AS categoria, json_extract(i.attrs, '$.marca') AS marca, "
-      "i.precio, i.precio_compra, i.stock_minimo FROM items i JOIN categories c ON c.id = i.category_id "
+      "SELECT i.id, i.codigo, i.nombre, c.nombre AS categoria, json_extract(i.attrs, '$.marca') AS "
+      "marca, "
+      "i.precio, i.precio_compra, i.stock_minimo FROM items i JOIN categories c ON c.id = "
+      "i.category_id "
       "WHERE i.activo = 1 AND c.activo = 1 ORDER BY c.nombre, i.nombre, i.id");
   for (const auto& it : items) {
     std::vector<CsvCell> cells = {text(it["codigo"]), text(it["nombre"]), text(it["categoria"]),
@@ -266,10 +278,12 @@ int writeMovimientos(Local& local, const Period& p, std::string& out) {
   out += domain::csvHeader({"Fecha", "Sucursal", "Tipo", "Código", "Artículo", "Cantidad", "Motivo",
                             "Proveedor", "Referencia", "Estado"});
   const Json rows = local.db.select(
-      "SELECT m.created_at, s.nombre AS sucursal, m.tipo, i.codigo, i.nombre, m.cantidad, m.motivo, "
+      "SELECT m.created_at, s.nombre AS sucursal, m.tipo, i.codigo, i.nombre, m.cantidad, "
+      "m.motivo, "
       "COALESCE(pr.nombre, m.proveedor) AS proveedor, m.referencia, m.reverted_at, m.reverts_id "
       "FROM movements m LEFT JOIN items i ON i.id = m.item_id "
-      "LEFT JOIN sucursales s ON s.id = m.sucursal_id LEFT JOIN proveedores pr ON pr.id = m.proveedor_id "
+      "LEFT JOIN sucursales s ON s.id = m.sucursal_id LEFT JOIN proveedores pr ON pr.id = "
+      "m.proveedor_id "
       "WHERE m.created_at >= $1 AND m.created_at < $2 AND ($3 IS NULL OR m.sucursal_id = $3) "
       "ORDER BY m.created_at, m.id",
       Json::array({p.from, p.to, p.sucursalId}));
@@ -281,17 +295,20 @@ int writeMovimientos(Local& local, const Period& p, std::string& out) {
       estado = "Deshecho el " + when(r["reverted_at"]).value;
     }
     out += domain::csvLine({when(r["created_at"]), text(r["sucursal"]),
-                            text(domain::movementTipoLabel(r["tipo"].get<std::string>())), text(r["codigo"]),
-                            text(r["nombre"]), whole(r["cantidad"]), text(r["motivo"]), text(r["proveedor"]),
-                            text(r["referencia"]), text(estado)});
+                            text(domain::movementTipoLabel(r["tipo"].get<std::string>())),
+                            text(r["codigo"]), text(r["nombre"]), whole(r["cantidad"]),
+                            text(r["motivo"]), text(r["proveedor"]), text(r["referencia"]),
+                            text(estado)});
   }
   return static_cast<int>(rows.size());
 }
 
 }  // namespace
 
-CsvExport buildCsvExport(Local& local, const std::string& tipo, const Json& opciones, bool withPurchasePrice) {
-  if (tipo != "ventas" && tipo != "cobros" && tipo != "clientes" && tipo != "stock" && tipo != "movimientos") {
+CsvExport buildCsvExport(Local& local, const std::string& tipo, const Json& opciones,
+                         bool withPurchasePrice) {
+  if (tipo != "ventas" && tipo != "cobros" && tipo != "clientes" && tipo != "stock" &&
+      tipo != "movimientos") {
     throw domain::InvalidFieldError(kTipoExportacionDesconocido);
   }
   const Period period = readPeriod(opciones);
@@ -308,7 +325,8 @@ CsvExport buildCsvExport(Local& local, const std::string& tipo, const Json& opci
   return result;
 }
 
-Json exportCsv(Local& local, const CallContext& ctx, const std::string& tipo, const Json& opciones) {
+Json exportCsv(Local& local, const CallContext& ctx, const std::string& tipo,
+               const Json& opciones) {
   requireCapability(local, ctx, "cuenta.opticas", true);
   const bool withPurchasePrice = canSeePurchasePriceFor(local, ctx);
   // Reads only, but in one transaction so every part of the file is of the same moment.

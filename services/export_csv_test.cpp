@@ -48,7 +48,8 @@ class ExportCsvTest : public testing::LocalFixture {
 TEST_F(ExportCsvTest, SalesCarryTotalPaidAndBalanceAndThePeriodFilters) {
   clock.advance(1000);
   createCobro(local, nobody(), gafa, {{"monto", 50.5}, {"medio", "efectivo"}});
-  const Json file = exportCsv(local, nobody(), "ventas", {{"desde", "2026-03-01"}, {"hasta", "2026-03-31"}});
+  const Json file =
+      exportCsv(local, nobody(), "ventas", {{"desde", "2026-03-01"}, {"hasta", "2026-03-31"}});
   EXPECT_EQ(file["nombre"], "ventas-2026-03-01-a-2026-03-31.csv");
   EXPECT_EQ(file["filas"], 1);
   const auto rows = rowsOf(file);
@@ -80,7 +81,8 @@ TEST_F(ExportCsvTest, PatientsStockAndMovementsAndTheFormulaGuard) {
 
   const auto stock = rowsOf(exportCsv(local, nobody(), "stock"));
   ASSERT_GE(stock.size(), 2u);
-  const std::vector<std::string> header = {"Código", "Artículo", "Categoría", "Marca", "Precio", "Mínimo",
+  const std::vector<std::string> header = {"Código",       "Artículo",    "Categoría",
+                                           "Marca",        "Precio",      "Mínimo",
                                            "Stock Centro", "Stock Norte", "Stock total"};
   EXPECT_EQ(stock[0], header);  // no purchase price column: it is not shown to this caller
   EXPECT_EQ(stock[1][0], "M-52");
@@ -102,7 +104,8 @@ TEST_F(ExportCsvTest, RefusesUnknownKindsBadDatesAndNonOwners) {
       {"ventas", {{"hasta", 20260301}}},
   };
   for (const auto& [tipo, opts] : bad) {
-    EXPECT_THROW(exportCsv(local, nobody(), tipo, opts), domain::InvalidFieldError) << tipo << opts.dump();
+    EXPECT_THROW(exportCsv(local, nobody(), tipo, opts), domain::InvalidFieldError)
+        << tipo << opts.dump();
   }
   const std::string vendedor = addStaff("vendedor");
   try {

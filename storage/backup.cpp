@@ -77,7 +77,8 @@ void copyInto(sqlite3* source, const fs::path& target) {
       copyPages(source, to.get(), "No se pudo copiar la base de datos en " + target.string());
     }
     fs::rename(part, target, ec);
-    if (ec) throw DatabaseError("No se pudo guardar la copia " + target.string() + ": " + ec.message());
+    if (ec)
+      throw DatabaseError("No se pudo guardar la copia " + target.string() + ": " + ec.message());
   } catch (...) {
     removeQuietly(part);
     throw;
@@ -115,9 +116,9 @@ BackupInspection inspectBackup(const fs::path& file, const std::vector<Migration
       return result;
     }
     if (!status.unknown.empty()) {
-      result.problem = "La copia " + name + " tiene la migración " +
-                       std::to_string(status.unknown.front()) +
-                       ", que este programa no conoce: fue hecha por una versión más nueva de Zelmora";
+      result.problem =
+          "La copia " + name + " tiene la migración " + std::to_string(status.unknown.front()) +
+          ", que este programa no conoce: fue hecha por una versión más nueva de Zelmora";
       return result;
     }
     const std::string refusal = refusalMessage(status);
@@ -153,7 +154,8 @@ RestoreOutcome restoreShopDatabase(const fs::path& dataDir, const fs::path& file
   const fs::path from = fs::weakly_canonical(file, ec);
   const fs::path into = fs::weakly_canonical(outcome.database, ec2);
   if (!ec && !ec2 && from == into) {
-    throw DatabaseError("La copia " + file.string() + " es la misma base de datos que se quiere reemplazar");
+    throw DatabaseError("La copia " + file.string() +
+                        " es la misma base de datos que se quiere reemplazar");
   }
   auto source = Database::openFileReadOnly(file);
   const bool existed = fs::exists(outcome.database, ec);

@@ -37,15 +37,16 @@ void backupFile(const std::filesystem::path& sourceFile, const std::filesystem::
 
 struct BackupInspection {
   bool usable = false;
-  std::string problem;      // Spanish, empty when usable
-  std::int64_t version = 0; // highest recorded migration
+  std::string problem;                // Spanish, empty when usable
+  std::int64_t version = 0;           // highest recorded migration
   std::vector<std::int64_t> pending;  // applied at the next start of the program
 };
 
 // Whether `file` is a shop database this program can open: it has the migration
 // bookkeeping with at least the first migration, every recorded migration is one of
 // `list` with the same text, none is half applied, and SQLite's integrity check passes.
-BackupInspection inspectBackup(const std::filesystem::path& file, const std::vector<Migration>& list);
+BackupInspection inspectBackup(const std::filesystem::path& file,
+                               const std::vector<Migration>& list);
 
 struct RestoreOutcome {
   std::filesystem::path database;   // optica.db that now holds the copy

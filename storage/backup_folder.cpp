@@ -134,7 +134,8 @@ std::vector<BackupFile> listBackups(const fs::path& folder) {
     if (!at) continue;
     out.push_back(BackupFile{name, *at, entry.file_size(entryError)});
   }
-  std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) { return a.name > b.name; });
+  std::sort(out.begin(), out.end(),
+            [](const BackupFile& a, const BackupFile& b) { return a.name > b.name; });
   return out;
 }
 
@@ -151,10 +152,12 @@ BackupFile takeBackup(Database& db, const fs::path& folder, std::int64_t nowMs) 
   return file;
 }
 
-std::optional<BackupFile> takeDailyBackupIfDue(Database& db, const fs::path& folder, std::int64_t nowMs) {
+std::optional<BackupFile> takeDailyBackupIfDue(Database& db, const fs::path& folder,
+                                               std::int64_t nowMs) {
   const LocalStamp today = localStampOf(nowMs);
   for (const auto& b : listBackups(folder)) {
-    if (b.at.year == today.year && b.at.month == today.month && b.at.day == today.day) return std::nullopt;
+    if (b.at.year == today.year && b.at.month == today.month && b.at.day == today.day)
+      return std::nullopt;
   }
   return takeBackup(db, folder, nowMs);
 }

@@ -30,13 +30,14 @@ TEST(BackupRotation, KeepsTheNewestOfSevenDaysAndOfFourWeeksBeforeThem) {
   }
   names.push_back(backupFileName(LocalStamp{2026, 12, 15, 18, 30, 5}));
   names.push_back(backupFileName(LocalStamp{2026, 12, 10, 7, 0, 0}));
-  names.push_back("notas.txt");                      // not a copy: never touched
-  names.push_back("optica-2026-13-01-000000.db");    // not a valid date: not a copy
+  names.push_back("notas.txt");                    // not a copy: never touched
+  names.push_back("optica-2026-13-01-000000.db");  // not a valid date: not a copy
 
   const auto removed = backupsToRemove(names);
   std::set<std::string> kept;
   for (const auto& n : names) {
-    if (parseBackupFileName(n) && std::find(removed.begin(), removed.end(), n) == removed.end()) kept.insert(n);
+    if (parseBackupFileName(n) && std::find(removed.begin(), removed.end(), n) == removed.end())
+      kept.insert(n);
   }
   const std::set<std::string> expected = {
       // daily: 9 to 15 December, the newest of each day
@@ -52,7 +53,8 @@ TEST(BackupRotation, KeepsTheNewestOfSevenDaysAndOfFourWeeksBeforeThem) {
   EXPECT_EQ(removed.size(), names.size() - 2 - expected.size());
 
   // Few copies: nothing is removed.
-  EXPECT_TRUE(backupsToRemove({"optica-2026-12-15-090000.db", "optica-2026-12-01-090000.db"}).empty());
+  EXPECT_TRUE(
+      backupsToRemove({"optica-2026-12-15-090000.db", "optica-2026-12-01-090000.db"}).empty());
 }
 
 TEST(BackupRotation, NamesReadBackAsTheirLocalTime) {
@@ -62,8 +64,9 @@ TEST(BackupRotation, NamesReadBackAsTheirLocalTime) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->day, 7);
   EXPECT_EQ(back->second, 9);
-  for (const char* bad : {"optica-2026-03-07-080509.db.part", "optica-2026-3-07-080509.db",
-                          "copia-2026-03-07-080509.db", "optica-2026-03-07-250509.db", "../optica.db"}) {
+  for (const char* bad :
+       {"optica-2026-03-07-080509.db.part", "optica-2026-3-07-080509.db",
+        "copia-2026-03-07-080509.db", "optica-2026-03-07-250509.db", "../optica.db"}) {
     EXPECT_FALSE(parseBackupFileName(bad)) << bad;
   }
 }
@@ -74,8 +77,9 @@ TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsOneCommittedState) {
   TempDir dir;
   {
     auto db = Database::openFile(dir.file("live.db"));
-    db->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, payload TEXT); CREATE TABLE c (n INTEGER);"
-                "INSERT INTO c VALUES (0)");
+    db->execute(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, payload TEXT); CREATE TABLE c (n INTEGER);"
+        "INSERT INTO c VALUES (0)");
   }
   std::atomic<bool> stop{false};
   std::atomic<int> commits{0};
@@ -107,7 +111,8 @@ TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsOneCommittedState) {
     backupFile(dir.file("live.db"), copy);
     auto db = Database::openFileReadOnly(copy);
     EXPECT_EQ(db->select("PRAGMA integrity_check")[0]["integrity_check"], "ok");
-    const Json rows = db->select("SELECT (SELECT count(*) FROM t) AS written, (SELECT n FROM c) AS counted");
+    const Json rows =
+        db->select("SELECT (SELECT count(*) FROM t) AS written, (SELECT n FROM c) AS counted");
     EXPECT_EQ(rows[0]["written"], rows[0]["counted"]);
     EXPECT_GT(rows[0]["written"].get<int>(), 0);
   }
@@ -128,7 +133,8 @@ class RestoreTest : public ::testing::Test {
   std::filesystem::path shopCopyWith(const std::string& value) {
     TempDir other;
     auto db = testing::freshShopDatabase(other);
-    db->execute("INSERT INTO app_settings (key, value) VALUES ('marca_test', $1)", Json::array({value}));
+    db->execute("INSERT INTO app_settings (key, value) VALUES ('marca_test', $1)",
+                Json::array({value}));
     const auto file = dir.file("copia-" + value + ".db");
     backupDatabase(*db, file);
     return file;
@@ -138,13 +144,15 @@ class RestoreTest : public ::testing::Test {
 
 TEST_F(RestoreTest, ReplacesTheDatabaseAndKeepsTheOldOneAside) {
   const auto copy = shopCopyWith("restaurada");
-  const RestoreOutcome outcome = restoreShopDatabase(dir.path(), copy, shopMigrations(), "2026-12-15-100000");
+  const RestoreOutcome outcome =
+      restoreShopDatabase(dir.path(), copy, shopMigrations(), "2026-12-15-100000");
   EXPECT_EQ(marker(dir.file("optica.db")), "restaurada");
   EXPECT_EQ(outcome.keptAside, dir.file("optica-reemplazada-2026-12-15-100000.db"));
   EXPECT_EQ(marker(outcome.keptAside), "actual");
   EXPECT_TRUE(checkShopDatabase(dir.path()).sound);
   // A second restore in the same second never overwrites the first copy kept aside.
-  const RestoreOutcome again = restoreShopDatabase(dir.path(), copy, shopMigrations(), "2026-12-15-100000");
+  const RestoreOutcome again =
+      restoreShopDatabase(dir.path(), copy, shopMigrations(), "2026-12-15-100000");
   EXPECT_EQ(again.keptAside, dir.file("optica-reemplazada-2026-12-15-100000-2.db"));
   EXPECT_EQ(marker(outcome.keptAside), "actual");
 }
@@ -159,7 +167,8 @@ TEST_F(RestoreTest, RefusesFilesThatAreNotCopiesThisProgramCanOpenAndChangesNoth
       "INSERT INTO _schema_migrations (version, description, success, checksum, execution_time) "
       "VALUES (999, 'del futuro', TRUE, x'00', 1)");
   const auto edited = shopCopyWith("editada");
-  Database::openFile(edited)->execute("UPDATE _schema_migrations SET checksum = x'01' WHERE version = 5");
+  Database::openFile(edited)->execute(
+      "UPDATE _schema_migrations SET checksum = x'01' WHERE version = 5");
 
   const std::pair<std::filesystem::path, std::string> cases[] = {
       {text, "no es una base de datos"},

@@ -26,7 +26,8 @@ std::string freePath(const std::string& dir, const std::string& name) {
 
 gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
   // Only the base name of what the page suggests: never a path of its choosing.
-  gchar* base = g_path_get_basename(suggested != nullptr && *suggested != '\0' ? suggested : "zelmora");
+  gchar* base =
+      g_path_get_basename(suggested != nullptr && *suggested != '\0' ? suggested : "zelmora");
   std::string name = base;
   g_free(base);
   if (name == "." || name == G_DIR_SEPARATOR_S) name = "zelmora";
@@ -42,7 +43,8 @@ gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, g
 }
 
 void onFailed(WebKitDownload*, GError* error, gpointer) {
-  std::cerr << "Zelmora: no se pudo guardar el archivo: " << (error ? error->message : "") << std::endl;
+  std::cerr << "Zelmora: no se pudo guardar el archivo: " << (error ? error->message : "")
+            << std::endl;
 }
 
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
