@@ -36,7 +36,7 @@ export function ImportCatalogDialog({ fileName, text, onClose }: { fileName: str
 
   useEffect(() => {
     let live = true;
-    runAsActor(() => previewCatalogImport(text), { title: 'Importar catálogo' }).then(
+    runAsActor(() => previewCatalogImport(text)).then(
       (p) => live && setPreview(p),
       (e) => {
         if (!live) return;
@@ -57,7 +57,7 @@ export function ImportCatalogDialog({ fileName, text, onClose }: { fileName: str
     setImporting(true);
     setError(null);
     try {
-      const r = await runAsActor(() => importCatalogCsv(text), { title: 'Importar catálogo' });
+      const r = await runAsActor(() => importCatalogCsv(text));
       setResult(r);
       void invalidateDataLists(client);
     } catch (e) {
