@@ -59,10 +59,9 @@ test('copies, exports and the catalog import from the Datos page', async () => {
   const clientes = await downloaded(page, () => page.getByRole('button', { name: 'Clientes', exact: true }).click());
   assert.match(clientes.bytes.toString('utf8'), /^\ufeffApellidos;Nombres;DNI;/);
 
-  // Who works at this installation: the owner (else the import asks "Quién usa" first).
-  const owner = (await ipc(s.origin, 'listStaff', [{}])).find((m) => m.role === 'dueno') ?? { id: 'local-dueno' };
-  await ipc(s.origin, 'store.set', ['optica_current_staff:local-optica', owner.id]);
   await page.getByLabel('Archivo CSV del catálogo').setInputFiles({ name: 'proveedor.csv', mimeType: 'text/csv', buffer: supplierFile() });
+  // A catalog change asks who works at this installation when nobody was chosen yet.
+  await page.getByRole('dialog', { name: 'Quién usa' }).getByRole('radio').first().click();
   const dialog = page.getByRole('dialog', { name: 'Importar catálogo' });
   await dialog.getByText('2 con errores').waitFor();
   await dialog.getByText('Falta el precio').waitFor();
