@@ -9,6 +9,10 @@ import { AccountPlaceholder } from './AccountPlaceholder';
 import { ActivityGate } from './ActivityGate';
 import { VentasScreen } from '../screens/ventas/VentasScreen';
 import { ClientesScreen } from '../screens/clientes/ClientesScreen';
+import { InventarioScreen } from '../screens/inventario/InventarioScreen';
+import { CountScreen } from '../screens/inventario/CountScreen';
+import { MovimientosScreen } from '../screens/movimientos/MovimientosScreen';
+import { CatalogoScreen } from '../screens/catalogo/CatalogoScreen';
 
 export const routes: RouteObject[] = [
   {
@@ -19,9 +23,10 @@ export const routes: RouteObject[] = [
       { path: 'clientes', element: <ClientesScreen /> },
       { path: 'ventas', element: <VentasScreen /> },
       { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
-      { path: 'inventario', element: <PlaceholderScreen title="Inventario" /> },
-      { path: 'catalogo', element: <PlaceholderScreen title="Catálogo" /> },
-      { path: 'movimientos', element: <PlaceholderScreen title="Movimientos" /> },
+      { path: 'inventario', element: <InventarioScreen /> },
+      { path: 'inventario/conteo', element: <CountScreen /> },
+      { path: 'catalogo', element: <CatalogoScreen /> },
+      { path: 'movimientos', element: <MovimientosScreen /> },
       {
         path: 'cuenta',
         element: <AccountLayout />,
