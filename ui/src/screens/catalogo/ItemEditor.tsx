@@ -75,6 +75,9 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
     try {
       const saved = await runAsActor(async () => {
         const shaped = shapeAttrs(category.plantilla, attrs);
+        // Text as a person typed it may carry blanks around it; stored it would split
+        // searches and brand names.
+        for (const [k, v] of Object.entries(shaped)) if (typeof v === 'string') shaped[k] = v.trim();
         const typed = newBrand.trim();
         if ('marca' in shaped && typed !== '') {
           shaped.marca = existingBrand(marcas, typed) ?? (await createMarca(typed)).nombre;
