@@ -250,7 +250,8 @@ Item mapItem(const Json& row) {
   i.stock_minimo = number(row, "stock_minimo");
   const Json* attrs = member(row, "attrs");
   // The mark also survives a record that already carries it (the remote service's).
-  i.attrs_ilegibles = attrsUnreadable(attrs ? *attrs : kNull) || flag(row, "attrs_ilegibles", 0) == 1;
+  i.attrs_ilegibles =
+      attrsUnreadable(attrs ? *attrs : kNull) || flag(row, "attrs_ilegibles", 0) == 1;
   if (!attrsUnreadable(attrs ? *attrs : kNull)) i.attrs = parseAttrs(attrs ? *attrs : kNull);
   i.activo = flag(row, "activo", 1);
   i.created_at = text(row, "created_at");

@@ -26,7 +26,8 @@ TEST(MapItem, AttrsTextIsParsedAndUnreadableTextIsMarked) {
   EXPECT_EQ(mapItem(Json::object()).attrs, Json::object());
   // An unreadable text is neither an error nor an item without attributes: it is read
   // empty and marked, and the mark travels with the record.
-  const Item damaged = mapItem({{"id", "i1"}, {"nombre", "Estuche"}, {"attrs", "{marca: sin comillas"}});
+  const Item damaged =
+      mapItem({{"id", "i1"}, {"nombre", "Estuche"}, {"attrs", "{marca: sin comillas"}});
   EXPECT_TRUE(damaged.attrs_ilegibles);
   EXPECT_EQ(damaged.attrs, Json::object());
   EXPECT_EQ(damaged.nombre, "Estuche");

@@ -98,8 +98,9 @@ Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
   const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
   const Json* givenPlantilla = domain::member(patch, "plantilla");
   const std::optional<std::string> patchPlantilla =
-      givenPlantilla != nullptr && !givenPlantilla->is_null() ? std::optional<std::string>(plantillaOrDefault(*givenPlantilla))
-                                                              : std::nullopt;
+      givenPlantilla != nullptr && !givenPlantilla->is_null()
+          ? std::optional<std::string>(plantillaOrDefault(*givenPlantilla))
+          : std::nullopt;
 
   local.db.transaction([&] {
     const Json current = activeCategoryOrFail(local, id);

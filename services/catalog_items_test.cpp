@@ -2,9 +2,9 @@
 // stock figures per branch, and purchase prices by who is asking.
 #include "services/catalog_items.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "domain/dates.h"
 #include "domain/errors.h"
@@ -159,7 +159,9 @@ TEST_F(ItemsTest, DeleteHidesTheItemButKeepsIt) {
 TEST_F(ItemsTest, UnreadableAttributesAreKeptUntilNewOnesRepairThem) {
   const std::string id = create("cat-montura", "Aviador", {{"attrs", {{"modelo", "Aviador"}}}});
   db.execute("UPDATE items SET attrs = '{\"modelo\": \"Avia' WHERE id = $1", Json::array({id}));
-  auto stored = [&] { return db.select("SELECT attrs FROM items WHERE id = $1", Json::array({id}))[0]["attrs"]; };
+  auto stored = [&] {
+    return db.select("SELECT attrs FROM items WHERE id = $1", Json::array({id}))[0]["attrs"];
+  };
 
   const Json read = getItem(local, nobody(), id);
   EXPECT_EQ(read["attrs_ilegibles"], 1);
@@ -171,7 +173,8 @@ TEST_F(ItemsTest, UnreadableAttributesAreKeptUntilNewOnesRepairThem) {
   EXPECT_EQ(repriced["attrs_ilegibles"], 1);
   EXPECT_EQ(stored(), "{\"modelo\": \"Avia");
 
-  const Json repaired = updateItem(local, nobody(), id, {{"attrs", {{"modelo", "Aviador"}, {"color", "Oro"}}}});
+  const Json repaired =
+      updateItem(local, nobody(), id, {{"attrs", {{"modelo", "Aviador"}, {"color", "Oro"}}}});
   EXPECT_FALSE(repaired.contains("attrs_ilegibles"));
   EXPECT_EQ(repaired["attrs"]["color"], "Oro");
 
@@ -183,19 +186,26 @@ TEST_F(ItemsTest, UnreadableAttributesAreKeptUntilNewOnesRepairThem) {
 TEST_F(ItemsTest, UnknownPlantillasAreRefusedAndStoredOnesReadAsGenerico) {
   const int before = count("categories");
   for (const Json& bad : {Json("zapatos"), Json(""), Json(7)}) {
-    EXPECT_EQ(messageOf([&] { createCategory(local, nobody(), "Zapatos", bad); }), "Plantilla inválida") << bad.dump();
+    EXPECT_EQ(messageOf([&] { createCategory(local, nobody(), "Zapatos", bad); }),
+              "Plantilla inválida")
+        << bad.dump();
   }
   EXPECT_EQ(count("categories"), before);
   const std::string cat = createCategory(local, nobody(), "Cordones")["id"];
-  EXPECT_EQ(messageOf([&] { updateCategory(local, nobody(), cat, {{"plantilla", "zapatos"}}); }), "Plantilla inválida");
-  EXPECT_EQ(updateCategory(local, nobody(), cat, {{"plantilla", nullptr}})["plantilla"], "generico");
+  EXPECT_EQ(messageOf([&] {
+              updateCategory(local, nobody(), cat, {{"plantilla", "zapatos"}});
+            }),
+            "Plantilla inválida");
+  EXPECT_EQ(updateCategory(local, nobody(), cat, {{"plantilla", nullptr}})["plantilla"],
+            "generico");
 
   // A category an older version stored with a plantilla outside the vocabulary.
   db.execute("UPDATE categories SET plantilla = 'zapatos' WHERE id = $1", Json::array({cat}));
   const Json created = createItem(local, nobody(), input(cat, "Cordón negro"));
   EXPECT_EQ(created["plantilla"], "zapatos");
   const std::string id = created["id"];
-  EXPECT_EQ(db.select("SELECT tipo FROM items WHERE id = $1", Json::array({id}))[0]["tipo"], "accesorio");
+  EXPECT_EQ(db.select("SELECT tipo FROM items WHERE id = $1", Json::array({id}))[0]["tipo"],
+            "accesorio");
   EXPECT_EQ(updateItem(local, nobody(), id, {{"precio", 12}})["precio"], 12);
   EXPECT_EQ(searchItems(local, nobody(), {{"q", "Cordón"}}).size(), 1u);
 }

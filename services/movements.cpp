@@ -102,8 +102,9 @@ std::string insertMovement(Local& local, const MovementInput& input,
     if (!typed.empty()) proveedor = typed;
   }
 
-  const Json cantidad = input.fractionAllowed ? Json(domain::requireNumber(input.cantidad, kLabelCantidad))
-                                              : Json(requireQuantity(input.cantidad, kLabelCantidad));
+  const Json cantidad = input.fractionAllowed
+                            ? Json(domain::requireNumber(input.cantidad, kLabelCantidad))
+                            : Json(requireQuantity(input.cantidad, kLabelCantidad));
   if (!domain::isMovementTipo(input.tipo)) throw InvalidFieldError(kTipoMovimientoInvalido);
 
   // Both are foreign keys; a clear message instead of the engine's constraint error.
