@@ -25,6 +25,8 @@ export const SearchBox = forwardRef<HTMLInputElement, SearchBoxProps>(function S
         placeholder={placeholder}
         aria-label={label}
         autoFocus={autoFocus}
+        autoComplete="off"
+        spellCheck={false}
         onChange={(e) => onChange(e.target.value)}
       />
     </div>
