@@ -164,7 +164,7 @@ test('a negative stock counted, the count undone from the ledger; catalog refusa
   await page.goto(`${s.origin}/catalogo`);
   await heading('Catálogo');
   await page.getByRole('tab', { name: 'Categorías' }).click();
-  const del = page.getByRole('button', { name: 'Eliminar Montura' });
+  const del = page.getByRole('button', { name: 'Eliminar Montura', exact: true });
   assert.equal(await del.isDisabled(), true);
   assert.equal(await del.getAttribute('title'), 'Las categorías predeterminadas no se pueden eliminar');
 

@@ -7,7 +7,7 @@ import type { Attrs, Category, Item, Marca } from '../../domain/records';
 import { itemAttrSummary } from '../../domain/itemDisplay';
 import { FRAME_LINES, FRAME_MATERIALS, isMontura } from '../../domain/vocabulary';
 import { ATTR_LABELS, attrTemplate, shapeAttrs } from '../../domain/vocabularyHelpers';
-import { createItem, createMarca, updateItem, type ItemInput } from '../../ipc/operations';
+import { createItem, createMarca, listMarcas, updateItem, type ItemInput } from '../../ipc/operations';
 import { runAsActor } from '../../ipc/guarded';
 import { errorMessage } from '../../ipc/errors';
 import { Dialog } from '../../common/Dialog';
@@ -80,7 +80,10 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
         for (const [k, v] of Object.entries(shaped)) if (typeof v === 'string') shaped[k] = v.trim();
         const typed = newBrand.trim();
         if ('marca' in shaped && typed !== '') {
-          shaped.marca = existingBrand(marcas, typed) ?? (await createMarca(typed)).nombre;
+          // The brands as they are now: the list on screen may predate a brand added
+          // elsewhere, and creating it again would be refused.
+          const current = await listMarcas().catch(() => marcas);
+          shaped.marca = existingBrand(current, typed) ?? (await createMarca(typed)).nombre;
         }
         const name = itemName(category.plantilla, nombre, shaped);
         if (name === '') throw new Error(NOMBRE_OBLIGATORIO);
