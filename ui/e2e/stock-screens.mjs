@@ -24,8 +24,9 @@ try {
   await page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
   await call(s, 'setAllowUndo', [true]);
   await call(s, 'store.set', ['optica_current_staff:local-optica', 'local-dueno']);
-  const items = await call(s, 'searchItems', [{ limit: 50 }]);
-  await call(s, 'postMovement', [{ itemId: items[1].id, tipo: 'merma', cantidad: -3, motivo: 'Rotura' }]);
+  const sucursalId = (await call(s, 'listSucursales'))[0].id;
+  const [frame] = await call(s, 'searchItems', [{ q: '2140', sucursalId }]);
+  await call(s, 'postMovement', [{ itemId: frame.id, tipo: 'merma', cantidad: -3, motivo: 'Rotura', sucursalId }]);
   await call(s, 'createProveedor', ['Distribuidora Andina', '987654321', 'Entrega los martes']);
   await call(s, 'createProveedor', ['Laboratorio Visión', null, null]);
 
