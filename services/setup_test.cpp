@@ -2,9 +2,9 @@
 // only the owner afterwards, exactly as for renaming the shop and adding a branch.
 #include "services/setup.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "domain/errors.h"
 #include "services/settings.h"
@@ -43,13 +43,18 @@ class SetupGuard : public LocalFixture {
   };
   Shop committed() {
     auto other = reopen();
-    return Shop{other->select("SELECT value FROM app_settings WHERE key = 'optica_nombre'")[0]["value"],
-                other->select("SELECT COUNT(*) AS n FROM sucursales WHERE activo = 1")[0]["n"].get<int>(),
-                local.activeSucursalId.value_or("")};
+    return Shop{
+        other->select("SELECT value FROM app_settings WHERE key = 'optica_nombre'")[0]["value"],
+        other->select("SELECT COUNT(*) AS n FROM sucursales WHERE activo = 1")[0]["n"].get<int>(),
+        local.activeSucursalId.value_or("")};
   }
 
-  static Json again() { return {{"opticaNombre", "Otra"}, {"sucursalNombre", "Norte"}, {"withDemo", false}}; }
-  static Json againAsOptica() { return {{"nombre", "Otra"}, {"sucursalNombre", "Norte"}, {"withDemo", false}}; }
+  static Json again() {
+    return {{"opticaNombre", "Otra"}, {"sucursalNombre", "Norte"}, {"withDemo", false}};
+  }
+  static Json againAsOptica() {
+    return {{"nombre", "Otra"}, {"sucursalNombre", "Norte"}, {"withDemo", false}};
+  }
 
   std::string owner, seller, firstBranch;
 };
@@ -62,11 +67,13 @@ TEST_F(SetupGuard, AfterSetUpOnlyTheOwnerRenamesTheShopOrAddsABranch) {
     const char* refused;  // "" when allowed
   };
   const Case cases[] = {
-      {"PINs off, a salesperson chosen", false, [&] { return as(seller); }, "403 Requiere PIN de dueño"},
+      {"PINs off, a salesperson chosen", false, [&] { return as(seller); },
+       "403 Requiere PIN de dueño"},
       {"PINs on, nobody", true, [] { return nobody(); }, "403 Requiere PIN de dueño"},
       {"PINs on, the owner with his PIN but no elevation", true, [&] { return as(owner, "1234"); },
        "403 Requiere PIN de dueño"},
-      {"PINs on, a made-up token", true, [] { return withToken("local-elev-x"); }, "403 Requiere PIN de dueño"},
+      {"PINs on, a made-up token", true, [] { return withToken("local-elev-x"); },
+       "403 Requiere PIN de dueño"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +95,8 @@ TEST_F(SetupGuard, TheOwnerMayStillRunItAsBefore) {
   EXPECT_EQ(completeSetup(local, nobody(), again())["nombre"], "Norte");
   setPinRequired(true);
   const CallContext elevated = elevatedOwner(owner, "1234");
-  const Json result = createOptica(local, elevated, {{"nombre", "Óptica Luna"}, {"sucursalNombre", "Sur"}});
+  const Json result =
+      createOptica(local, elevated, {{"nombre", "Óptica Luna"}, {"sucursalNombre", "Sur"}});
   EXPECT_EQ(result["optica"]["nombre"], "Óptica Luna");
   EXPECT_EQ(result["sucursal"]["nombre"], "Sur");
   const Shop shop = committed();
@@ -102,7 +110,8 @@ TEST(SetupBeforeAnyBranch, TheWizardNeedsNoOneEvenWithPinsOn) {
   initDb(h.local);
   h.addOwner("1234");
   h.setPinRequired(true);
-  const Json branch = completeSetup(h.local, h.nobody(), {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Centro"}});
+  const Json branch = completeSetup(h.local, h.nobody(),
+                                    {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Centro"}});
   EXPECT_EQ(branch["nombre"], "Centro");
   EXPECT_EQ(hasSetup(h.local), true);
 }
