@@ -22,6 +22,7 @@ function account(path: string, extra: Record<string, FakeHandler> = {}, opts: { 
 describe('account layout', () => {
   it('lists the six pages, marks "Cuenta" only on /cuenta, and "Volver" returns to the last screen', async () => {
     account('/clientes');
+    await shopReady();
     await heading('Clientes');
     fireEvent.click(screen.getByRole('button', { name: 'Cuenta' }));
     await heading('Cuenta');
@@ -37,6 +38,7 @@ describe('account layout', () => {
 
   it('shows no placeholder text on any account page', async () => {
     account('/cuenta/personal', { listAudit: [] });
+    await shopReady();
     await screen.findByText('Deshacer');
     for (const name of ['Cuenta', 'Actividad', 'Óptica', 'Sucursales', 'Apariencia']) {
       fireEvent.click(within(screen.getByRole('navigation', { name: 'Ajustes' })).getByRole('link', { name }));
