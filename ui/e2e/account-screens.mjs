@@ -38,9 +38,9 @@ try {
     await page.getByRole('button', { name: 'Cerrar sesión' }).waitFor();
     await shot(`${id}-home`);
     await nav('Personal');
-    await page.getByRole('generic', { name: 'Equipo' }).waitFor();
+    await page.getByRole('group', { name: 'Equipo' }).waitFor();
     await shot(`${id}-personal`);
-    await page.getByRole('generic', { name: 'Equipo' }).getByRole('button', { name: /Ana Díaz/ }).click();
+    await page.getByRole('group', { name: 'Equipo' }).getByRole('button', { name: /Ana Díaz/ }).click();
     let d = page.getByRole('dialog', { name: 'Ana Díaz Paredes' });
     await d.waitFor();
     await shot(`${id}-persona-datos`);
@@ -83,7 +83,7 @@ try {
   // The stacked layout of a narrow window, and a path that matches no screen.
   await page.setViewportSize({ width: 900, height: 700 });
   await nav('Personal');
-  await page.getByRole('generic', { name: 'Equipo' }).waitFor();
+  await page.getByRole('group', { name: 'Equipo' }).waitFor();
   await shot('narrow-personal');
   await page.goto(`${s.origin}/no-existe`);
   await page.getByRole('heading', { level: 1, name: 'Página no encontrada' }).waitFor();

@@ -21,7 +21,7 @@ after(async () => {
 const h1 = (page, name) => page.getByRole('heading', { level: 1, name }).waitFor();
 const settings = (page, name) => page.getByRole('navigation', { name: 'Ajustes' }).getByRole('link', { name }).click();
 const brand = (page, branch) => page.getByRole('button', { name: `Óptica Sol, sucursal ${branch}` }).waitFor();
-const team = (page) => page.getByRole('generic', { name: 'Equipo' });
+const team = (page) => page.getByRole('group', { name: 'Equipo' });
 
 async function chooseWho(page, name) {
   await page.locator('.actor-btn').click();
@@ -39,6 +39,19 @@ async function newMember(page, { apellido, nombre, pin }) {
   await d.getByLabel('PIN', { exact: true }).pressSequentially(pin);
   await d.getByRole('button', { name: 'Crear' }).click();
   await page.getByText('Persona creada').waitFor();
+  await d.waitFor({ state: 'detached' });
+}
+
+// Opens a new sale for Jorge Mamani up to the frame step, waits for `text` there and
+// closes the dialog without saving.
+async function framesForMamani(page, text) {
+  await page.getByRole('button', { name: 'Nueva venta' }).click();
+  const d = page.getByRole('dialog', { name: 'Nueva venta' });
+  await d.getByLabel('Buscar cliente existente').fill('Mamani');
+  await d.getByRole('button', { name: /Jorge Mamani/ }).click();
+  await d.getByRole('button', { name: 'Continuar' }).click();
+  await d.getByText(text).first().waitFor();
+  await d.getByRole('button', { name: 'Cerrar' }).click();
   await d.waitFor({ state: 'detached' });
 }
 
@@ -103,8 +116,8 @@ test('staff, activity, branches and theme without PINs', async () => {
   assert.equal(new URL(page.url()).searchParams.get('staff'), null);
   await page.getByRole('dialog', { name: 'Ana Díaz' }).getByRole('button', { name: 'Cancelar' }).click();
 
-  // A new branch becomes the active one; deleting it makes Centro active again and
-  // the sales list is read for Centro.
+  // A new branch becomes the active one; deleting it makes Centro active again, and
+  // the frames in stock are read for Centro.
   await settings(page, 'Sucursales');
   assert.equal(await page.getByRole('button', { name: 'Eliminar Centro' }).isDisabled(), true);
   await page.getByRole('button', { name: 'Nueva sucursal' }).click();
@@ -115,7 +128,7 @@ test('staff, activity, branches and theme without PINs', async () => {
   await brand(page, 'Norte');
   await page.getByRole('button', { name: 'Volver' }).click();
   await h1(page, 'Ventas');
-  await page.getByText('Sin ventas.').waitFor();
+  await framesForMamani(page, 'No hay monturas con stock en esta sucursal.');
   await page.getByRole('button', { name: 'Cuenta' }).click();
   await settings(page, 'Sucursales');
   await page.getByRole('button', { name: 'Eliminar Norte' }).click();
@@ -125,7 +138,7 @@ test('staff, activity, branches and theme without PINs', async () => {
   assert.equal(await page.getByRole('button', { name: 'Eliminar Centro' }).isDisabled(), true);
   assert.equal(await page.getByRole('button', { name: 'Eliminar Centro' }).getAttribute('title'), 'Debe quedar al menos una sucursal');
   await page.getByRole('button', { name: 'Volver' }).click();
-  await page.waitForFunction(() => document.querySelectorAll('.sale-row').length === 4);
+  await framesForMamani(page, 'Ray-Ban 2140 Negro');
 
   // The theme is stored and the next start shows it.
   await page.getByRole('button', { name: 'Cuenta' }).click();

@@ -9,7 +9,9 @@ import { Dialog } from '../../common/Dialog';
 import { ErrorLine } from '../../common/ErrorLine';
 import { PinInput } from '../../common/PinInput';
 
-export function OwnerPinDialog({ onClose, onDone }: { onClose: () => void; onDone: () => void }) {
+// `onPinStored` runs as soon as the PIN is stored, even when turning PINs on fails
+// afterwards, so the page knows the owner has a PIN from then on.
+export function OwnerPinDialog({ onClose, onPinStored, onDone }: { onClose: () => void; onPinStored: () => void; onDone: () => void }) {
   const shop = useSucursal();
   const [pin, setPin] = useState('');
   const [repeat, setRepeat] = useState('');
@@ -26,6 +28,7 @@ export function OwnerPinDialog({ onClose, onDone }: { onClose: () => void; onDon
     setError(null);
     try {
       await ops.setOwnPin(pin, null);
+      onPinStored();
       await shop.setRequirePin(true);
       onDone();
     } catch (e) {

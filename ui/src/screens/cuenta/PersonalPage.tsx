@@ -176,7 +176,7 @@ export function PersonalPage() {
           ) : shown.length === 0 ? (
             <p className="list-empty muted card-empty">{staff.length === 0 ? 'Todavía no hay personal.' : 'Nadie coincide.'}</p>
           ) : (
-            <div className="staff-list" aria-label="Equipo">
+            <div className="staff-list" role="group" aria-label="Equipo">
               {shown.map((s) => (
                 <StaffRow key={s.id} member={s} pinRequired={shop.requirePin} onOpen={() => openPerson(s)} />
               ))}
@@ -198,10 +198,10 @@ export function PersonalPage() {
       {open?.kind === 'ownerPin' && (
         <OwnerPinDialog
           onClose={() => setOpen(null)}
+          onPinStored={() => void invalidateStaff()}
           onDone={() => {
             setOpen(null);
             setNotice('Confirmación con PIN activada');
-            void invalidateStaff();
           }}
         />
       )}

@@ -91,12 +91,12 @@ describe('switches', () => {
 describe('team list', () => {
   it('shows role and state, filters by state and by the search rule', async () => {
     await personal({ pin: true, list: [{ ...rosa, has_pin: true }, luis, carmen, pedro] });
-    const team = await screen.findByRole('generic', { name: 'Equipo' });
+    const team = await screen.findByRole('group', { name: 'Equipo' });
     expect(within(team).getAllByRole('button').map((b) => b.textContent)).toEqual([
       'Rosa Quispe HuamánAdministrador', 'Luis PazVendedor', 'Carmen RojasOptómetra', 'Pedro SotoVendedor · Desactivada',
     ]);
     fireEvent.click(within(screen.getByRole('tablist', { name: 'Estado del personal' })).getByRole('tab', { name: 'Desactivadas' }));
-    await waitFor(() => expect(within(screen.getByRole('generic', { name: 'Equipo' })).getAllByRole('button')).toHaveLength(1));
+    await waitFor(() => expect(within(screen.getByRole('group', { name: 'Equipo' })).getAllByRole('button')).toHaveLength(1));
     fireEvent.change(screen.getByLabelText('Buscar personal'), { target: { value: 'luis' } });
     expect(await screen.findByText('Nadie coincide.')).toBeTruthy();
   });
@@ -153,7 +153,7 @@ describe('person dialog', () => {
 
   it('the owner has neither "Activo" nor "Eliminar", and reads "Administrador" while PINs are required', async () => {
     await personal({ pin: true, list: [{ ...rosa, has_pin: true }, luis] });
-    fireEvent.click(within(await screen.findByRole('generic', { name: 'Equipo' })).getByRole('button', { name: /Rosa Quispe Huamán/ }));
+    fireEvent.click(within(await screen.findByRole('group', { name: 'Equipo' })).getByRole('button', { name: /Rosa Quispe Huamán/ }));
     const dialog = await screen.findByRole('dialog', { name: 'Rosa Quispe Huamán' });
     expect(within(dialog).queryByRole('switch')).toBeNull();
     fireEvent.click(within(dialog).getByRole('tab', { name: 'Acceso' }));
