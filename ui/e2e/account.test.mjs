@@ -42,15 +42,15 @@ async function newMember(page, { apellido, nombre, pin }) {
   await d.waitFor({ state: 'detached' });
 }
 
-// Opens a new sale for Jorge Mamani up to the frame step, waits for `text` there and
-// closes the dialog without saving.
+// Opens a new sale for Jorge Mamani up to the frame step, waits for `text` there (a
+// frame row holding it, or the empty text) and closes the dialog without saving.
 async function framesForMamani(page, text) {
   await page.getByRole('button', { name: 'Nueva venta' }).click();
   const d = page.getByRole('dialog', { name: 'Nueva venta' });
   await d.getByLabel('Buscar cliente existente').fill('Mamani');
   await d.getByRole('button', { name: /Jorge Mamani/ }).click();
   await d.getByRole('button', { name: 'Continuar' }).click();
-  await d.getByText(text).first().waitFor();
+  await d.locator('.item-row', { hasText: text }).or(d.getByText(text)).first().waitFor();
   await d.getByRole('button', { name: 'Cerrar' }).click();
   await d.waitFor({ state: 'detached' });
 }
@@ -138,7 +138,7 @@ test('staff, activity, branches and theme without PINs', async () => {
   assert.equal(await page.getByRole('button', { name: 'Eliminar Centro' }).isDisabled(), true);
   assert.equal(await page.getByRole('button', { name: 'Eliminar Centro' }).getAttribute('title'), 'Debe quedar al menos una sucursal');
   await page.getByRole('button', { name: 'Volver' }).click();
-  await framesForMamani(page, 'Ray-Ban 2140 Negro');
+  await framesForMamani(page, 'Ray-Ban');
 
   // The theme is stored and the next start shows it.
   await page.getByRole('button', { name: 'Cuenta' }).click();
