@@ -257,8 +257,9 @@ test('signing out of the multi-shop mode returns to the login and forgets the se
     const logout = service.requests.filter((r) => r.method === 'POST' && r.path === '/auth/logout');
     assert.equal(logout.length, 1);
     assert.equal(logout[0].authorization, 'Bearer sesion-1');
-    assert.equal(await ipc(server.origin, 'store.get', ['optica_session']), null);
     assert.equal(await ipc(server.origin, 'store.get', ['active_optica_id']), null);
+    // The session token never reaches the page; that it is gone shows in the next start,
+    // which asks the service nothing (with a token it would read /me).
     const before = service.requests.length;
     await page.reload();
     await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
