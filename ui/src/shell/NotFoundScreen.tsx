@@ -9,12 +9,14 @@ export function NotFoundScreen() {
       <div className="screen-head">
         <h1 id="screen-title">Página no encontrada</h1>
       </div>
-      <p className="muted not-found-text">
-        La dirección <code>{pathname}</code> no corresponde a ninguna pantalla del programa.
-      </p>
-      <p>
-        <Link to="/ventas">Ir a Ventas</Link>
-      </p>
+      <div className="not-found">
+        <p className="muted">
+          La dirección <code>{pathname}</code> no corresponde a ninguna pantalla del programa.
+        </p>
+        <p>
+          <Link to="/ventas">Ir a Ventas</Link>
+        </p>
+      </div>
     </section>
   );
 }
