@@ -20,14 +20,14 @@ function account(path: string, extra: Record<string, FakeHandler> = {}, opts: { 
 }
 
 describe('account layout', () => {
-  it('lists the six pages, marks "Cuenta" only on /cuenta, and "Volver" returns to the last screen', async () => {
+  it('lists the seven pages, marks "Cuenta" only on /cuenta, and "Volver" returns to the last screen', async () => {
     account('/clientes');
     await shopReady();
     await heading('Clientes');
     fireEvent.click(screen.getByRole('button', { name: 'Cuenta' }));
     await heading('Cuenta');
     const nav = screen.getByRole('navigation', { name: 'Ajustes' });
-    expect(within(nav).getAllByRole('link').map((a) => a.textContent)).toEqual(['Cuenta', 'Personal', 'Actividad', 'Óptica', 'Sucursales', 'Apariencia']);
+    expect(within(nav).getAllByRole('link').map((a) => a.textContent)).toEqual(['Cuenta', 'Personal', 'Actividad', 'Óptica', 'Sucursales', 'Apariencia', 'Datos']);
     expect(within(nav).getByRole('link', { name: 'Cuenta' }).getAttribute('aria-current')).toBe('page');
     fireEvent.click(within(nav).getByRole('link', { name: 'Sucursales' }));
     await heading('Sucursales');
