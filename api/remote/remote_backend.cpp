@@ -18,6 +18,7 @@ RemoteBackend::RemoteBackend(std::string baseUrl, storage::ClientStore& store,
   addRemoteCatalogOperations(table_);
   addRemoteSalesOperations(table_);
   addRemoteStaffOperations(table_);
+  addRemoteDataOperations(table_);
 }
 
 Json RemoteBackend::call(std::string_view name, const Json& args, const CallContext& ctx) {

@@ -69,6 +69,7 @@ void addRemoteSessionOperations(RemoteTable& table);
 void addRemoteCatalogOperations(RemoteTable& table);
 void addRemoteSalesOperations(RemoteTable& table);
 void addRemoteStaffOperations(RemoteTable& table);
+void addRemoteDataOperations(RemoteTable& table);
 
 // Payload helpers shared by the tables.
 Json payloadOrNull(const std::optional<Json>& payload);
