@@ -17,9 +17,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <limits>
-#include <iostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -39,10 +39,14 @@ using testing::Json;
 
 // Texts that must never reach the page: they would mean an engine or library message,
 // a file path or a statement went out as the answer.
-const char* const kLeaks[] = {"sqlite", "SQLITE", "SELECT ", "INSERT ", "UPDATE ", "DELETE ",
-                              "no such", "constraint failed", "syntax error", "datatype",
-                              "[json.exception", "/tmp/", "optica.db", "database is locked",
-                              "pin_hash", "LIKE or GLOB"};
+const char* const kLeaks[] = {"sqlite",          "SQLITE",
+                              "SELECT ",         "INSERT ",
+                              "UPDATE ",         "DELETE ",
+                              "no such",         "constraint failed",
+                              "syntax error",    "datatype",
+                              "[json.exception", "/tmp/",
+                              "optica.db",       "database is locked",
+                              "pin_hash",        "LIKE or GLOB"};
 
 class Generator {
  public:
@@ -50,68 +54,186 @@ class Generator {
 
   void addId(const std::string& id) { ids_.push_back(id); }
 
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
   bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
 
   std::string name() {
     const auto& names = operationNames();
-    static const char* const kHost[] = {"store.get", "store.set", "store.remove",
-                                        "store.clearSignedInState", "boot.decide",
-                                        "backend.state", "backend.useLocal", "backend.useRemote"};
+    static const char* const kHost[] = {
+        "store.get",   "store.set",     "store.remove",     "store.clearSignedInState",
+        "boot.decide", "backend.state", "backend.useLocal", "backend.useRemote"};
     switch (pick(20)) {
-      case 0: return kHost[pick(std::size(kHost))];
-      case 1: return text();
-      default: return std::string(names[pick(names.size())]);
+      case 0:
+        return kHost[pick(std::size(kHost))];
+      case 1:
+        return text();
+      default:
+        return std::string(names[pick(names.size())]);
     }
   }
 
   std::string text() {
-    static const char* const kTexts[] = {
-        "", " ", "Lucía", "Ñandú Pérez", "12345678", "987654321", "1234", "0000", "dueno",
-        "vendedor", "optometra", "montura", "ingreso", "salida_venta", "ajuste", "efectivo",
-        "yape", "pendiente", "all", "recent_stock", "2026-03-10", "2026-02-30",
-        "2026-03-10T15:00:00.000Z", "'; DROP TABLE items; --", "' OR '1'='1", "%", "_", "%_%",
-        "\\", "\"", "$1", "?", "NULL", "null", "NaN", "Infinity", "-0", "1e999", "local-dueno",
-        "local-optica", "cat-montura", "cat-lente", "optica_theme", "optica_session",
-        "optica_current_staff:local-optica", "optica_current_staff:", "active_sucursal_id",
-        "local-elev-00000000-0000-4000-8000-000000000000", "\u202e\u0000x", "💥", "../../etc/passwd"};
+    static const char* const kTexts[] = {"",
+                                         " ",
+                                         "Lucía",
+                                         "Ñandú Pérez",
+                                         "12345678",
+                                         "987654321",
+                                         "1234",
+                                         "0000",
+                                         "dueno",
+                                         "vendedor",
+                                         "optometra",
+                                         "montura",
+                                         "ingreso",
+                                         "salida_venta",
+                                         "ajuste",
+                                         "efectivo",
+                                         "yape",
+                                         "pendiente",
+                                         "all",
+                                         "recent_stock",
+                                         "2026-03-10",
+                                         "2026-02-30",
+                                         "2026-03-10T15:00:00.000Z",
+                                         "'; DROP TABLE items; --",
+                                         "' OR '1'='1",
+                                         "%",
+                                         "_",
+                                         "%_%",
+                                         "\\",
+                                         "\"",
+                                         "$1",
+                                         "?",
+                                         "NULL",
+                                         "null",
+                                         "NaN",
+                                         "Infinity",
+                                         "-0",
+                                         "1e999",
+                                         "local-dueno",
+                                         "local-optica",
+                                         "cat-montura",
+                                         "cat-lente",
+                                         "optica_theme",
+                                         "optica_session",
+                                         "optica_current_staff:local-optica",
+                                         "optica_current_staff:",
+                                         "active_sucursal_id",
+                                         "local-elev-00000000-0000-4000-8000-000000000000",
+                                         "\u202e\u0000x",
+                                         "💥",
+                                         "../../etc/passwd"};
     switch (pick(10)) {
-      case 0: return std::string(1 + pick(3) * 20000, "aZ%_ñ'"[pick(6)]);
+      case 0:
+        return std::string(1 + pick(3) * 20000, "aZ%_ñ'"[pick(6)]);
       case 1:
       case 2:
         if (!ids_.empty()) return ids_[pick(ids_.size())];
         [[fallthrough]];
-      default: return kTexts[pick(std::size(kTexts))];
+      default:
+        return kTexts[pick(std::size(kTexts))];
     }
   }
 
   Json number() {
-    static const double kNumbers[] = {0, 1, -1, 2, 0.5, 1.005, -3, 100, 1000, 1e15, 1e308,
-                                      -1e308, 4.9e-324, 2147483648.0, 9007199254740993.0};
+    static const double kNumbers[] = {0,
+                                      1,
+                                      -1,
+                                      2,
+                                      0.5,
+                                      1.005,
+                                      -3,
+                                      100,
+                                      1000,
+                                      1e15,
+                                      1e308,
+                                      -1e308,
+                                      4.9e-324,
+                                      2147483648.0,
+                                      9007199254740993.0};
     switch (pick(6)) {
-      case 0: return Json(std::numeric_limits<std::int64_t>::max());
-      case 1: return Json(std::numeric_limits<std::int64_t>::min());
-      case 2: return Json(std::numeric_limits<std::uint64_t>::max());
-      default: return Json(kNumbers[pick(std::size(kNumbers))]);
+      case 0:
+        return Json(std::numeric_limits<std::int64_t>::max());
+      case 1:
+        return Json(std::numeric_limits<std::int64_t>::min());
+      case 2:
+        return Json(std::numeric_limits<std::uint64_t>::max());
+      default:
+        return Json(kNumbers[pick(std::size(kNumbers))]);
     }
   }
 
   Json value(int depth) {
-    static const char* const kKeys[] = {
-        "nombre", "apellido", "telefono", "dni", "notas", "fechaNacimiento", "id", "itemId",
-        "clienteId", "items", "cantidad", "rx", "lunas", "od", "oi", "esfera", "cilindro", "eje",
-        "adicion", "tipo_foco", "material", "precio", "precio_compra", "cobro", "monto", "medio",
-        "limit", "q", "from", "to", "tipo", "sucursalId", "categoryId", "plantilla", "plantillas",
-        "attrs", "marca", "codigo", "stock_min", "activo", "role", "pin", "currentPin", "staffId",
-        "includeInactive", "stocked", "sort", "opticaNombre", "sucursalNombre", "withDemo",
-        "proveedorId", "motivo", "estado", "ajustes", "kind", "__proto__"};
+    static const char* const kKeys[] = {"nombre",
+                                        "apellido",
+                                        "telefono",
+                                        "dni",
+                                        "notas",
+                                        "fechaNacimiento",
+                                        "id",
+                                        "itemId",
+                                        "clienteId",
+                                        "items",
+                                        "cantidad",
+                                        "rx",
+                                        "lunas",
+                                        "od",
+                                        "oi",
+                                        "esfera",
+                                        "cilindro",
+                                        "eje",
+                                        "adicion",
+                                        "tipo_foco",
+                                        "material",
+                                        "precio",
+                                        "precio_compra",
+                                        "cobro",
+                                        "monto",
+                                        "medio",
+                                        "limit",
+                                        "q",
+                                        "from",
+                                        "to",
+                                        "tipo",
+                                        "sucursalId",
+                                        "categoryId",
+                                        "plantilla",
+                                        "plantillas",
+                                        "attrs",
+                                        "marca",
+                                        "codigo",
+                                        "stock_min",
+                                        "activo",
+                                        "role",
+                                        "pin",
+                                        "currentPin",
+                                        "staffId",
+                                        "includeInactive",
+                                        "stocked",
+                                        "sort",
+                                        "opticaNombre",
+                                        "sucursalNombre",
+                                        "withDemo",
+                                        "proveedorId",
+                                        "motivo",
+                                        "estado",
+                                        "ajustes",
+                                        "kind",
+                                        "__proto__"};
     const std::size_t kinds = depth > 6 ? 5 : 8;
     switch (pick(kinds)) {
-      case 0: return Json();
-      case 1: return Json(chance(50));
+      case 0:
+        return Json();
+      case 1:
+        return Json(chance(50));
       case 2:
-      case 3: return number();
-      case 4: return Json(text());
+      case 3:
+        return number();
+      case 4:
+        return Json(text());
       case 5: {
         Json a = Json::array();
         for (std::size_t i = pick(5); i > 0; --i) a.push_back(value(depth + 1));
@@ -119,7 +241,8 @@ class Generator {
       }
       default: {
         Json o = Json::object();
-        for (std::size_t i = pick(7); i > 0; --i) o[kKeys[pick(std::size(kKeys))]] = value(depth + 1);
+        for (std::size_t i = pick(7); i > 0; --i)
+          o[kKeys[pick(std::size(kKeys))]] = value(depth + 1);
         return o;
       }
     }
@@ -175,7 +298,8 @@ unsigned envNumber(const char* name, unsigned fallback) {
 std::string shopContents(storage::Database& db) {
   std::ostringstream out;
   const Json tables = db.select(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY "
+      "name");
   for (const Json& t : tables) {
     const std::string name = t["name"].get<std::string>();
     // Table names come from the schema itself, never from a caller.
@@ -272,8 +396,8 @@ TEST(DispatcherFuzz, HostileCallsGetEnvelopesAndChangeNothingWhenRefused) {
     namesSeen.insert(name);
     const std::string answerText = app.raw(name, body);
     const Json answer = Json::parse(answerText, nullptr, false);
-    const std::string where = "seed " + std::to_string(seed) + " call " + std::to_string(i) +
-                              " " + name.substr(0, 60) + " " + body.substr(0, 300);
+    const std::string where = "seed " + std::to_string(seed) + " call " + std::to_string(i) + " " +
+                              name.substr(0, 60) + " " + body.substr(0, 300);
     if (!answer.is_object() || answer.contains("data") == answer.contains("error")) {
       ++malformed;
       ADD_FAILURE() << "not an envelope: " << answerText.substr(0, 300) << "\n  " << where;
@@ -296,7 +420,8 @@ TEST(DispatcherFuzz, HostileCallsGetEnvelopesAndChangeNothingWhenRefused) {
       for (const char* leak : kLeaks) {
         if (message.find(leak) != std::string::npos) {
           ++leaks;
-          ADD_FAILURE() << "leaked \"" << leak << "\": " << message.substr(0, 200) << "\n  " << where;
+          ADD_FAILURE() << "leaked \"" << leak << "\": " << message.substr(0, 200) << "\n  "
+                        << where;
         }
       }
     }
@@ -310,8 +435,9 @@ TEST(DispatcherFuzz, HostileCallsGetEnvelopesAndChangeNothingWhenRefused) {
       }
       contents = std::move(after);
       // New records become ids the next calls may name.
-      for (const Json& r : reader->select("SELECT id FROM clientes UNION ALL SELECT id FROM gafas"
-                                          " UNION ALL SELECT id FROM movements ORDER BY 1 DESC LIMIT 5")) {
+      for (const Json& r :
+           reader->select("SELECT id FROM clientes UNION ALL SELECT id FROM gafas"
+                          " UNION ALL SELECT id FROM movements ORDER BY 1 DESC LIMIT 5")) {
         gen.addId(r["id"].get<std::string>());
       }
     }

@@ -10,7 +10,8 @@
 namespace zelmora::domain {
 namespace {
 
-std::string nested(std::size_t levels, const std::string& open = "[", const std::string& close = "]") {
+std::string nested(std::size_t levels, const std::string& open = "[",
+                   const std::string& close = "]") {
   std::string text;
   for (std::size_t i = 0; i < levels; ++i) text += open;
   for (std::size_t i = 0; i < levels; ++i) text += close;
@@ -20,10 +21,10 @@ std::string nested(std::size_t levels, const std::string& open = "[", const std:
 TEST(JsonDepth, CountsBracketsOutsideStringsOnly) {
   EXPECT_EQ(jsonDepth(""), 0u);
   EXPECT_EQ(jsonDepth("3"), 0u);
-  EXPECT_EQ(jsonDepth(R"({"a": [1, {"b": []}]})"), 3u);
+  EXPECT_EQ(jsonDepth(R"({"a": [1, {"b": []}]})"), 4u);
   EXPECT_EQ(jsonDepth(R"(["[[[[", "\"[[[", {}])"), 2u);
-  EXPECT_EQ(jsonDepth(R"(["\\", [[]]])"), 3u);  // an escaped backslash ends before the quote
-  EXPECT_EQ(jsonDepth("]]]]"), 0u);               // not JSON, still measured without harm
+  EXPECT_EQ(jsonDepth(R"(["\\", [[]]])"), 3u);   // an escaped backslash ends before the quote
+  EXPECT_EQ(jsonDepth("]]]]"), 0u);              // not JSON, still measured without harm
   EXPECT_EQ(jsonDepth(nested(500), 100), 101u);  // stops as soon as the limit is passed
 }
 

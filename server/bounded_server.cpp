@@ -59,9 +59,7 @@ class DeadlineStream final : public httplib::Stream {
   void startRequest(Clock::time_point deadline) { deadline_ = deadline; }
   bool hasBuffered() const { return begin_ < end_; }
 
-  bool is_readable() const override {
-    return hasBuffered() || waitFor(sock_, POLLIN, readWait());
-  }
+  bool is_readable() const override { return hasBuffered() || waitFor(sock_, POLLIN, readWait()); }
   bool is_writable() const override { return waitFor(sock_, POLLOUT, limits_.ioTimeout); }
 
   ssize_t read(char* ptr, size_t size) override {
@@ -127,7 +125,8 @@ BoundedServer::BoundedServer(ConnectionLimits limits, std::size_t maxThreads) : 
 bool BoundedServer::process_and_close_socket(socket_t sock) {
   DeadlineStream stream(sock, limits_);
   bool ok = true;
-  auto deadline = Clock::now() + limits_.requestTimeout;  // the first request's clock runs from accept
+  auto deadline =
+      Clock::now() + limits_.requestTimeout;  // the first request's clock runs from accept
   for (std::size_t served = 0; served < limits_.maxRequestsPerConnection; ++served) {
     if (svr_sock_ == INVALID_SOCKET) break;  // stopping
     if (served > 0) {

@@ -14,10 +14,10 @@
 // Thread-safety: as httplib::Server.
 #pragma once
 
+#include <httplib.h>
+
 #include <chrono>
 #include <cstddef>
-
-#include <httplib.h>
 
 #include "server/connection_pool.h"
 

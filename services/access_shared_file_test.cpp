@@ -2,6 +2,8 @@
 // connection with its own service state, as another program would have) and a fresh
 // process that has not read anything yet must both decide on the stored switch, and a
 // run of wrong PINs from both sides must lock the member exactly as one process does.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -9,8 +11,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "domain/errors.h"
 #include "services/access.h"
@@ -28,7 +28,9 @@ using testing::LocalFixture;
 // service state, never told about anything this one does.
 struct OtherProcess {
   explicit OtherProcess(const testing::LocalHarness& shop)
-      : db(shop.reopen()), store(storage::ClientStore::inMemory()), clock(testing::kStartMs),
+      : db(shop.reopen()),
+        store(storage::ClientStore::inMemory()),
+        clock(testing::kStartMs),
         local(*db, *store, clock) {}
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<storage::ClientStore> store;
@@ -60,7 +62,10 @@ TEST_F(SharedShopFile, AFreshProcessHonoursTheStoredSwitchFromItsFirstCall) {
             "401 Confirma quién registra");
   EXPECT_EQ(outcome([&] { setOpticaNombre(fresh.local, none, "Otra"); }),
             "403 Requiere PIN de dueño");
-  EXPECT_EQ(outcome([&] { createStaff(fresh.local, none, Json{{"nombre", "Leo"}, {"role", "vendedor"}, {"pin", "1111"}}); }),
+  EXPECT_EQ(outcome([&] {
+              createStaff(fresh.local, none,
+                          Json{{"nombre", "Leo"}, {"role", "vendedor"}, {"pin", "1111"}});
+            }),
             "403 Requiere PIN de dueño");
   // A member chosen on this installation does not stand in for a PIN.
   fresh.store->set(kStoreCurrentStaffLocal, vendedor);
@@ -68,9 +73,10 @@ TEST_F(SharedShopFile, AFreshProcessHonoursTheStoredSwitchFromItsFirstCall) {
             "401 Confirma quién registra");
   EXPECT_EQ(count("clientes"), 0);
   EXPECT_EQ(count("staff"), 2);
-  EXPECT_EQ(readSetting(local, "optica_nombre"), std::nullopt);
+  EXPECT_EQ(readSetting(local, "optica_nombre"), "Mi Óptica");  // as seeded, unchanged
   // With the PIN the call goes through.
-  EXPECT_EQ(outcome([&] { createCliente(fresh.local, as(vendedor, "2468"), "Rosa", "Quispe"); }), "ok");
+  EXPECT_EQ(outcome([&] { createCliente(fresh.local, as(vendedor, "2468"), "Rosa", "Quispe"); }),
+            "ok");
   (void)owner;
 }
 
@@ -117,7 +123,8 @@ TEST_F(SharedShopFile, WrongPinsFromTwoProcessesAreCountedOnce) {
   EXPECT_EQ(outcomes["401 PIN incorrecto"], 4);
   EXPECT_EQ(outcomes["403 PIN bloqueado. Espera unos minutos"], 26);
   EXPECT_EQ(outcomes.size(), 2u);
-  const Json events = db.select("SELECT count(*) AS n FROM audit_events WHERE action = 'pin_failed'");
+  const Json events =
+      db.select("SELECT count(*) AS n FROM audit_events WHERE action = 'pin_failed'");
   EXPECT_EQ(events[0]["n"], 5);
   EXPECT_EQ(row("staff", vendedor)["failed_pin_count"], 5);
   EXPECT_EQ(count("clientes"), 0);

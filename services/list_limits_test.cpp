@@ -2,12 +2,12 @@
 // huge numbers mean "all", anything that is not a whole number >= 0 is "Límite inválido",
 // and a search text longer than any search box is refused before the database sees it
 // (a 50,000-character pattern used to fail inside the engine with its own message).
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "domain/errors.h"
 #include "services/audit.h"
@@ -105,7 +105,9 @@ TEST_F(ListLimits, SearchTextsAreBounded) {
               "Búsqueda demasiado larga")
         << list.name;
   }
-  EXPECT_EQ(refusal([&] { listAudit(local, {}, Json{{"q", tooLong}}); }),
+  EXPECT_EQ(refusal([&] {
+              listAudit(local, {}, Json{{"q", tooLong}});
+            }),
             "Búsqueda demasiado larga");
   EXPECT_EQ(refusal([&] { listAudit(local, {}, Json{{"q", longest}}); }), "ok");
 }

@@ -8,6 +8,7 @@
 // long targets the full campaign: ZELMORA_KILLS (default 4), ZELMORA_TWO_PROCESS_SECONDS
 // (default 5), ZELMORA_LOAD_SECONDS (default 4). Figures are printed for the record.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,8 +20,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/tests/process/serve_process.h"
 #include "host/tests/process/shop_workload.h"
@@ -167,11 +166,13 @@ TEST(ServeLoad, ManyClientsAreServedWhileSlowClientsAndHugeBodiesTryToStallIt) {
       while (!stop) {
         const int fd = connectTo(serve.port());
         if (fd < 0) return;
-        const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(serve.port()) + "\r\n";
+        const std::string start =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(serve.port()) + "\r\n";
         ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
         for (int b = 0; b < 20 && !stop; ++b) {
           if (::send(fd, "X", 1, MSG_NOSIGNAL) != 1) break;
-          for (int s = 0; s < 20 && !stop; ++s) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          for (int s = 0; s < 20 && !stop; ++s)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ::close(fd);
       }
@@ -183,9 +184,10 @@ TEST(ServeLoad, ManyClientsAreServedWhileSlowClientsAndHugeBodiesTryToStallIt) {
       while (!stop) {
         const int fd = connectTo(serve.port());
         if (fd < 0) return;
-        const std::string head = "POST /ipc/searchItems HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                 std::to_string(serve.port()) + "\r\nAuthorization: Bearer " + kToken +
-                                 "\r\nContent-Length: " + std::to_string(9 << 20) + "\r\n\r\n";
+        const std::string head =
+            "POST /ipc/searchItems HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(serve.port()) +
+            "\r\nAuthorization: Bearer " + kToken +
+            "\r\nContent-Length: " + std::to_string(9 << 20) + "\r\n\r\n";
         ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
         for (int s = 0; s < 144 && !stop; ++s) {
           if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
@@ -212,12 +214,23 @@ TEST(ServeLoad, ManyClientsAreServedWhileSlowClientsAndHugeBodiesTryToStallIt) {
         const auto t0 = Clock::now();
         bool ok;
         switch (rng() % 5) {
-          case 0: ok = counter.writeOnce().acknowledged; break;
-          case 1: ok = errorMessage(serve.call("searchClientes", Json::array({"pac", 20}))).empty(); break;
-          case 2: ok = errorMessage(serve.call("getMe")).empty(); break;
-          case 3: ok = errorMessage(serve.call("searchHistorial", Json::array({nullptr, Json::object()}))).empty(); break;
+          case 0:
+            ok = counter.writeOnce().acknowledged;
+            break;
+          case 1:
+            ok = errorMessage(serve.call("searchClientes", Json::array({"pac", 20}))).empty();
+            break;
+          case 2:
+            ok = errorMessage(serve.call("getMe")).empty();
+            break;
+          case 3:
+            ok = errorMessage(serve.call("searchHistorial", Json::array({nullptr, Json::object()})))
+                     .empty();
+            break;
           default:
-            ok = errorMessage(serve.call("searchItems", Json::array({Json{{"q", "Montura"}, {"limit", 50}}}))).empty();
+            ok = errorMessage(serve.call("searchItems",
+                                         Json::array({Json{{"q", "Montura"}, {"limit", 50}}})))
+                     .empty();
         }
         mine.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         ++calls;

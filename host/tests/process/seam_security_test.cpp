@@ -4,6 +4,8 @@
 // restart or forgery brings back, and secrets (PINs, tokens) never in the log or in an
 // answer.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,9 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "host/tests/process/serve_process.h"
 #include "storage/database.h"
@@ -55,8 +54,9 @@ TEST(SeamSecurity, OnlyNamedOperationsWithTheTokenFromThisHostAndNoFilesOutsideT
   ASSERT_TRUE(serve.start());
   const std::string own = "127.0.0.1:" + std::to_string(serve.port());
   auto post = [&](const std::string& path, const std::string& headers) {
-    return rawExchange(serve.port(), "POST " + path + " HTTP/1.1\r\n" + headers +
-                                         "Content-Length: 11\r\nConnection: close\r\n\r\n{\"args\":[]}");
+    return rawExchange(serve.port(),
+                       "POST " + path + " HTTP/1.1\r\n" + headers +
+                           "Content-Length: 11\r\nConnection: close\r\n\r\n{\"args\":[]}");
   };
   const std::string auth = std::string("Authorization: Bearer ") + kToken + "\r\n";
   const std::string host = "Host: " + own + "\r\n";
@@ -64,7 +64,8 @@ TEST(SeamSecurity, OnlyNamedOperationsWithTheTokenFromThisHostAndNoFilesOutsideT
   for (const char* name : {"plugin:sql|execute", "plugin:sql|select", "sql.execute", "db.exec",
                            "execute", "select", "plugin%3Asql%7Cload"}) {
     const std::string answer = post(std::string("/ipc/") + name, host + auth);
-    EXPECT_NE(answer.find("Operaci\xc3\xb3n desconocida"), std::string::npos) << name << "\n" << answer;
+    EXPECT_NE(answer.find("Operaci\xc3\xb3n desconocida"), std::string::npos) << name << "\n"
+                                                                              << answer;
   }
   struct Case {
     std::string headers;
@@ -106,7 +107,8 @@ TEST(SeamSecurity, PinsAreHashedLockoutsSurviveRestartsAndSecretsStayOutOfLogsAn
     return answer;
   };
   serve.data("boot.decide");
-  serve.data("completeSetup", Json::array({Json{{"opticaNombre", "Óptica"}, {"sucursalNombre", "Central"}}}));
+  serve.data("completeSetup",
+             Json::array({Json{{"opticaNombre", "Óptica"}, {"sucursalNombre", "Central"}}}));
   serve.data("setOwnPin", Json::array({"1357"}));
   const Json grant = serve.data("elevate", Json::array({"local-dueno", "1357"}));
   const std::string token = grant.value("token", "");
@@ -115,22 +117,27 @@ TEST(SeamSecurity, PinsAreHashedLockoutsSurviveRestartsAndSecretsStayOutOfLogsAn
   serve.data("setRequirePin", Json::array({true}), elevated);
   const Json vera = serve.data(
       "createStaff",
-      Json::array({Json{{"nombre", "Vera"}, {"apellido", "Soto"}, {"role", "vendedor"}, {"pin", "2468"}}}),
+      Json::array(
+          {Json{{"nombre", "Vera"}, {"apellido", "Soto"}, {"role", "vendedor"}, {"pin", "2468"}}}),
       elevated);
   const std::string veraId = vera.value("id", "");
 
   // A restart: the switch is in force from the first call, the old token is gone.
   serve.stop();
   ASSERT_TRUE(serve.start());
-  EXPECT_EQ(errorMessage(call("createCliente", Json::array({"Ana", "Rojas"}))), "Confirma quién registra");
-  EXPECT_EQ(errorMessage(call("setOpticaNombre", Json::array({"Otra"}), elevated)), "Requiere PIN de dueño");
-  EXPECT_EQ(errorMessage(call("setRequirePin", Json::array({false}),
-                              {{"elevationToken", "local-elev-00000000-0000-4000-8000-000000000000"}})),
+  EXPECT_EQ(errorMessage(call("createCliente", Json::array({"Ana", "Rojas"}))),
+            "Confirma quién registra");
+  EXPECT_EQ(errorMessage(call("setOpticaNombre", Json::array({"Otra"}), elevated)),
             "Requiere PIN de dueño");
+  EXPECT_EQ(
+      errorMessage(call("setRequirePin", Json::array({false}),
+                        {{"elevationToken", "local-elev-00000000-0000-4000-8000-000000000000"}})),
+      "Requiere PIN de dueño");
   // Five wrong PINs lock Vera; the lock holds across a restart, even for the right PIN.
   const Json wrong = {{"actorId", veraId}, {"actorPin", "0000"}};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(errorMessage(call("createCliente", Json::array({"Ana", "Rojas"}), wrong)), "PIN incorrecto");
+    EXPECT_EQ(errorMessage(call("createCliente", Json::array({"Ana", "Rojas"}), wrong)),
+              "PIN incorrecto");
   }
   EXPECT_EQ(errorMessage(call("createCliente", Json::array({"Ana", "Rojas"}), wrong)),
             "PIN bloqueado. Espera unos minutos");
@@ -152,7 +159,8 @@ TEST(SeamSecurity, PinsAreHashedLockoutsSurviveRestartsAndSecretsStayOutOfLogsAn
   EXPECT_EQ(db->select("SELECT 1 FROM staff WHERE locked_until IS NOT NULL").size(), 1u);
   // No secret in the log or in any answer.
   const std::string logText = slurp(log);
-  for (const std::string& secret : {std::string("1357"), std::string("2468"), std::string(kToken), token}) {
+  for (const std::string& secret :
+       {std::string("1357"), std::string("2468"), std::string(kToken), token}) {
     EXPECT_EQ(logText.find(secret), std::string::npos) << "the log holds a secret";
     for (const std::string& m : messages) EXPECT_EQ(m.find(secret), std::string::npos) << m;
   }

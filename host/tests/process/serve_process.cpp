@@ -1,6 +1,8 @@
 #include "host/tests/process/serve_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,9 +10,6 @@
 
 #include <fstream>
 #include <regex>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 namespace zelmora::host::testing {
 
@@ -38,8 +37,8 @@ bool ServeProcess::start() {
     const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (err >= 0) ::dup2(err, STDERR_FILENO);
     ::close(out[0]);
-    ::execl(bin.c_str(), bin.c_str(), "serve", "--port", "0", "--data-dir", dir.c_str(),
-            "--token", kToken, static_cast<char*>(nullptr));
+    ::execl(bin.c_str(), bin.c_str(), "serve", "--port", "0", "--data-dir", dir.c_str(), "--token",
+            kToken, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);

@@ -1,9 +1,9 @@
 #include "host/tests/process/shop_workload.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
-
-#include <gtest/gtest.h>
 
 #include "storage/database.h"
 
@@ -16,14 +16,14 @@ ShopIds seedShop(const ServeProcess& serve, int frames, int clientes) {
                                                 {"sucursalNombre", "Central"},
                                                 {"withDemo", false}}}));
   for (int i = 0; i < frames; ++i) {
-    const Json item = serve.data(
-        "createItem", Json::array({Json{{"category_id", "cat-montura"},
-                                        {"codigo", "M-" + std::to_string(i)},
-                                        {"nombre", "Montura " + std::to_string(i)},
-                                        {"precio", 150 + i},
-                                        {"stock_minimo", 0},
-                                        {"attrs", Json::object()},
-                                        {"activo", 1}}}));
+    const Json item =
+        serve.data("createItem", Json::array({Json{{"category_id", "cat-montura"},
+                                                   {"codigo", "M-" + std::to_string(i)},
+                                                   {"nombre", "Montura " + std::to_string(i)},
+                                                   {"precio", 150 + i},
+                                                   {"stock_minimo", 0},
+                                                   {"attrs", Json::object()},
+                                                   {"activo", 1}}}));
     const std::string id = item.value("id", "");
     // Enough stock that no sale of a run is refused for want of a frame.
     serve.data("postMovement",
@@ -31,8 +31,8 @@ ShopIds seedShop(const ServeProcess& serve, int frames, int clientes) {
     ids.frames.push_back(id);
   }
   for (int i = 0; i < clientes; ++i) {
-    const Json c = serve.data("createCliente",
-                              Json::array({"Paciente" + std::to_string(i), "Prueba"}));
+    const Json c =
+        serve.data("createCliente", Json::array({"Paciente" + std::to_string(i), "Prueba"}));
     ids.clientes.push_back(c.value("id", ""));
   }
   return ids;
@@ -52,17 +52,18 @@ WriteOutcome Counter::writeOnce() {
   }
   Json answer;
   if (!payOn.empty()) {
-    answer = serve_.call("createCobro",
-                         Json::array({payOn, Json{{"monto", 1}, {"medio", "efectivo"}}}));
+    answer =
+        serve_.call("createCobro", Json::array({payOn, Json{{"monto", 1}, {"medio", "efectivo"}}}));
   } else if (kind >= 5) {
-    answer = serve_.call("postMovement", Json::array({Json{{"itemId", pickOf(ids_.frames)},
-                                                           {"tipo", "ingreso"},
-                                                           {"cantidad", 1}}}));
+    answer = serve_.call(
+        "postMovement",
+        Json::array({Json{{"itemId", pickOf(ids_.frames)}, {"tipo", "ingreso"}, {"cantidad", 1}}}));
   } else {
-    Json input = {{"clienteId", pickOf(ids_.clientes)},
-                  {"items", Json::array({Json{{"itemId", pickOf(ids_.frames)}, {"cantidad", 1}}})},
-                  {"lunas", Json{{"tipo_foco", "Monofocal"}, {"material", "Resinas"}, {"precio", 80}}},
-                  {"cobro", Json{{"monto", 50}, {"medio", "efectivo"}}}};
+    Json input = {
+        {"clienteId", pickOf(ids_.clientes)},
+        {"items", Json::array({Json{{"itemId", pickOf(ids_.frames)}, {"cantidad", 1}}})},
+        {"lunas", Json{{"tipo_foco", "Monofocal"}, {"material", "Resinas"}, {"precio", 80}}},
+        {"cobro", Json{{"monto", 50}, {"medio", "efectivo"}}}};
     answer = serve_.call("createGafa", Json::array({input}));
   }
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -110,7 +111,8 @@ std::vector<std::string> checkShop(const std::filesystem::path& dataDir, Acknowl
     const char* sql;
   } rules[] = {
       {"sales without a line",
-       "SELECT count(*) FROM gafas g WHERE NOT EXISTS (SELECT 1 FROM gafa_items gi WHERE gi.gafa_id = g.id)"},
+       "SELECT count(*) FROM gafas g WHERE NOT EXISTS (SELECT 1 FROM gafa_items gi WHERE "
+       "gi.gafa_id = g.id)"},
       {"lines without their stock-out",
        "SELECT count(*) FROM gafa_items gi LEFT JOIN movements m ON m.id = gi.movement_id"
        " WHERE m.id IS NULL OR m.tipo <> 'salida_venta'"},
@@ -120,11 +122,13 @@ std::vector<std::string> checkShop(const std::filesystem::path& dataDir, Acknowl
        "SELECT count(*) FROM movements m WHERE m.tipo = 'salida_venta'"
        " AND NOT EXISTS (SELECT 1 FROM gafa_items gi WHERE gi.movement_id = m.id)"},
       {"sales without their first payment",
-       "SELECT count(*) FROM gafas g WHERE NOT EXISTS (SELECT 1 FROM cobros c WHERE c.gafa_id = g.id)"},
+       "SELECT count(*) FROM gafas g WHERE NOT EXISTS (SELECT 1 FROM cobros c WHERE c.gafa_id = "
+       "g.id)"},
       {"items whose stock is not entries minus sales",
        "SELECT count(*) FROM items i WHERE"
        " (SELECT COALESCE(SUM(cantidad), 0) FROM movements WHERE item_id = i.id) <>"
-       " (SELECT COALESCE(SUM(cantidad), 0) FROM movements WHERE item_id = i.id AND tipo = 'ingreso')"
+       " (SELECT COALESCE(SUM(cantidad), 0) FROM movements WHERE item_id = i.id AND tipo = "
+       "'ingreso')"
        " - (SELECT count(*) FROM gafa_items WHERE item_id = i.id)"},
   };
   for (const Rule& r : rules) {
@@ -136,9 +140,11 @@ std::vector<std::string> checkShop(const std::filesystem::path& dataDir, Acknowl
   for (const auto& id : acked.gafas)
     if (scalar(*db, "SELECT count(*) FROM gafas WHERE id = $1", Json::array({id})) != 1) ++missing;
   for (const auto& id : acked.movements)
-    if (scalar(*db, "SELECT count(*) FROM movements WHERE id = $1", Json::array({id})) != 1) ++missing;
+    if (scalar(*db, "SELECT count(*) FROM movements WHERE id = $1", Json::array({id})) != 1)
+      ++missing;
   for (const auto& [gafa, n] : acked.cobrosPerGafa)
-    if (scalar(*db, "SELECT count(*) FROM cobros WHERE gafa_id = $1", Json::array({gafa})) < n) ++missing;
+    if (scalar(*db, "SELECT count(*) FROM cobros WHERE gafa_id = $1", Json::array({gafa})) < n)
+      ++missing;
   if (missing != 0) problems.push_back("acknowledged writes missing: " + std::to_string(missing));
   return problems;
 }
@@ -146,8 +152,8 @@ std::vector<std::string> checkShop(const std::filesystem::path& dataDir, Acknowl
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const std::size_t i = std::min(values.size() - 1,
-                                 static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size())));
+  const std::size_t i = std::min(
+      values.size() - 1, static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size())));
   return values[i];
 }
 
