@@ -202,6 +202,7 @@ TEST(ServeLoad, ManyClientsAreServedWhileSlowClientsAndHugeBodiesTryToStallIt) {
   std::atomic<std::size_t> calls{0}, errors{0};
   std::mutex mu;
   std::vector<double> latencies;
+  std::vector<std::string> problems;
   Acknowledged acked;
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   std::vector<std::thread> clients;
@@ -212,29 +213,36 @@ TEST(ServeLoad, ManyClientsAreServedWhileSlowClientsAndHugeBodiesTryToStallIt) {
       std::vector<double> mine;
       while (Clock::now() < end) {
         const auto t0 = Clock::now();
-        bool ok;
+        // "" when served, else what went wrong ("no answer" or the program's refusal).
+        std::string problem;
+        auto read = [&](const Json& answer) {
+          problem = answer.is_null() ? "no answer" : errorMessage(answer);
+        };
         switch (rng() % 5) {
-          case 0:
-            ok = counter.writeOnce().acknowledged;
+          case 0: {
+            const WriteOutcome o = counter.writeOnce();
+            if (!o.acknowledged) problem = o.transportFailed ? "no answer" : o.error;
             break;
+          }
           case 1:
-            ok = errorMessage(serve.call("searchClientes", Json::array({"pac", 20}))).empty();
+            read(serve.call("searchClientes", Json::array({"pac", 20})));
             break;
           case 2:
-            ok = errorMessage(serve.call("getMe")).empty();
+            read(serve.call("getMe"));
             break;
           case 3:
-            ok = errorMessage(serve.call("searchHistorial", Json::array({nullptr, Json::object()})))
-                     .empty();
+            read(serve.call("searchHistorial", Json::array({nullptr, Json::object()})));
             break;
           default:
-            ok = errorMessage(serve.call("searchItems",
-                                         Json::array({Json{{"q", "Montura"}, {"limit", 50}}})))
-                     .empty();
+            read(serve.call("searchItems", Json::array({Json{{"q", "Montura"}, {"limit", 50}}})));
         }
         mine.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         ++calls;
-        if (!ok) ++errors;
+        if (!problem.empty()) {
+          ++errors;
+          std::lock_guard<std::mutex> lock(mu);
+          if (problems.size() < 5) problems.push_back(problem);
+        }
       }
       std::lock_guard<std::mutex> lock(mu);
       latencies.insert(latencies.end(), mine.begin(), mine.end());
@@ -251,7 +259,7 @@ TEST(ServeLoad, ManyClientsAreServedWhileSlowClientsAndHugeBodiesTryToStallIt) {
             << " calls/s, p50 " << p50 << " ms, p99 " << p99 << " ms, max "
             << percentile(latencies, 100) * 1000 << " ms, " << errors << " errors, memory "
             << rssStart / 1024 << " MiB at start, " << rssEnd / 1024 << " MiB at end\n";
-  EXPECT_EQ(errors, 0u);
+  EXPECT_EQ(errors, 0u) << (problems.empty() ? "" : problems.front());
   EXPECT_GT(calls, 16u);
   // Nobody waits behind the trouble makers: the slowest call stays far from their 40 s.
   EXPECT_LT(percentile(latencies, 100), 5.0);

@@ -100,18 +100,30 @@ Json ServeProcess::call(const std::string& name, const Json& args, const Json& c
   // One client per thread and port: keep-alive like the page, no shared state.
   thread_local std::unique_ptr<httplib::Client> client;
   thread_local int clientPort = 0;
-  if (!client || clientPort != port_) {
+  thread_local int uses = 0;
+  auto connect = [&] {
     client = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client->set_keep_alive(true);
     client->set_connection_timeout(5, 0);
     client->set_read_timeout(60, 0);
     clientPort = port_;
-  }
+    uses = 0;
+  };
+  if (!client || clientPort != port_) connect();
   Json body = Json::object();
   body["args"] = args;
   body["ctx"] = ctx;
   const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kToken}};
-  auto res = client->Post(("/ipc/" + name).c_str(), headers, body.dump(), "application/json");
+  const std::string path = "/ipc/" + name;
+  auto res = client->Post(path.c_str(), headers, body.dump(), "application/json");
+  if (!res && uses > 0) {
+    // As browsers do: a request that fails on a reused keep-alive connection before any
+    // answer arrived goes once more on a new connection (the server may have closed the
+    // idle connection at that very moment to hand its worker to someone else).
+    connect();
+    res = client->Post(path.c_str(), headers, body.dump(), "application/json");
+  }
+  ++uses;
   if (!res) {
     client.reset();  // the next call reconnects (the process may have been restarted)
     return Json();
