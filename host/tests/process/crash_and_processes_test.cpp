@@ -101,7 +101,9 @@ TEST(TwoProcesses, OneShopFileTwoProgramsNoLostWriteAndNoLockError) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   std::vector<std::thread> counters;
   for (int p = 0; p < 2; ++p) {
-    for (int c = 0; c < 2; ++c) {
+    // Enough counters that each program's database worker always has a write queued:
+    // the other program only gets the file in the gaps between two transactions.
+    for (int c = 0; c < 6; ++c) {
       counters.emplace_back([&, p, c] {
         Counter counter(p == 0 ? first : second, ids, acked, static_cast<unsigned>(p * 100 + c));
         std::vector<double> mine;

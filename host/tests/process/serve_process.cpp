@@ -104,6 +104,7 @@ Json ServeProcess::call(const std::string& name, const Json& args, const Json& c
   auto connect = [&] {
     client = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);  // headers and body in two writes: no Nagle delay
     client->set_connection_timeout(5, 0);
     client->set_read_timeout(60, 0);
     clientPort = port_;
