@@ -41,7 +41,7 @@ TEST(ParseJsonText, RefusesTextsDeeperThanTheLimitWithoutParsing) {
 TEST(ParseJsonText, StoredDocumentsTooDeepReadAsUnreadable) {
   // A stored attribute text nested beyond reason is unreadable, never a crash.
   Json row = {{"id", "i1"}, {"attrs", R"({"x":)" + nested(100000) + "}"}};
-  EXPECT_THROW(mapItem(row), ServiceError);
+  EXPECT_TRUE(mapItem(row).attrs_ilegibles);
   // Prescriptions and lens details fall back to their empty forms.
   const Rx rx = parseRx(Json(nested(100000, R"({"od":)", "}")));
   EXPECT_EQ(rx.od.esfera, 0);
