@@ -4,7 +4,8 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check clean package
+.PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check clean \
+        fuzz campaign package
 
 all: build
 
@@ -37,6 +38,22 @@ bench: setup ui
 	cmake --preset bench >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	ZELMORA_BENCH_BUILD=build-bench scripts/bench
+
+# Hostile calls for ten minutes (ZELMORA_FUZZ_SECONDS) under the address and
+# undefined-behaviour sanitizers, in a tree of its own (build-sanitize/).
+fuzz: setup
+	cmake --preset sanitize >/dev/null
+	cmake --build build-sanitize -j $(JOBS) --target api_tests
+	ZELMORA_SOURCE_DIR=$(CURDIR) ZELMORA_FUZZ_SECONDS=$${ZELMORA_FUZZ_SECONDS:-600} \
+	  build-sanitize/api/api_tests --gtest_filter='DispatcherFuzz.*'
+
+# The long runs of the process tests: 200 kills mid-write, a minute of two processes on
+# one file, half a minute of load.
+campaign: build
+	ZELMORA_SOURCE_DIR=$(CURDIR) ZELMORA_FUZZ_SECONDS=$${ZELMORA_FUZZ_SECONDS:-300} \
+	  $(BUILD)/api/api_tests --gtest_filter='DispatcherFuzz.*'
+	ZELMORA_KILLS=$${ZELMORA_KILLS:-200} ZELMORA_TWO_PROCESS_SECONDS=60 ZELMORA_LOAD_SECONDS=30 \
+	  $(BUILD)/host/zelmora_process_tests
 
 wasm-check: setup
 	@scripts/wasm-check

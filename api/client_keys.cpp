@@ -1,6 +1,7 @@
 #include "api/client_keys.h"
 
 #include "domain/errors.h"
+#include "domain/text.h"
 
 namespace zelmora::api {
 namespace {
@@ -21,7 +22,7 @@ bool isForgivingRead(std::string_view key) {
 }
 
 void requirePageKey(std::string_view key) {
-  if (!isPageKey(key)) throw domain::ApiError(403, "Clave no permitida: " + std::string(key));
+  if (!isPageKey(key)) throw domain::ApiError(403, "Clave no permitida: " + domain::echoed(key));
 }
 
 std::optional<std::string> normalizeRead(std::string_view key, std::optional<std::string> v) {
@@ -54,7 +55,7 @@ std::optional<std::string> pageGet(storage::ClientStore& store, std::string_view
 void pageSet(storage::ClientStore& store, std::string_view key, std::string_view value) {
   requirePageKey(key);
   if (value.size() > kMaxPageValueBytes)
-    throw domain::ApiError(400, "Valor demasiado largo para " + std::string(key));
+    throw domain::ApiError(400, "Valor demasiado largo para " + domain::echoed(key));
   if (isCurrentStaffKey(key)) {
     try {
       if (value.empty()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "domain/errors.h"
 
 namespace zelmora::api {
@@ -96,6 +98,40 @@ TEST(ClientKeys, ClearingTheSignedInStateKeepsThePreferences) {
     EXPECT_EQ(store->get(gone), std::nullopt) << gone;
   for (const char* kept : {"optica_theme", "optica_force_local", "optica_cache_v1:x"})
     EXPECT_EQ(store->get(kept), "v") << kept;
+}
+
+}  // namespace
+}  // namespace zelmora::api
+
+namespace zelmora::api {
+namespace {
+
+TEST(ClientKeys, RefusalsQuoteAtMostAShortPrefixOfTheKey) {
+  auto store = storage::ClientStore::inMemory();
+  const std::string hugeKey(1 << 20, 'k');                       // 1 MiB, refused
+  const std::string hugeStaffKey = "optica_current_staff:" + std::string(1 << 20, 'x');
+  const std::string longValue(kMaxPageValueBytes + 1, 'v');
+  struct Case {
+    std::function<void()> call;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {[&] { pageGet(*store, hugeKey); }, "Clave no permitida: kkk"},
+      {[&] { pageSet(*store, hugeKey, "1"); }, "Clave no permitida: kkk"},
+      {[&] { pageRemove(*store, "ñ" + hugeKey); }, "Clave no permitida: ñkk"},
+      {[&] { pageSet(*store, hugeStaffKey, longValue); }, "Valor demasiado largo para optica_"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "accepted";
+    } catch (const domain::ApiError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(c.prefix, 0), 0u) << message.substr(0, 100);
+      EXPECT_LE(message.size(), 120u);
+      EXPECT_EQ(message.substr(message.size() - 3), "…");
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "domain/errors.h"
+#include "domain/json_text.h"
 #include "storage/database.h"
 
 namespace zelmora::api {
@@ -47,7 +48,11 @@ void logFailure(std::string_view name, std::string_view what) {
 Request parseRequest(std::string_view body) {
   Request request;
   if (isBlank(body)) return request;
-  Json parsed = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  // Nesting is measured before anything is built: a deep enough body would exhaust the
+  // stack of the database worker inside the JSON library.
+  if (domain::jsonDepth(body) > domain::kMaxJsonDepth)
+    throw badRequest(kSolicitudDemasiadoAnidada);
+  Json parsed = domain::parseJsonText(body);
   if (parsed.is_discarded()) throw badRequest("Solicitud inválida: el cuerpo no es JSON");
   if (!parsed.is_object()) throw badRequest("Solicitud inválida: el cuerpo debe ser un objeto");
   if (auto it = parsed.find("args"); it != parsed.end() && !it->is_null()) {

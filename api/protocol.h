@@ -34,7 +34,11 @@ struct Request {
   services::CallContext ctx;
 };
 
-// Throws domain::ApiError 400 with a Spanish message for a malformed body.
+inline constexpr const char* kSolicitudDemasiadoAnidada =
+    "Solicitud inválida: demasiados niveles anidados";
+
+// Throws domain::ApiError 400 with a Spanish message for a malformed body, or for one
+// nested deeper than domain::kMaxJsonDepth.
 Request parseRequest(std::string_view body);
 
 struct AnswerFlags {

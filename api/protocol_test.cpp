@@ -53,6 +53,26 @@ TEST(ParseRequest, MalformedBodiesAreRefusedWithAClearMessage) {
   }
 }
 
+TEST(ParseRequest, BodiesNestedTooDeepAreRefusedNotParsed) {
+  // 90,000 levels (180 KB, well under the body limit) used to end the process on the
+  // database worker with a stack overflow inside the JSON library.
+  const std::string deep = std::string(90000, '[') + std::string(90000, ']');
+  for (const std::string& body :
+       {R"({"zz":)" + deep + R"(,"args":[]})", R"({"args":[)" + deep + "]}",
+        R"({"args":[], "ctx": {"actorId":)" + deep + "}}"}) {
+    try {
+      parseRequest(body);
+      ADD_FAILURE() << "accepted a body nested 90,000 levels";
+    } catch (const domain::ApiError& e) {
+      EXPECT_EQ(e.status(), 400);
+      EXPECT_STREQ(e.what(), kSolicitudDemasiadoAnidada);
+    }
+  }
+  // Ordinary nesting (a sale with lines, lens details and a prescription) stays far below.
+  const std::string fine = R"({"args":[)" + std::string(90, '[') + std::string(90, ']') + "]}";
+  EXPECT_EQ(parseRequest(fine).args.size(), 1u);
+}
+
 Json answerFor(const std::function<Json()>& body, AnswerFlags flags = {}) {
   return Json::parse(answerOf("op", body, [flags] { return flags; }));
 }

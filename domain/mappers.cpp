@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "domain/errors.h"
+#include "domain/json_text.h"
 #include "domain/roles.h"
 #include "domain/text.h"
 #include "domain/validation.h"
@@ -64,7 +65,7 @@ Nullable<std::string> role(const Json& row, const char* key) {
 }
 
 // Parses stored JSON text; discarded on failure (never throws, any bytes).
-Json parseText(const std::string& s) { return Json::parse(s, nullptr, false); }
+Json parseText(const std::string& s) { return parseJsonText(s); }
 
 // Everything of a sale except its id fields, lines, payments and patient.
 void mapGafaCommon(const Json& row, Gafa& g) {

@@ -242,4 +242,12 @@ std::string codeSuffix(std::int64_t epochMs) {
   return s.size() > 4 ? s.substr(s.size() - 4) : s;
 }
 
+std::string echoed(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t cut = maxBytes;
+  // Back up over continuation bytes so a multi-byte character is never split.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "…";
+}
+
 }  // namespace zelmora::domain

@@ -2,6 +2,7 @@
 // Thread-safety: pure functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,5 +50,11 @@ std::string removeWhitespace(std::string_view text);
 std::string unicodeLower(std::string_view text);
 // Lower-cases A-Z only (as SQLite's lower() does).
 std::string asciiLower(std::string_view text);
+
+// A caller's text as an error message may quote it: whole when it has at most `maxBytes`
+// bytes, else its first bytes up to a character boundary followed by "…". Messages echo
+// what the caller sent, and a caller may send megabytes.
+inline constexpr std::size_t kMaxEchoedBytes = 80;
+std::string echoed(std::string_view text, std::size_t maxBytes = kMaxEchoedBytes);
 
 }  // namespace zelmora::domain

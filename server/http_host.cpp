@@ -20,6 +20,7 @@
 #include <httplib.h>
 
 #include "server/access_guard.h"
+#include "server/bounded_server.h"
 #include "server/random_token.h"
 #include "server/transport_errors.h"
 
@@ -80,12 +81,21 @@ bool acceptsGzip(std::string_view header) {
 
 struct HttpHost::Impl {
   Impl(api::Dispatcher& d, const AssetTable& a, HttpHostOptions o)
-      : dispatcher(d), assets(a), options(std::move(o)) {}
+      : dispatcher(d), assets(a), options(std::move(o)), http(limitsOf(options), options.workerThreads) {}
+
+  static ConnectionLimits limitsOf(const HttpHostOptions& o) {
+    ConnectionLimits limits;
+    limits.requestTimeout = o.requestTimeout;
+    limits.ioTimeout = o.ioTimeout;
+    limits.keepAliveTimeout = o.keepAliveTimeout;
+    limits.maxRequestsPerConnection = o.maxRequestsPerConnection;
+    return limits;
+  }
 
   api::Dispatcher& dispatcher;
   const AssetTable& assets;
   HttpHostOptions options;
-  httplib::Server http;
+  BoundedServer http;
   std::atomic<int> port{-1};
   int listenSocket = -1;
   std::atomic<bool> stopRequested{false};
@@ -103,11 +113,9 @@ void HttpHost::Impl::install() {
   http.set_read_timeout(timeout, 0);
   http.set_write_timeout(timeout, 0);
   http.set_keep_alive_timeout(static_cast<time_t>(options.keepAliveTimeout.count()));
-  http.set_keep_alive_max_count(1000);
+  http.set_keep_alive_max_count(options.maxRequestsPerConnection);
   http.set_payload_max_length(options.maxBodyBytes);
   http.set_tcp_nodelay(true);
-  const std::size_t threads = options.workerThreads;
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http.set_socket_options([this](socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -170,11 +178,15 @@ httplib::Server::HandlerResponse HttpHost::Impl::guard(const httplib::Request& r
                                                        httplib::Response& res) {
   using R = httplib::Server::HandlerResponse;
   const int boundPort = port.load();
-  if (!isAllowedHost(req.get_header_value("Host"), boundPort)) {
+  // A second Host (or Origin) header could name another site than the one checked: a
+  // request that carries more than one is not taken apart, it is refused.
+  if (req.get_header_value_count("Host") != 1 ||
+      !isAllowedHost(req.get_header_value("Host"), boundPort)) {
     refuse(res, 403, kHostRefusedMessage);
     return R::Handled;
   }
-  if (!isAllowedOrigin(req.get_header_value("Origin"), req.has_header("Origin"), boundPort)) {
+  if (req.get_header_value_count("Origin") > 1 ||
+      !isAllowedOrigin(req.get_header_value("Origin"), req.has_header("Origin"), boundPort)) {
     refuse(res, 403, kOriginRefusedMessage);
     return R::Handled;
   }

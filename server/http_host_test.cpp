@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -319,6 +322,126 @@ TEST_F(HttpHostTest, SurvivesBrokenClientsAndAFailingDispatcher) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   for (int s : silent) ::close(s);
+}
+
+// A raw connection to the host under test, for what a well-behaved client never sends.
+int rawConnect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// Everything the server sends until it closes (or 5 s of silence).
+std::string readAll(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+TEST_F(HttpHostTest, ARequestWithTwoHostOrOriginHeadersIsRefused) {
+  start();
+  const std::string own = "127.0.0.1:" + std::to_string(port_);
+  struct Case {
+    std::string headers;
+    const char* status;
+  } cases[] = {
+      {"Host: " + own + "\r\n", "HTTP/1.1 200"},
+      {"Host: " + own + "\r\nHost: evil.example\r\n", "HTTP/1.1 403"},
+      {"Host: " + own + "\r\nHost: " + own + "\r\n", "HTTP/1.1 403"},
+      {"Host: " + own + "\r\nOrigin: http://" + own + "\r\nOrigin: http://evil.example\r\n",
+       "HTTP/1.1 403"},
+  };
+  for (const auto& c : cases) {
+    const int fd = rawConnect(port_);
+    const std::string request = "POST /ipc/ping HTTP/1.1\r\n" + c.headers +
+                                "Authorization: Bearer test-token\r\nContent-Length: 2\r\n"
+                                "Connection: close\r\n\r\n{}";
+    ASSERT_GT(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), 0);
+    const std::string answer = readAll(fd);
+    ::close(fd);
+    EXPECT_EQ(answer.substr(0, 12), c.status) << c.headers;
+  }
+  EXPECT_EQ(dispatcher_.calls(), 1);
+}
+
+// Clients that send a header byte now and then (each read well inside the read timeout)
+// used to keep every worker for as long as they liked; now a request has a time limit
+// and the others are served meanwhile.
+TEST_F(HttpHostTest, SlowClientsAreCutAtTheRequestTimeAndDoNotStopTheOthers) {
+  HttpHostOptions options;
+  options.workerThreads = 4;
+  options.requestTimeout = std::chrono::seconds(2);
+  start(options);
+  std::atomic<bool> done{false};
+  std::atomic<int> cut{0};
+  std::vector<std::thread> slow;
+  for (int i = 0; i < 8; ++i) {
+    slow.emplace_back([&] {
+      const int fd = rawConnect(port_);
+      const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                  "\r\nX-Slow: " + std::string(200, 'a');
+      for (char c : request) {
+        if (done || ::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+      if (!done) ++cut;  // the server closed the connection before the test ended
+      ::close(fd);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto c = client();
+  c.set_read_timeout(8, 0);
+  int served = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    auto res = c.Post("/ipc/ping", auth(), "{}", "application/json");
+    if (res && res->status == 200) ++served;
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(served, 5);
+  EXPECT_LT(took, std::chrono::seconds(6));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  done = true;
+  for (auto& t : slow) t.join();
+  EXPECT_EQ(cut, 8);  // every slow client was cut off at its time limit
+}
+
+// Idle keep-alive connections used to hold their worker for the keep-alive time; a new
+// caller waits only until a worker hands its idle connection back.
+TEST_F(HttpHostTest, IdleKeepAliveConnectionsGiveTheirWorkersBack) {
+  HttpHostOptions options;
+  options.workerThreads = 4;
+  options.keepAliveTimeout = std::chrono::seconds(8);
+  start(options);
+  std::vector<std::unique_ptr<httplib::Client>> idle;
+  for (int i = 0; i < 4; ++i) {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    c->set_keep_alive(true);
+    auto res = c->Post("/ipc/ping", auth(), "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    idle.push_back(std::move(c));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto res = client().Post("/ipc/ping", auth(), "{}", "application/json");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_LT(took, std::chrono::seconds(2));
+  // The clients whose connection was handed back simply reconnect.
+  for (auto& c : idle) {
+    res = c->Post("/ipc/ping", auth(), "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
 }
 
 TEST_F(HttpHostTest, APortInUseIsAClearError) {

@@ -12,6 +12,14 @@
 // Every wrong PIN also writes a `pin_failed` event. Count, lock and event are committed
 // together in their own transaction before the refusal is thrown, which is why the
 // guard must run before (outside) the operation's transaction.
+// Several processes may share the shop file, so the count is never carried over from the
+// first read (the PIN derivation takes long enough for another process to count in
+// between): the failure is counted by reading the row again inside a write transaction,
+// which holds the file's write lock, and a lock that appeared meanwhile refuses as such.
+//
+// PIN-required switch: every decision reads the stored `require_pin` first
+// (loadRequirePin), so a process started before the owner turned PINs on, here or in
+// another process on the same file, never keeps deciding on the old value.
 //
 // Elevation grant (Local::elevations, token -> owner id and expiry):
 //   none -- elevate (owner's verified PIN) --> held until now + 300000 ms
@@ -71,17 +79,39 @@ Actor resolvePinFree(Local& local, const CallContext& ctx) {
   return Actor{*id, roleOf(rows[0])};
 }
 
-void recordPinFailure(Local& local, const std::string& id, double previousCount) {
+// The lock time of a staff row as stored: running (true) when set and later than now,
+// or when it cannot be read (refusing is the safe side).
+bool lockRunning(const Json& lockedUntil, std::int64_t nowMs) {
+  if (!lockedUntil.is_string()) return false;
+  const auto until = domain::parseTimestamp(lockedUntil.get<std::string>());
+  return !until || *until > nowMs;
+}
+
+Json lockState(Local& local, const std::string& id) {
+  const Json rows = local.db.select(
+      "SELECT failed_pin_count, locked_until FROM staff WHERE id = $1", Json::array({id}));
+  return rows.empty() ? Json::object() : rows[0];
+}
+
+[[noreturn]] void recordPinFailure(Local& local, const std::string& id) {
   const std::int64_t now = local.clock.nowMs();
-  const int count = static_cast<int>(previousCount) + 1;
-  const bool lock = count >= kPinMaxFailures;
+  bool locked = false;
   local.db.transaction([&] {
+    const Json state = lockState(local, id);
+    // Another process locked the member while this PIN was being checked: the lock
+    // refuses, and as with any call during a lock the count is not touched.
+    if (lockRunning(state.value("locked_until", Json()), now)) {
+      locked = true;
+      return;
+    }
+    const int count = static_cast<int>(domain::toNumber(state.value("failed_pin_count", Json()), 0)) + 1;
+    locked = count >= kPinMaxFailures;
     local.db.execute(
         "UPDATE staff SET failed_pin_count = $2, locked_until = $3 WHERE id = $1",
-        Json::array({id, count, lock ? Json(domain::nowIso(now + kPinLockMs)) : Json()}));
+        Json::array({id, count, locked ? Json(domain::nowIso(now + kPinLockMs)) : Json()}));
     writeAudit(local, id, "pin_failed", "staff", id);
   });
-  if (lock) throw domain::ApiError(403, kPinBloqueado);
+  if (locked) throw domain::ApiError(403, kPinBloqueado);
   throw domain::ApiError(401, kPinIncorrecto);
 }
 
@@ -100,24 +130,30 @@ Actor verifyActorPin(Local& local, std::string_view staffId, std::string_view pi
     throw domain::ApiError(403, kPersonaDesactivada);
   }
   const bool hasLock = row["locked_until"].is_string();
-  if (hasLock) {
-    const auto until = domain::parseTimestamp(row["locked_until"].get<std::string>());
-    // A lock time that cannot be read is treated as running: refusing is the safe side.
-    if (!until || *until > local.clock.nowMs()) throw domain::ApiError(403, kPinBloqueado);
-  }
+  if (lockRunning(row["locked_until"], local.clock.nowMs())) throw domain::ApiError(403, kPinBloqueado);
   const std::string hash = row["pin_hash"].is_string() ? row["pin_hash"].get<std::string>() : "";
   if (hash.empty()) throw domain::ApiError(403, kConfiguraTuPin);
   const double failures = domain::toNumber(row["failed_pin_count"], 0);
-  if (!isPinFormat(pin) || !verifyPin(pin, hash)) recordPinFailure(local, id, failures);
+  if (!isPinFormat(pin) || !verifyPin(pin, hash)) recordPinFailure(local, id);
   if (failures != 0 || hasLock) {
-    local.db.execute("UPDATE staff SET failed_pin_count = 0, locked_until = NULL WHERE id = $1",
-                     Json::array({id}));
+    bool lockedMeanwhile = false;
+    local.db.transaction([&] {
+      // A lock set by another process while this PIN was checked still holds.
+      if (lockRunning(lockState(local, id).value("locked_until", Json()), local.clock.nowMs())) {
+        lockedMeanwhile = true;
+        return;
+      }
+      local.db.execute(
+          "UPDATE staff SET failed_pin_count = 0, locked_until = NULL WHERE id = $1",
+          Json::array({id}));
+    });
+    if (lockedMeanwhile) throw domain::ApiError(403, kPinBloqueado);
   }
   return Actor{id, roleOf(row)};
 }
 
 Actor resolveActor(Local& local, const CallContext& ctx) {
-  if (!local.requirePin) return resolvePinFree(local, ctx);
+  if (!loadRequirePin(local)) return resolvePinFree(local, ctx);
   return verifyActorPin(local, ctx.actorId.value_or(""), ctx.actorPin.value_or(""));
 }
 
@@ -146,7 +182,7 @@ bool isElevated(const Local& local, const CallContext& ctx) {
 
 std::string requireOwnerElevation(Local& local, const CallContext& ctx) {
   dropExpiredElevations(local);
-  if (!local.requirePin) return kImplicitOwnerId;
+  if (!loadRequirePin(local)) return kImplicitOwnerId;
   const ElevationGrant* grant = heldElevation(local, ctx);
   if (!grant) throw domain::ApiError(403, kRequierePinDeDueno);
   return grant->staffId.empty() ? std::string(kImplicitOwnerId) : grant->staffId;
@@ -156,7 +192,7 @@ std::string requireCapability(Local& local, const CallContext& ctx, std::string_
                               bool ownerOnly) {
   assert(!local.db.inTransaction() && "the guard commits its own writes: call it first");
   if (ownerOnly) {
-    if (local.requirePin) {
+    if (loadRequirePin(local)) {
       // The open elevation is the authority: no acting member and no PIN needed.
       std::string id = requireOwnerElevation(local, ctx);
       checkCapability(domain::kRoleDueno, capability);
@@ -175,6 +211,7 @@ std::string requireCapability(Local& local, const CallContext& ctx, std::string_
 bool canSeePurchasePriceFor(Local& local, const CallContext& ctx) {
   try {
     if (!settingFlag(local, kKeyAllowPrecioCompra)) return false;
+    loadRequirePin(local);
     if (!isElevated(local, ctx)) return false;
     const Actor actor = resolveActor(local, ctx);
     return domain::canSeePurchasePrice(actor.role, true, true);

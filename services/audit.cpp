@@ -18,6 +18,7 @@
 #include "domain/validation.h"
 #include "services/access.h"
 #include "services/audit_feed_rules.h"
+#include "services/catalog_input.h"
 
 namespace zelmora::services {
 namespace {
@@ -117,14 +118,14 @@ int auditLimit(const Json& options) {
 }
 
 Json listAudit(Local& local, const CallContext& ctx, const Json& options) {
-  if (local.requirePin) requireOwnerElevation(local, ctx);
+  requireOwnerElevation(local, ctx);  // passes at once when PINs are off
 
   Json params = Json::array();
   std::vector<std::string> conditions;
   conditions.push_back(kindCondition(normalizeAuditKind(
       domain::member(options, "kind") ? *domain::member(options, "kind") : Json())));
 
-  const std::string q = domain::trim(optionText(options, "q"));
+  const std::string q = catalog_input::searchText(domain::trim(optionText(options, "q")));
   if (!q.empty()) {
     params.push_back("%" + q + "%");
     conditions.push_back(searchCondition(static_cast<int>(params.size())));

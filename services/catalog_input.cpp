@@ -21,7 +21,17 @@ bool has(const Json& obj, std::string_view key) { return domain::member(obj, key
 
 std::int64_t limit(const Json& obj, std::string_view key, std::int64_t fallback) {
   const Json* v = domain::member(obj, key);
-  if (v == nullptr || v->is_null()) return fallback;
+  return v == nullptr ? fallback : limitValue(*v, fallback);
+}
+
+std::string searchText(std::string text) {
+  if (text.size() > kMaxSearchBytes) throw domain::InvalidFieldError(kBusquedaDemasiadoLarga);
+  return text;
+}
+
+std::int64_t limitValue(const Json& value, std::int64_t fallback) {
+  const Json* v = &value;
+  if (v->is_null()) return fallback;
   if (!v->is_number()) throw domain::InvalidFieldError(kLimiteInvalido);
   const double n = v->get<double>();
   if (!std::isfinite(n) || n < 0 || n != std::floor(n)) throw domain::InvalidFieldError(kLimiteInvalido);

@@ -54,7 +54,7 @@ Json purchasePrice(const Json& value) {
 
 ItemSearch itemSearchFromJson(const Json& params) {
   ItemSearch s;
-  s.q = domain::trim(catalog_input::text(params, "q").value_or(""));
+  s.q = catalog_input::searchText(domain::trim(catalog_input::text(params, "q").value_or("")));
   const std::optional<std::string> cat = catalog_input::text(params, "categoryId");
   if (cat && !cat->empty() && *cat != "all") s.categoryId = cat;
   if (const Json* p = domain::member(params, "plantillas"); p != nullptr && p->is_array()) {

@@ -11,6 +11,7 @@
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "services/access.h"
+#include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
 
 namespace zelmora::services {
@@ -61,12 +62,6 @@ std::optional<domain::Cliente> findCliente(storage::Database& db, const std::str
   return domain::mapCliente(rows.front());
 }
 
-// A limit as the page sends it: a whole number of at least 0, else the default.
-std::int64_t limitOr(const Json& value, std::int64_t fallback) {
-  const double n = domain::toNumber(value.is_null() ? nullptr : &value, NAN);
-  if (!std::isfinite(n) || n < 0) return fallback;
-  return static_cast<std::int64_t>(std::floor(n));
-}
 
 }  // namespace
 
@@ -137,8 +132,8 @@ std::string clienteSearchSql(bool query) {
 Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   static const std::string all = clienteSearchSql(false);
   static const std::string matching = clienteSearchSql(true);
-  const std::int64_t n = limitOr(limit, 20);
-  const std::string q = textOf(query);
+  const std::int64_t n = catalog_input::limitValue(limit, 20);
+  const std::string q = catalog_input::searchText(textOf(query));
   const Json rows =
       q.empty() ? local.db.select(all, Json::array({nullptr, nullptr, n}))
                 : local.db.select(matching, Json::array({"%" + q + "%",
@@ -179,16 +174,15 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente) {
 }
 
 Json searchHistorial(Local& local, const CallContext&, const Json& query, const Json& options) {
-  const std::string q = textOf(query);
+  const std::string q = catalog_input::searchText(textOf(query));
   const Json* fromValue = domain::member(options, "from");
   const Json* toValue = domain::member(options, "to");
   const std::string from = fromValue ? textOf(*fromValue) : std::string();
   const std::string to = toValue ? textOf(*toValue) : std::string();
   const Json* cobroValue = domain::member(options, "cobro");
   const bool pendiente = cobroValue && cobroValue->is_string() && *cobroValue == "pendiente";
-  const Json* limitValue = domain::member(options, "limit");
   const std::int64_t limit =
-      limitOr(limitValue ? *limitValue : Json(), !from.empty() && !to.empty() ? 500 : 40);
+      catalog_input::limit(options, "limit", !from.empty() && !to.empty() ? 500 : 40);
 
   const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente);
   const Json rows = local.db.select(

@@ -75,6 +75,12 @@ PlannedLine validateLines(storage::Database& db, const Json& input, const std::s
   }
   const double stock = domain::toNumber(item["stock_actual"], 0);
   if (cantidad > stock) {
+    // The ledger may run below zero (more out than in); a person reads that as none on
+    // the shelf and so many missing, as the stock figures show it.
+    if (stock < 0) {
+      throw ServiceError("Solo hay 0 de " + nombre + " (faltan " +
+                         domain::jsonNumber(-stock).dump() + ")");
+    }
     throw ServiceError("Solo hay " + domain::jsonNumber(stock).dump() + " de " + nombre);
   }
   return PlannedLine{itemId, 1, domain::toNumber(item["precio"], 0)};

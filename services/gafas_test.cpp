@@ -112,6 +112,30 @@ TEST_F(GafasTest, RefusesBadSalesBeforeWritingAnything) {
   }
 }
 
+// The ledger can run below zero; the refusal then speaks of an empty shelf and what is
+// missing, never of "-3" pieces.
+TEST_F(GafasTest, ASaleFromANegativeStockSaysWhatIsMissing) {
+  struct Case {
+    int stock;
+    const char* message;
+  } cases[] = {
+      {0, "Solo hay 0 de Oakley OX8046"},
+      {-1, "Solo hay 0 de Oakley OX8046 (faltan 1)"},
+      {-3, "Solo hay 0 de Oakley OX8046 (faltan 3)"},
+  };
+  for (const Case& c : cases) {
+    const std::string f = addItem(*this, "cat-montura", "Oakley OX8046", 250);
+    if (c.stock != 0) addStock(*this, f, sucursal, c.stock);
+    try {
+      createGafa(local, nobody(), saleInput(cliente, f));
+      ADD_FAILURE() << "accepted a sale from stock " << c.stock;
+    } catch (const domain::ServiceError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(count("gafas"), 0);
+}
+
 TEST_F(GafasTest, PaymentOnAFreeSaleIsAlreadyPaid) {
   const std::string free = addItem(*this, "cat-montura", "Montura de cortesía", 0);
   addStock(*this, free, sucursal, 1);

@@ -13,6 +13,7 @@ namespace zelmora::services {
 Json listOpticas(Local& local, const CallContext&) { return Json::array({localOptica(local)}); }
 
 Json getMe(Local& local, const CallContext& ctx) {
+  loadRequirePin(local);  // `elevated` and `capabilities` follow the stored switch
   const Json optica = localOptica(local);
   const std::string nombre = optica["nombre"].get<std::string>();
   const std::string email = optica["email"].get<std::string>();

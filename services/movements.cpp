@@ -222,7 +222,8 @@ Json listMovements(Local& local, const CallContext& ctx, const Json& filter) {
   const std::optional<std::string> tipo = optionalText(filter, "tipo");
   const std::optional<std::string> from = optionalText(filter, "from");
   const std::optional<std::string> to = optionalText(filter, "to");
-  const std::string q = domain::trim(optionalText(filter, "q").value_or(""));
+  const std::string q =
+      catalog_input::searchText(domain::trim(optionalText(filter, "q").value_or("")));
   const bool hasId = id && !id->empty();
   const bool hasTipo = tipo && !tipo->empty();
   const bool hasFrom = from && !from->empty();

@@ -1,7 +1,7 @@
 // Settings are read fresh on every call (no cache): two installations may share one
 // shop database, and a switch changed on one must hold on the other at its next call.
-// The exception is `require_pin`, whose service copy lives in `Local` (set at start and
-// by `setRequirePin`), as the permission check reads it on every guarded call.
+// That includes `require_pin`: its service copy in `Local` is only the value of the last
+// read, refreshed by the permission check before each decision (loadRequirePin).
 #include "services/settings.h"
 
 #include <cmath>
@@ -63,7 +63,10 @@ void writeSetting(Local& local, std::string_view key, std::string_view value) {
 
 bool settingFlag(Local& local, std::string_view key) { return readSetting(local, key) == "1"; }
 
-void loadRequirePin(Local& local) { local.requirePin = settingFlag(local, kKeyRequirePin); }
+bool loadRequirePin(Local& local) {
+  local.requirePin = settingFlag(local, kKeyRequirePin);
+  return local.requirePin;
+}
 
 Json localOptica(Local& local) {
   domain::Optica o;

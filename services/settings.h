@@ -30,8 +30,10 @@ std::optional<std::string> readSetting(Local& local, std::string_view key);
 void writeSetting(Local& local, std::string_view key, std::string_view value);  // upsert
 // A switch is on only when stored as exactly "1".
 bool settingFlag(Local& local, std::string_view key);
-// The stored `require_pin` copied into `Local::requirePin` (initDb's last step).
-void loadRequirePin(Local& local);
+// The stored `require_pin` copied into `Local::requirePin`, and returned. The permission
+// check calls it before every decision: another process on the same shop file may have
+// changed the switch since this one last looked.
+bool loadRequirePin(Local& local);
 // The one local `Optica` ("local-optica"), rebuilt from the settings on every read.
 Json localOptica(Local& local);
 

@@ -79,7 +79,7 @@ void ensureOwner(Local& local) {
 }
 
 bool needsPinSetup(Local& local) {
-  if (!local.requirePin) return false;
+  if (!loadRequirePin(local)) return false;
   ensureOwner(local);
   const OwnerPin owner = firstActiveOwner(local);
   return !owner.exists || owner.hash.empty();

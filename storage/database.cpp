@@ -151,6 +151,21 @@ void controlQuietly(sqlite3* db, const char* sql) noexcept {
   sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// Waiting for another connection's lock (another counter's program on a shared file,
+// `zelmora db check`). SQLite's own timeout handler backs off to 100 ms between looks,
+// so a program that writes in a steady stream wins the lock again and again while the
+// other sleeps, and the other's write fails with "database is locked" after the timeout.
+// Looking every few milliseconds (with a little jitter, so two waiters do not move in
+// step) finds the gaps between the writer's transactions; the total wait is bounded.
+int waitForLock(void* state, int attempt) {
+  auto* waited = static_cast<int*>(state);
+  if (attempt == 0) *waited = 0;
+  if (*waited >= kBusyWaitMs) return 0;  // give up: the caller gets SQLITE_BUSY
+  const int pause = (attempt < 200 ? 1 : 4) + (attempt * 7919) % 3;
+  *waited += sqlite3_sleep(pause);
+  return 1;
+}
+
 bool folderWritable(const std::filesystem::path& dir) {
 #ifndef _WIN32
   return ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
@@ -216,7 +231,7 @@ std::unique_ptr<Database> Database::openConnection(const std::filesystem::path& 
   }
   std::unique_ptr<Database> db(new Database(raw, file));
   // A shared shop file may be busy for a moment (another program, `zelmora db check`).
-  sqlite3_busy_timeout(raw, 5000);
+  sqlite3_busy_handler(raw, &waitForLock, &db->busyWaitedMs_);
   control(raw, "PRAGMA foreign_keys = ON");
   // Reading the schema is the first access to the file's header: a file that is not a
   // database fails here, at open, instead of at the first service call.

@@ -10,6 +10,10 @@
 //   class NULL -> null, INTEGER -> integer, REAL -> double, TEXT -> string,
 //   BLOB -> array of byte values.
 // Errors: storage::DatabaseError with the engine's message (or the texts below).
+// Sharing: the file may be open in other processes. Writes wait their turn: every
+//   `transaction` takes the write lock at its start (BEGIN IMMEDIATE), and a statement
+//   that finds the file locked waits for it, looking every few milliseconds, for up to
+//   kBusyWaitMs before it fails with "database is locked".
 // Thread-safety: none. One thread (the database worker) uses a handle at a time.
 #pragma once
 
@@ -28,6 +32,9 @@ struct sqlite3;
 namespace zelmora::storage {
 
 using Json = nlohmann::ordered_json;
+
+// How long a statement waits for another connection's lock before it gives up.
+inline constexpr int kBusyWaitMs = 30000;
 
 class DatabaseError : public std::runtime_error {
  public:
@@ -81,6 +88,7 @@ class Database {
   std::filesystem::path path_;
   int txDepth_ = 0;
   std::uint64_t statements_ = 0;
+  int busyWaitedMs_ = 0;  // the lock wait of the statement in progress
 };
 
 }  // namespace zelmora::storage

@@ -8,6 +8,7 @@
 #include "api/client_keys.h"
 #include "api/local_backend.h"
 #include "api/operation_names.h"
+#include "domain/json_text.h"
 
 namespace zelmora::api::remote {
 
@@ -46,7 +47,7 @@ bool RemoteBackend::pinRequired() const {
   try {
     auto text = client_.store().get(std::string(kKeyCachePrefix) + "me");
     if (!text) return false;
-    Json me = Json::parse(*text, nullptr, false);
+    Json me = domain::parseJsonText(*text);
     return !me.is_discarded() && pinRequirementOf(me);
   } catch (const storage::ClientStoreError&) {
     return false;

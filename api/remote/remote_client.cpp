@@ -11,6 +11,7 @@
 #include "api/client_keys.h"
 #include "api/offline.h"
 #include "domain/errors.h"
+#include "domain/json_text.h"
 
 namespace zelmora::api::remote {
 namespace {
@@ -27,7 +28,7 @@ std::optional<std::string> storedValue(storage::ClientStore& store, std::string_
 
 Json readBody(const std::string& text) {
   // An unreadable body (empty, HTML from a proxy, cut short) counts as an empty record.
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json parsed = domain::parseJsonText(text);
   if (parsed.is_discarded()) return Json::object();
   return parsed;
 }
@@ -92,7 +93,7 @@ std::optional<Json> RemoteClient::fromCache(const std::string& cacheKey) const {
   try {
     auto text = store_.get(std::string(kKeyCachePrefix) + cacheKey);
     if (!text) return std::nullopt;
-    Json cached = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    Json cached = domain::parseJsonText(*text);
     if (cached.is_discarded()) return std::nullopt;
     return cached;
   } catch (const storage::ClientStoreError&) {

@@ -32,6 +32,8 @@ export function frameLineCheck(frame: Pick<Item, 'nombre' | 'plantilla' | 'stock
   if (!frame) return { message: ELIGE_MONTURA, step: 'montura' };
   if (!isMontura(frame.plantilla)) return { message: `${frame.nombre} no es una montura`, step: 'montura' };
   const stock = frame.stock_actual ?? 0;
+  // A ledger below zero is an empty shelf with pieces missing, as the stock badge shows it.
+  if (stock < 0) return { message: `Solo hay 0 de ${frame.nombre} (faltan ${-stock})`, step: 'montura' };
   if (1 > stock) return { message: `Solo hay ${stock} de ${frame.nombre}`, step: 'montura' };
   return null;
 }
