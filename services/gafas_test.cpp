@@ -157,6 +157,8 @@ TEST_F(GafasTest, RecordsTheWholeSaleAndKeepsItsPrice) {
   ASSERT_EQ(gafa["cobros"].size(), 1u);
   EXPECT_EQ(gafa["cobros"][0]["monto"], 100);
   EXPECT_TRUE(gafa["cobros"][0]["created_by"].is_null());  // nobody in the actor slot
+  EXPECT_TRUE(gafa["created_by"].is_null());
+  EXPECT_TRUE(gafa["created_by_nombre"].is_null());
 
   const Json movement = row("movements", gafa["items"][0]["movement_id"].get<std::string>());
   EXPECT_EQ(movement["tipo"], "salida_venta");
@@ -169,6 +171,15 @@ TEST_F(GafasTest, RecordsTheWholeSaleAndKeepsItsPrice) {
   const Json again = getGafa(local, nobody(), gafa["id"].get<std::string>());
   EXPECT_EQ(again["items"][0]["precio_unitario"], 320);
   EXPECT_EQ(again, gafa);
+}
+
+TEST_F(GafasTest, RecordsWhoSoldItForTheTicket) {
+  const std::string seller = addStaff("vendedor", "", "Rosa", "Huamán Soto");
+  const Json gafa = createGafa(local, as(seller), saleInput(cliente, frame));
+  EXPECT_EQ(gafa["created_by"], seller);
+  EXPECT_EQ(gafa["created_by_nombre"], "Rosa Huamán Soto");
+  EXPECT_EQ(gafa["created_by_role"], "vendedor");
+  EXPECT_EQ(getGafa(local, nobody(), gafa["id"].get<std::string>()), gafa);
 }
 
 TEST_F(GafasTest, EmptyPrescriptionAndLensesLeaveTheirStampsNull) {
