@@ -9,6 +9,7 @@ import { AccountPlaceholder } from './AccountPlaceholder';
 import { ActivityGate } from './ActivityGate';
 import { VentasScreen } from '../screens/ventas/VentasScreen';
 import { ClientesScreen } from '../screens/clientes/ClientesScreen';
+import { EncargosScreen } from '../screens/encargos/EncargosScreen';
 
 export const routes: RouteObject[] = [
   {
@@ -18,6 +19,7 @@ export const routes: RouteObject[] = [
       { index: true, element: <Navigate to="/ventas" replace /> },
       { path: 'clientes', element: <ClientesScreen /> },
       { path: 'ventas', element: <VentasScreen /> },
+      { path: 'encargos', element: <EncargosScreen /> },
       { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
       { path: 'inventario', element: <PlaceholderScreen title="Inventario" /> },
       { path: 'catalogo', element: <PlaceholderScreen title="Catálogo" /> },
