@@ -51,7 +51,8 @@ export function EncargosScreen() {
 
   useEffect(() => {
     if (!selected) return;
-    document.querySelector(`[data-encargo="${CSS.escape(selected)}"]`)?.scrollIntoView({ block: 'nearest' });
+    const rows = document.querySelectorAll<HTMLElement>('[data-encargo]');
+    [...rows].find((r) => r.dataset.encargo === selected)?.scrollIntoView?.({ block: 'nearest' });
   }, [selected, list.data]);
 
   const refresh = () => client.invalidateQueries({ queryKey: ['optica', 'encargos'] });
