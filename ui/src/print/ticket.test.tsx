@@ -24,7 +24,7 @@ const sale = gafa('3f2a9c1b-77aa-4bcd-8e00-0123456789ab', lucia, 320, {
   ],
 });
 
-function text(el: HTMLElement) {
+function text(el: Element) {
   return el.textContent ?? '';
 }
 
