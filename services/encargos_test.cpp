@@ -80,6 +80,7 @@ TEST_F(EncargosTest, LinksToItsSaleUntilTheSaleIsUndone) {
   EXPECT_TRUE(plain["gafa_id"].is_null());  // an empty id is no link
   const Json linked = createEncargo(local, nobody(), "Venta de Ana", "urgente", gafa);
   EXPECT_EQ(linked["gafa_id"], gafa);
+  clock.advance(1000);  // the advanced order is the most recently changed
   EXPECT_EQ(advanceEncargo(local, nobody(), linked["id"])["gafa_id"], gafa);
   EXPECT_EQ(listEncargos(local, nobody())[0]["gafa_id"], gafa);
 
