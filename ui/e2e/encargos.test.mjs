@@ -73,7 +73,7 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
     [{
       clienteId: cliente.id,
       items: [{ itemId: frame.id, cantidad: 1 }],
-      lunas: { tipo_foco: 'Progresivo', material: 'Policarbonato', precio: 380 },
+      lunas: { tipo_foco: 'Multifocal gama avanzada', material: 'Policarbonato', precio: 380 },
       rx: { od: { esfera: -1.5, cilindro: -0.75, eje: 90, adicion: 2 }, oi: { esfera: -1.25, cilindro: 0, eje: 0, adicion: 2 } },
     }],
     { actorId: rosa.id },
@@ -98,7 +98,7 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
   assert.equal(a5.paper, '148x210x10');
   assert.deepEqual([a5.pages, a5.widthMm, a5.heightMm], [1, 148, 210]);
   for (const want of ['Óptica Sol', '987654321 · ventas@opticasol.pe', 'Sucursal Centro', 'Nota de venta', 'Rosa Huamán',
-    cliente.nombre, 'Progresivo · Policarbonato', 'OD -1.50 · -0.75 x 90° · Add +2.00', 'OI -1.25 · Add +2.00',
+    cliente.nombre, 'Multifocal gama avanzada · Policarbonato', 'OD -1.50 · -0.75 x 90° · Add +2.00', 'OI -1.25 · Add +2.00',
     'Yape', 'Efectivo · Anulado', 'Tarjeta de crédito', 'No es un comprobante de pago']) {
     assert.ok(a5.text.includes(want), `A5 ticket shows ${want}:\n${a5.text}`);
   }
@@ -122,7 +122,7 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
   await detail.getByRole('button', { name: 'Encargo' }).click();
   const nuevo = page.getByRole('dialog', { name: 'Nuevo encargo' });
   const ticket = await nuevo.getByLabel('Ticket').inputValue();
-  assert.match(ticket, /^Venta [0-9A-F]{8} · .*Progresivo · Policarbonato$/);
+  assert.match(ticket, /^Venta [0-9A-F]{8} · .*Multifocal gama avanzada · Policarbonato$/);
   await nuevo.getByLabel('Notas').fill('Laboratorio Norte, antirreflejo');
   await shot('encargo-desde-venta');
   await nuevo.getByRole('button', { name: 'Crear encargo' }).click();
@@ -131,7 +131,7 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
   const row = encargoRow(ticket);
   await row.and(page.locator('[aria-current="true"]')).waitFor();
   await row.getByText('Enviado', { exact: true }).waitFor();
-  await row.getByText('Hoy').waitFor();
+  await row.locator('.encargo-age-days', { hasText: 'Hoy' }).waitFor();
   const [stored] = await call(s, 'listEncargos', []);
   assert.equal(stored.gafa_id, sale.id);
 

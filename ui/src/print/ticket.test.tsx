@@ -14,7 +14,7 @@ const lucia = cliente('c1', 'Lucía', 'Quispe Rojas', { dni: '45871236', telefon
 const sale = gafa('3f2a9c1b-77aa-4bcd-8e00-0123456789ab', lucia, 320, {
   created_at: '2026-11-03T20:05:00.000Z',
   created_by_nombre: 'Rosa Huamán',
-  lunas: { tipo_foco: 'Progresivo', material: 'Policarbonato', precio: 180 },
+  lunas: { tipo_foco: 'Multifocal gama avanzada', material: 'Policarbonato', precio: 180 },
   rx: { od: { esfera: -1.5, cilindro: -0.25, eje: 90, adicion: 2 }, oi: { esfera: 1.25, cilindro: 0, eje: 0, adicion: 2 } },
   notas: 'Entrega en 5 días',
   cobros: [
@@ -34,7 +34,7 @@ describe('sale ticket', () => {
     const doc = container.querySelector('article') as HTMLElement;
     const t = text(doc);
     for (const want of ['Óptica Sol', '987 654 321 · sol@example.pe', 'Sucursal Centro', 'N° 3F2A9C1B', 'Atendió', 'Rosa Huamán',
-      'Lucía Quispe Rojas', 'DNI 45871236 · 987 654 321', 'Ray-Ban 2140 Negro · M-RB-2140', 'Progresivo · Policarbonato',
+      'Lucía Quispe Rojas', 'DNI 45871236 · 987 654 321', 'Ray-Ban 2140 Negro · M-RB-2140', 'Multifocal gama avanzada · Policarbonato',
       'Entrega en 5 días']) {
       expect(t).toContain(want);
     }
@@ -43,7 +43,7 @@ describe('sale ticket', () => {
     expect(t).toContain('OD -1.50 · -0.25 x 90° · Add +2.00');
     expect(t).toContain('OI +1.25 · Add +2.00');
     const lines = [...doc.querySelectorAll('.paper-lines tr')].map(text);
-    expect(lines).toEqual(['MonturaRay-Ban 2140 Negro · M-RB-2140S/ 320.00', 'LunasProgresivo · PolicarbonatoS/ 180.00']);
+    expect(lines).toEqual(['MonturaRay-Ban 2140 Negro · M-RB-2140S/ 320.00', 'LunasMultifocal gama avanzada · PolicarbonatoS/ 180.00']);
     expect(text(doc.querySelector('.paper-total') as HTMLElement)).toBe('TotalS/ 500.00');
 
     // Every payment with its medium; the annulled one is printed as such and not counted.
@@ -80,7 +80,7 @@ describe('sale ticket', () => {
 
   it('gives an order made from the sale a recognisable ticket text', () => {
     expect(saleNumber(sale.id)).toBe('3F2A9C1B');
-    expect(saleTicketText(sale)).toBe('Venta 3F2A9C1B · Lucía Quispe Rojas · Progresivo · Policarbonato');
+    expect(saleTicketText(sale)).toBe('Venta 3F2A9C1B · Lucía Quispe Rojas · Multifocal gama avanzada · Policarbonato');
   });
 });
 
@@ -94,7 +94,7 @@ describe('lab slip', () => {
     const { container } = render(<LabSlip model={labSlip(order, sale, shop)} />);
     const t = text(container);
     for (const want of ['Orden de laboratorio', 'Recibido', 'LAB-0042', 'Antirreflejo, urgente', 'N° 3F2A9C1B', 'Lucía Quispe Rojas',
-      'Ray-Ban 2140 Negro', 'Progresivo · Policarbonato']) {
+      'Ray-Ban 2140 Negro', 'Multifocal gama avanzada · Policarbonato']) {
       expect(t).toContain(want);
     }
     const rows = [...container.querySelectorAll('.rx-grid tbody tr')].map((r) => [...r.children].map((c) => c.textContent));
