@@ -81,8 +81,9 @@ PlannedLine validateLines(storage::Database& db, const Json& input, const std::s
 }
 
 std::optional<std::string> cobroAuthor(const CallContext& ctx, const std::string& actorId) {
-  // The implicit owner stands in when nobody was chosen; payments then record nobody,
-  // as the shop's records have always done for an empty actor slot.
+  // The implicit owner stands in when nobody was chosen; the sale and its first payment
+  // then record nobody, as the shop's records have always done for an empty actor slot.
+  // Otherwise both record who sold, so the sale can say it.
   if (!ctx.actorId && actorId == kImplicitOwnerId) return std::nullopt;
   return actorId;
 }

@@ -3,12 +3,11 @@
 import { Navigate, type RouteObject } from 'react-router';
 import { Shell } from './Shell';
 import { AccountLayout } from './AccountLayout';
-import { AppearancePage } from './AppearancePage';
 import { PlaceholderScreen } from './PlaceholderScreen';
-import { AccountPlaceholder } from './AccountPlaceholder';
-import { ActivityGate } from './ActivityGate';
+import { NotFoundScreen } from './NotFoundScreen';
 import { VentasScreen } from '../screens/ventas/VentasScreen';
 import { ClientesScreen } from '../screens/clientes/ClientesScreen';
+import { ACCOUNT_HOME, ACCOUNT_PAGES } from '../screens/cuenta/accountPages';
 import { EncargosScreen } from '../screens/encargos/EncargosScreen';
 
 export const routes: RouteObject[] = [
@@ -27,18 +26,13 @@ export const routes: RouteObject[] = [
       {
         path: 'cuenta',
         element: <AccountLayout />,
-        children: [
-          { index: true, element: <AccountPlaceholder /> },
-          { path: 'personal', element: <AccountPlaceholder /> },
-          { path: 'actividad', element: <ActivityGate /> },
-          { path: 'opticas', element: <AccountPlaceholder /> },
-          { path: 'sucursales', element: <AccountPlaceholder /> },
-          { path: 'apariencia', element: <AppearancePage /> },
-        ],
+        children: ACCOUNT_PAGES.map((p) =>
+          p.to === ACCOUNT_HOME ? { index: true, element: p.element } : { path: p.to.slice(ACCOUNT_HOME.length + 1), element: p.element },
+        ),
       },
       { path: 'sucursales', element: <Navigate to="/cuenta/sucursales" replace /> },
       { path: 'ajustes', element: <Navigate to="/cuenta" replace /> },
-      { path: '*', element: <PlaceholderScreen title="Página no encontrada" /> },
+      { path: '*', element: <NotFoundScreen /> },
     ],
   },
 ];
