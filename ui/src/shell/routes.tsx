@@ -3,10 +3,13 @@
 import { Navigate, type RouteObject } from 'react-router';
 import { Shell } from './Shell';
 import { AccountLayout } from './AccountLayout';
-import { PlaceholderScreen } from './PlaceholderScreen';
 import { NotFoundScreen } from './NotFoundScreen';
 import { VentasScreen } from '../screens/ventas/VentasScreen';
 import { ClientesScreen } from '../screens/clientes/ClientesScreen';
+import { InventarioScreen } from '../screens/inventario/InventarioScreen';
+import { CountScreen } from '../screens/inventario/CountScreen';
+import { MovimientosScreen } from '../screens/movimientos/MovimientosScreen';
+import { CatalogoScreen } from '../screens/catalogo/CatalogoScreen';
 import { ACCOUNT_HOME, ACCOUNT_PAGES } from '../screens/cuenta/accountPages';
 import { EncargosScreen } from '../screens/encargos/EncargosScreen';
 
@@ -20,9 +23,10 @@ export const routes: RouteObject[] = [
       { path: 'ventas', element: <VentasScreen /> },
       { path: 'encargos', element: <EncargosScreen /> },
       { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
-      { path: 'inventario', element: <PlaceholderScreen title="Inventario" /> },
-      { path: 'catalogo', element: <PlaceholderScreen title="Catálogo" /> },
-      { path: 'movimientos', element: <PlaceholderScreen title="Movimientos" /> },
+      { path: 'inventario', element: <InventarioScreen /> },
+      { path: 'inventario/conteo', element: <CountScreen /> },
+      { path: 'catalogo', element: <CatalogoScreen /> },
+      { path: 'movimientos', element: <MovimientosScreen /> },
       {
         path: 'cuenta',
         element: <AccountLayout />,
