@@ -233,6 +233,7 @@ Encargo mapEncargo(const Json& row) {
   e.status = text(row, "status");
   e.created_at = text(row, "created_at");
   e.updated_at = text(row, "updated_at");
+  e.gafa_id = ntext(row, "gafa_id");  // absent in answers of older services: null
   return e;
 }
 

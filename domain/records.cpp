@@ -232,6 +232,7 @@ Json toJson(const Encargo& x) {
   o["status"] = x.status;
   o["created_at"] = x.created_at;
   o["updated_at"] = x.updated_at;
+  o["gafa_id"] = nullable(x.gafa_id);
   return o;
 }
 

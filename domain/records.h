@@ -224,6 +224,9 @@ struct Encargo {
   std::string status = "enviado";
   std::string created_at;
   std::string updated_at;
+  // The sale the order was made for; null for an order made on its own, for orders
+  // older than the link and once that sale is undone.
+  Nullable<std::string> gafa_id;
 };
 
 // ---- Staff and audit ----

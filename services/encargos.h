@@ -6,6 +6,7 @@
 // Thread-safety: none (database worker only).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "services/local.h"
@@ -18,9 +19,12 @@ inline constexpr const char* kEncargoYaEntregado = "Encargo ya entregado";
 // With a state: the active branch's orders in it; without: its open orders (not
 // `entregado`). Newest `updated_at` first. No guard.
 Json listEncargos(Local& local, const CallContext& ctx, const Json& status = Json());
-// The ticket is stored as received; empty or absent notes are NULL.
+// The ticket is stored as received; empty or absent notes are NULL. With a sale id
+// (not empty) the order links to that sale, which must exist ("Venta no encontrada");
+// the sale may belong to another branch (a patient may collect elsewhere).
 Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket,
-                   const Json& notas = Json());
+                   const Json& notas = Json(),
+                   const std::optional<std::string>& gafaId = std::nullopt);
 Json advanceEncargo(Local& local, const CallContext& ctx, const std::string& id);
 
 }  // namespace zelmora::services

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "domain/errors.h"
+#include "services/gafas.h"
 #include "services/sucursales.h"
 #include "services/testing/local_fixture.h"
+#include "services/testing/sales_seed.h"
 
 namespace zelmora::services {
 namespace {
@@ -62,6 +64,39 @@ TEST_F(EncargosTest, BelongsToItsBranchAndNeedsTheSalesCapability) {
     EXPECT_EQ(e.status(), 403);
     EXPECT_STREQ(e.what(), "No tienes permiso");
   }
+}
+
+TEST_F(EncargosTest, LinksToItsSaleUntilTheSaleIsUndone) {
+  using testing::addCliente;
+  using testing::addItem;
+  using testing::addStock;
+  const std::string sucursal = addSucursal("Centro");
+  const std::string frame = addItem(*this, "cat-montura", "Aro Titanio", 250);
+  addStock(*this, frame, sucursal, 1);
+  const std::string gafa = createGafa(
+      local, nobody(), testing::saleInput(addCliente(*this, "Ana", "Ríos"), frame))["id"];
+
+  const Json plain = createEncargo(local, nobody(), "T-1", Json(), std::string());
+  EXPECT_TRUE(plain["gafa_id"].is_null());  // an empty id is no link
+  const Json linked = createEncargo(local, nobody(), "Venta de Ana", "urgente", gafa);
+  EXPECT_EQ(linked["gafa_id"], gafa);
+  clock.advance(1000);  // the advanced order is the most recently changed
+  EXPECT_EQ(advanceEncargo(local, nobody(), linked["id"])["gafa_id"], gafa);
+  EXPECT_EQ(listEncargos(local, nobody())[0]["gafa_id"], gafa);
+
+  try {
+    createEncargo(local, nobody(), "T-2", Json(), std::string("no-existe"));
+    FAIL();
+  } catch (const domain::ServiceError& e) {
+    EXPECT_STREQ(e.what(), "Venta no encontrada");
+  }
+  EXPECT_EQ(count("encargos"), 2);
+
+  setSetting("allow_undo", "1");
+  undoGafa(local, nobody(), gafa);
+  const Json kept = row("encargos", linked["id"]);
+  EXPECT_EQ(kept["status"], "recibido");
+  EXPECT_TRUE(kept["gafa_id"].is_null());
 }
 
 }  // namespace

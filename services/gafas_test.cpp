@@ -181,6 +181,8 @@ TEST_F(GafasTest, RecordsTheWholeSaleAndKeepsItsPrice) {
   ASSERT_EQ(gafa["cobros"].size(), 1u);
   EXPECT_EQ(gafa["cobros"][0]["monto"], 100);
   EXPECT_TRUE(gafa["cobros"][0]["created_by"].is_null());  // nobody in the actor slot
+  EXPECT_TRUE(gafa["created_by"].is_null());
+  EXPECT_TRUE(gafa["created_by_nombre"].is_null());
 
   const Json movement = row("movements", gafa["items"][0]["movement_id"].get<std::string>());
   EXPECT_EQ(movement["tipo"], "salida_venta");

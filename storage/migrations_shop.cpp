@@ -356,6 +356,15 @@ CREATE INDEX IF NOT EXISTS idx_movements_stock ON movements (sucursal_id, item_i
 CREATE INDEX IF NOT EXISTS idx_gafa_items_movement ON gafa_items (movement_id);
 )sql";
 
+// 19: a lab order may name the sale it was made for. Orders made without a sale keep
+// NULL. Undoing a sale deletes its row; the order stays (the lenses may already be at
+// the laboratory) and only loses its link, hence ON DELETE SET NULL. The index serves
+// that delete's check and the look-up of a sale's orders.
+constexpr const char* kV19 = R"sql(
+ALTER TABLE encargos ADD COLUMN gafa_id TEXT REFERENCES gafas(id) ON DELETE SET NULL;
+CREATE INDEX IF NOT EXISTS idx_encargos_gafa ON encargos (gafa_id);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -378,6 +387,7 @@ const std::vector<Migration>& shopMigrations() {
       {16, "staff apellido dni telefono", kV16},
       {17, "cobro and precio compra toggles", kV17},
       {18, "stock and sale line indexes", kV18},
+      {19, "encargo sale link", kV19},
   };
   return list;
 }

@@ -38,6 +38,7 @@ TEST(ShopMigrations, ListIsVersionsOneToTheLatestInOrder) {
   EXPECT_EQ(list[0].description, "create initial schema");
   EXPECT_EQ(list[16].description, "cobro and precio compra toggles");
   EXPECT_EQ(list[17].description, "stock and sale line indexes");
+  EXPECT_EQ(list[18].description, "encargo sale link");
 }
 
 TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
@@ -77,7 +78,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                  "updated_at", "category_id", "precio_compra", "created_by", "updated_by"}},
       {"movements", {"id", "item_id", "tipo", "cantidad", "motivo", "proveedor", "referencia", "created_at",
                      "reverted_at", "reverts_id", "sucursal_id", "proveedor_id", "created_by", "updated_by"}},
-      {"encargos", {"id", "ticket", "notas", "status", "created_at", "updated_at", "sucursal_id"}},
+      {"encargos", {"id", "ticket", "notas", "status", "created_at", "updated_at", "sucursal_id", "gafa_id"}},
       {"app_settings", {"key", "value"}},
       {"sucursales", {"id", "nombre", "created_at", "activo"}},
       {"categories", {"id", "nombre", "codigo", "plantilla", "activo", "created_at"}},
@@ -117,7 +118,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_proveedores_nombre", "idx_marcas_nombre", "idx_clientes_nombre",
                                             "idx_gafas_cliente", "idx_gafas_sucursal", "idx_gafas_created",
                                             "idx_gafa_items_gafa", "idx_cobros_gafa", "idx_movements_stock",
-                                            "idx_gafa_items_movement"}));
+                                            "idx_gafa_items_movement", "idx_encargos_gafa"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
@@ -257,6 +258,33 @@ TEST(ShopMigrations, VersionThirteenGainsFourteenToSeventeenWithOldSalesOutOfPay
                        " 'allow_precio_compra') ORDER BY key"),
             Json::parse(R"([{"key":"allow_anular_cobro","value":"0"},{"key":"allow_precio_compra","value":"0"},
                             {"key":"require_pin","value":"1"}])"));
+}
+
+TEST(ShopMigrations, VersionEighteenOrdersGainAnEmptySaleLinkThatAnUndoneSaleClears) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 18);
+  db->execute("INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'S', 't')");
+  db->execute("INSERT INTO clientes (id, nombre, created_at) VALUES ('c', 'Ana', 't')");
+  db->execute("INSERT INTO gafas (id, cliente_id, sucursal_id, created_at) VALUES ('g', 'c', 's', 't')");
+  db->execute(
+      "INSERT INTO encargos (id, ticket, status, created_at, updated_at, sucursal_id)"
+      " VALUES ('viejo', 'T-1', 'listo', 't', 't', 's')");
+  db.reset();
+
+  db = openShopDatabase(dir.path());  // the next start of the program
+  EXPECT_EQ(db->select("SELECT id, ticket, status, gafa_id FROM encargos"),
+            Json::parse(R"([{"id":"viejo","ticket":"T-1","status":"listo","gafa_id":null}])"));
+  db->execute(
+      "INSERT INTO encargos (id, ticket, status, created_at, updated_at, sucursal_id, gafa_id)"
+      " VALUES ('nuevo', 'T-2', 'enviado', 't', 't', 's', 'g')");
+  EXPECT_THROW(db->execute("INSERT INTO encargos (id, ticket, status, created_at, updated_at, gafa_id)"
+                           " VALUES ('x', 'T', 'enviado', 't', 't', 'no-existe')"),
+               DatabaseError);
+  // Undoing the sale deletes its row: the order stays, without its link.
+  db->execute("DELETE FROM gafas WHERE id = 'g'");
+  EXPECT_EQ(db->select("SELECT id, gafa_id FROM encargos ORDER BY id"),
+            Json::parse(R"([{"id":"nuevo","gafa_id":null},{"id":"viejo","gafa_id":null}])"));
 }
 
 }  // namespace

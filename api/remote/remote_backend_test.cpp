@@ -187,6 +187,18 @@ TEST_F(RemoteBackendTest, PatientsAndSalesAreMappedOthersPassThrough) {
   EXPECT_EQ(hits[0]["kind"], "cliente");
   EXPECT_EQ(hits[1]["kind"], "gafa");
 
+  // Lab orders: an answer from a service without the sale link still reads, link null.
+  service.answerJson("GET", "/encargos", 200,
+                     Json::parse(R"([{"id":"e1","sucursal_id":"s1","ticket":"T-1","notas":null,
+                                      "status":"listo","created_at":"a","updated_at":"b"},
+                                     {"id":"e2","ticket":"T-2","status":"enviado","gafa_id":"g1"}])"));
+  Json orders = call("listEncargos", Json::array());
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(orders[0], Json::parse(R"({"id":"e1","sucursal_id":"s1","ticket":"T-1","notas":null,
+      "status":"listo","created_at":"a","updated_at":"b","gafa_id":null})"));
+  EXPECT_EQ(orders[1]["gafa_id"], "g1");
+  EXPECT_TRUE(orders[1]["notas"].is_null());
+
   // Items arrive as the service sends them, mapped by nobody.
   service.answerJson("GET", "/items", 200, Json::parse(R"([{"id":"i1","raro":true}])"));
   EXPECT_EQ(
@@ -270,6 +282,9 @@ TEST_F(RemoteBackendTest, WriteRequests) {
        "/gafas/g1/cobros", R"({"medio":"yape","monto":10})"},
       {"undoGafa", Json::array({"g1"}), "POST", "/gafas/g1/undo", ""},
       {"advanceEncargo", Json::array({"e1"}), "POST", "/encargos/e1/advance", ""},
+      {"createEncargo", Json::array({"T-1", Json()}), "POST", "/encargos", R"({"ticket":"T-1"})"},
+      {"createEncargo", Json::array({"T-1", "n", "g1"}), "POST", "/encargos",
+       R"({"ticket":"T-1","notas":"n","gafaId":"g1"})"},
       {"setOwnPin", Json::array({"1234", Json()}), "POST", "/auth/pin", R"({"pin":"1234"})"},
       {"elevate", Json::array({"s1", "1234"}), "POST", "/auth/elevate",
        R"({"staffId":"s1","pin":"1234"})"},

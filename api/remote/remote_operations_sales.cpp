@@ -1,6 +1,7 @@
-// Patient, sale, payment and lab-order operations of the remote backend. Patients and
-// sales pass through the row mappers, so the screens get the same coerced records as
-// from the local backend whatever shape the service sends.
+// Patient, sale, payment and lab-order operations of the remote backend. Patients, sales
+// and lab orders pass through the row mappers, so the screens get the same coerced
+// records as from the local backend whatever shape the service sends (an order from a
+// service that does not know the sale link reads with `gafa_id` null).
 #include "api/remote/remote_operations.h"
 #include "domain/mappers.h"
 
@@ -11,6 +12,7 @@ using namespace ops;
 
 Json cliente(const Json& payload) { return domain::toJson(domain::mapCliente(payload)); }
 Json gafa(const Json& payload) { return domain::toJson(domain::mapGafaPayload(payload)); }
+Json encargo(const Json& payload) { return domain::toJson(domain::mapEncargo(payload)); }
 
 bool isEmptyPayload(const Json& payload) {
   return payload.is_null() || (payload.is_object() && payload.empty());
@@ -102,15 +104,18 @@ void addRemoteSalesOperations(RemoteTable& t) {
     bool given = state && !state->empty();
     std::string path = "/encargos";
     if (given) path += "?status=" + formEncode(*state);
-    return send(b, ctx, "GET", path, std::nullopt, "encargos:" + (given ? *state : "open"));
+    return eachOf(
+        send(b, ctx, "GET", path, std::nullopt, "encargos:" + (given ? *state : "open")),
+        encargo);
   };
   t["createEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
-    return send(b, ctx, "POST", "/encargos",
-                body({{"ticket", any(args, 0)}, {"notas", any(args, 1)}}));
+    return encargo(send(
+        b, ctx, "POST", "/encargos",
+        body({{"ticket", any(args, 0)}, {"notas", any(args, 1)}, {"gafaId", any(args, 2)}})));
   };
   t["advanceEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
-    return send(b, ctx, "POST",
-                "/encargos/" + pathSegment(text(args, 0, "advanceEncargo")) + "/advance");
+    return encargo(send(b, ctx, "POST",
+                        "/encargos/" + pathSegment(text(args, 0, "advanceEncargo")) + "/advance"));
   };
 }
 

@@ -17,6 +17,7 @@
 #include "host/gtk/app_scheme.h"
 #include "host/gtk/downloads.h"
 #include "host/gtk/main_window.h"
+#include "host/gtk/print.h"
 
 namespace zelmora::host {
 namespace {
@@ -49,6 +50,8 @@ struct Run {
   std::vector<std::string> failures;
   guint watchdog = 0;
   bool finished = false;
+  gtk::Printing printing;
+  guint printWait = 0;
 
   void finish(int code) {
     if (finished) return;
@@ -103,6 +106,40 @@ void selfTestDone(Run* run) {
   run->finish(run->failures.empty() ? 0 : 1);
 }
 
+// window.print() from the page reaches the print handler with the paper the page named.
+void printChecked(Run* run, const std::string& found) {
+  if (run->printWait) g_source_remove(run->printWait);
+  run->printWait = 0;
+  run->printing.instead = nullptr;
+  run->check(found == "80x150 mm, margin 3 mm", "window.print() opens printing on the page's paper: " + found);
+  selfTestDone(run);
+}
+
+void checkPrinting(Run* run) {
+  run->printing.instead = [run](GtkPageSetup* setup) {
+    std::string found = "no paper";
+    if (setup != nullptr) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%gx%g mm, margin %g mm",
+                    gtk_page_setup_get_paper_width(setup, GTK_UNIT_MM),
+                    gtk_page_setup_get_paper_height(setup, GTK_UNIT_MM),
+                    gtk_page_setup_get_top_margin(setup, GTK_UNIT_MM));
+      found = text;
+    }
+    printChecked(run, found);
+  };
+  run->printWait = g_timeout_add_seconds(10, [](gpointer data) -> gboolean {
+    auto* r = static_cast<Run*>(data);
+    r->printWait = 0;
+    printChecked(r, "no print request within 10 s");
+    return G_SOURCE_REMOVE;
+  }, run);
+  webkit_web_view_evaluate_javascript(
+      run->main.view,
+      "document.documentElement.dataset.printPaper = '80x150x3'; window.print(); 'ok'", -1,
+      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void onPageText(GObject* object, GAsyncResult* result, gpointer data) {
   auto* run = static_cast<Run*>(data);
   GError* error = nullptr;
@@ -120,7 +157,7 @@ void onPageText(GObject* object, GAsyncResult* result, gpointer data) {
     run->check(false, std::string("page text readable: ") + (error ? error->message : "?"));
     g_clear_error(&error);
   }
-  selfTestDone(run);
+  checkPrinting(run);
 }
 
 void readPageText(Run* run) {
@@ -338,6 +375,8 @@ int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
   };
 
   run.main = gtk::createMainWindow(context);
+  run.printing.parent = run.main.window;
+  gtk::connectPrinting(run.main.view, &run.printing);
   g_signal_connect(run.main.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(run.main.view, "load-changed", G_CALLBACK(onLoadChanged), &run);
   g_signal_connect(run.main.view, "load-failed", G_CALLBACK(onLoadFailed), &run);

@@ -170,10 +170,13 @@ export interface Encargo {
   sucursal_id: string;
   ticket: string;
   notas: string | null;
-  status: 'enviado' | 'recibido' | 'listo' | 'entregado';
+  status: EncargoStatus;
   created_at: string;
   updated_at: string;
+  // The sale the order was made for; absent in answers of older services.
+  gafa_id?: string | null;
 }
+export type EncargoStatus = 'enviado' | 'recibido' | 'listo' | 'entregado';
 export interface Staff {
   id: string;
   nombre: string;

@@ -195,7 +195,7 @@ export const undoGafa = op<[id: string], null>('undoGafa');
 export const createCobro = op<[gafaId: string, input: CobroInput], Gafa>('createCobro');
 export const anularCobro = op<[gafaId: string, cobroId: string], Gafa>('anularCobro');
 export const listEncargos = op<[status?: string], Encargo[]>('listEncargos');
-export const createEncargo = op<[ticket: string, notas: string | null], Encargo>('createEncargo');
+export const createEncargo = op<[ticket: string, notas: string | null, gafaId?: string | null], Encargo>('createEncargo');
 export const advanceEncargo = op<[id: string], Encargo>('advanceEncargo');
 
 // ---- staff, access and audit ----

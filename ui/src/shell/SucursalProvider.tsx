@@ -97,17 +97,23 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     }
     const stored = activeSucursalIdNow() ?? storedSucursal;
     const chosen = list.find((s) => s.id === stored) ?? list[0];
-    setActiveSucursalIdState(chosen.id);
-    if (chosen.id !== stored) setActiveSucursalId(chosen.id).catch(() => {});
+    if (chosen.id === stored) setActiveSucursalIdState(chosen.id);
+    else setActiveSucursalId(chosen.id).catch(() => {}).finally(() => setActiveSucursalIdState(chosen.id));
   }, [sucursalesQuery.data, storedSucursal]);
   const activeSucursal = sucursales.find((s) => s.id === activeSucursalId) ?? null;
 
   const refresh = useCallback(() => refreshShop(client), [client]);
   const invalidateMe = useCallback(() => client.invalidateQueries({ queryKey: queryKeys.me() }), [client]);
 
+  // The core reads its active branch from the store: the screens rebuilt for the new
+  // branch must not read before the core knows it, or they would cache the old branch's
+  // lists under the new branch.
   const setActiveSucursal = useCallback(async (id: string) => {
-    setActiveSucursalIdState(id);
-    await setActiveSucursalId(id);
+    try {
+      await setActiveSucursalId(id);
+    } finally {
+      setActiveSucursalIdState(id);
+    }
   }, []);
 
   const value = useMemo<SucursalContextValue>(() => ({

@@ -53,6 +53,11 @@ export const queries = {
   clientes: (opticaId: Id, q = '', limit = 50) =>
     queryOptions({ queryKey: queryKeys.clientes(opticaId, q), queryFn: () => ops.searchClientes(q, limit) }),
   gafas: (clienteId: string) => queryOptions({ queryKey: queryKeys.gafas(clienteId), queryFn: () => ops.listGafasForCliente(clienteId) }),
+  encargos: (opticaId: Id, sucursalId: Id, status = '') =>
+    queryOptions({
+      queryKey: queryKeys.encargos(opticaId, sucursalId, status),
+      queryFn: () => (status ? ops.listEncargos(status) : ops.listEncargos()),
+    }),
   staff: (opticaId: Id) => queryOptions({ queryKey: queryKeys.staff(opticaId), queryFn: () => ops.listStaff({ includeInactive: true }) }),
   staffActive: (opticaId: Id) => queryOptions({ queryKey: queryKeys.staffActive(opticaId), queryFn: () => ops.listStaff({ includeInactive: false }) }),
   audit: (opticaId: Id, filter: ops.AuditFilter = {}) =>
@@ -102,6 +107,10 @@ export function useClientes(q: string) {
 }
 export function useGafas(clienteId: string | null) {
   return useQuery({ ...queries.gafas(clienteId ?? ''), enabled: !!clienteId });
+}
+export function useEncargos(status = '') {
+  const { opticaId, sucursalId } = useSucursal();
+  return useQuery({ ...queries.encargos(opticaId, sucursalId, status), enabled: !!sucursalId });
 }
 export function useStaffList() {
   const { opticaId } = useSucursal();

@@ -40,6 +40,7 @@ describe('sections of paths', () => {
   it.each([
     ['/ventas', 'Atención'],
     ['/clientes', 'Atención'],
+    ['/encargos', 'Atención'],
     ['/inventario', 'Stock'],
     ['/ingreso', 'Stock'],
     ['/movimientos/x', 'Stock'],

@@ -44,6 +44,9 @@ export const queryKeys = {
     ['optica', 'movements', t(opticaId), t(sucursalId), t(q), t(tipo), t(from), t(to)] as const,
   clientes: (opticaId: string | null, q?: string) => ['optica', 'clientes', t(opticaId), t(q)] as const,
   gafas: (clienteId: string) => ['optica', 'gafas', clienteId] as const,
+  gafa: (gafaId: string) => ['optica', 'gafa', gafaId] as const,
+  encargos: (opticaId: string | null, sucursalId: string | null, status?: string) =>
+    ['optica', 'encargos', t(opticaId), t(sucursalId), t(status)] as const,
   alertas: (opticaId: string | null, sucursalId: string | null) => ['optica', 'alertas', t(opticaId), t(sucursalId)] as const,
   staff: (opticaId: string | null) => ['optica', 'staff', t(opticaId)] as const,
   staffActive: (opticaId: string | null) => ['optica', 'staff', t(opticaId), 'active'] as const,
@@ -53,7 +56,7 @@ export const queryKeys = {
 
 // The two invalidation groups, as key prefixes.
 export const DATA_LIST_NAMES = [
-  'items', 'historial', 'movements', 'categories', 'proveedores', 'marcas', 'alertas', 'clientes', 'gafas',
+  'items', 'historial', 'movements', 'categories', 'proveedores', 'marcas', 'alertas', 'clientes', 'gafas', 'encargos',
 ] as const;
 
 export function dataListPrefixes(): QueryKey[] {

@@ -11,6 +11,7 @@ import { CountScreen } from '../screens/inventario/CountScreen';
 import { MovimientosScreen } from '../screens/movimientos/MovimientosScreen';
 import { CatalogoScreen } from '../screens/catalogo/CatalogoScreen';
 import { ACCOUNT_HOME, ACCOUNT_PAGES } from '../screens/cuenta/accountPages';
+import { EncargosScreen } from '../screens/encargos/EncargosScreen';
 
 export const routes: RouteObject[] = [
   {
@@ -20,6 +21,7 @@ export const routes: RouteObject[] = [
       { index: true, element: <Navigate to="/ventas" replace /> },
       { path: 'clientes', element: <ClientesScreen /> },
       { path: 'ventas', element: <VentasScreen /> },
+      { path: 'encargos', element: <EncargosScreen /> },
       { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
       { path: 'inventario', element: <InventarioScreen /> },
       { path: 'inventario/conteo', element: <CountScreen /> },

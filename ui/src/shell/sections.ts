@@ -1,6 +1,6 @@
 // The two navigation sections and which section a path belongs to.
 import type { LucideIcon } from 'lucide-react';
-import { ArrowLeftRight, Contact, Package, Receipt, Tags, Users, Warehouse } from 'lucide-react';
+import { ArrowLeftRight, Contact, FlaskConical, Package, Receipt, Tags, Users, Warehouse } from 'lucide-react';
 import type { ShortcutId } from './shortcuts';
 
 export interface NavItem {
@@ -24,6 +24,8 @@ export const SECTIONS: readonly Section[] = [
     items: [
       { to: '/ventas', label: 'Ventas', shortcutId: 'nav.ventas', icon: Receipt },
       { to: '/clientes', label: 'Clientes', shortcutId: 'nav.historial', icon: Users },
+      // Lab orders are followed at the counter, with the patient and the sale at hand.
+      { to: '/encargos', label: 'Encargos', shortcutId: 'nav.encargos', icon: FlaskConical },
     ],
   },
   {

@@ -16,6 +16,7 @@ export type ShortcutId =
   | 'nav.ingreso'
   | 'nav.catalogo'
   | 'nav.movimientos'
+  | 'nav.encargos'
   | 'search.focus'
   | 'catalog.new';
 
@@ -37,6 +38,7 @@ export const SHORTCUTS: readonly ShortcutDef[] = [
   { id: 'nav.ingreso', label: 'Ingreso', group: 'navigation', when: 'always', binding: { key: '4', alt: true }, target: '/inventario?ingreso=1' },
   { id: 'nav.catalogo', label: 'Catálogo', group: 'navigation', when: 'always', binding: { key: '5', alt: true }, target: '/catalogo' },
   { id: 'nav.movimientos', label: 'Movimientos', group: 'navigation', when: 'always', binding: { key: '6', alt: true }, target: '/movimientos' },
+  { id: 'nav.encargos', label: 'Encargos', group: 'navigation', when: 'always', binding: { key: '7', alt: true }, target: '/encargos' },
   { id: 'search.focus', label: 'Buscar', group: 'search', when: 'not-editing', binding: { key: '/' } },
   { id: 'catalog.new', label: 'Nuevo artículo', group: 'catalog', when: 'not-editing', binding: { key: 'n' } },
 ];

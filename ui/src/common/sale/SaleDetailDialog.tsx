@@ -4,7 +4,9 @@
 // opener passes back every sale this dialog reports, so a saved edit or a payment
 // replaces unsaved edits with what is stored).
 import { useEffect, useRef, useState } from 'react';
-import type { Cliente, Cobro, Gafa, Lunas, Rx } from '../../domain/records';
+import { Link } from 'react-router';
+import { FlaskConical, Printer } from 'lucide-react';
+import type { Cliente, Cobro, Encargo, Gafa, Lunas, Rx } from '../../domain/records';
 import { formatMoney } from '../../domain/money';
 import { fullName } from '../../domain/names';
 import { defaultRx } from '../../domain/rx';
@@ -24,6 +26,8 @@ import { PaymentEntry } from './PaymentEntry';
 import { PaymentList } from './PaymentList';
 import { emptyPaymentInput, paymentToSend, type PaymentInput } from './paymentInput';
 import { useSaleViewer } from './saleViewer';
+import { NewEncargoDialog } from '../encargo/NewEncargoDialog';
+import { SaleTicketPrint } from '../../print/SaleTicketPrint';
 import './saleDialogs.css';
 
 type DetailTab = 'montura' | 'lunas' | 'graduacion' | 'cobros';
@@ -61,6 +65,9 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
   const [annulling, setAnnulling] = useState<string | null>(null);
   const [undoing, setUndoing] = useState(false);
   const [payment, setPayment] = useState<PaymentInput>(emptyPaymentInput());
+  const [printing, setPrinting] = useState(false);
+  const [newEncargo, setNewEncargo] = useState(false);
+  const [encargo, setEncargo] = useState<Encargo | null>(null);
   const running = useRef(false);
 
   const adopt = (next: Gafa) => {
@@ -154,7 +161,20 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
   return (
     // While a guarded action runs (its prompt may be open on top) the dialog stays,
     // so the outcome, "Cancelado" included, is shown here.
-    <Dialog title={saleTitle(sale)} kicker={fullName(cliente)} wide onClose={() => !busyAny && onClose()} className="sale-detail">
+    <>
+    <Dialog
+      title={saleTitle(sale)}
+      kicker={fullName(cliente)}
+      wide
+      onClose={() => !busyAny && !printing && !newEncargo && onClose()}
+      className="sale-detail"
+      actions={
+        <Button variant="ghost" small onClick={() => setPrinting(true)}>
+          <Printer size={14} aria-hidden="true" />
+          Imprimir
+        </Button>
+      }
+    >
       <ol className="sale-timeline" aria-label="Historial de la venta">
         {timeline.map((e) => {
           const who = authorText(e);
@@ -215,6 +235,12 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
       </div>
 
       <ErrorLine message={error} />
+      {encargo && (
+        <p className="encargo-created" role="status">
+          {'Encargo enviado al laboratorio · '}
+          <Link to={`/encargos?encargo=${encodeURIComponent(encargo.id)}`}>Ver encargos</Link>
+        </p>
+      )}
 
       <div className="sale-footer">
         <dl className="sale-breakdown">
@@ -243,11 +269,27 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
         </dl>
         <div className="sale-footer-actions">
           {viewer.canUndo && <UndoButton busy={undoing} onClick={deshacer} />}
+          <Button variant="ghost" onClick={() => setNewEncargo(true)}>
+            <FlaskConical size={16} aria-hidden="true" />
+            Encargo
+          </Button>
           <Button loading={saving} disabled={tab === 'montura' || tab === 'cobros'} onClick={guardar}>
             Guardar
           </Button>
         </div>
       </div>
     </Dialog>
+    {printing && <SaleTicketPrint gafa={{ ...sale, cliente: sale.cliente ?? cliente }} onClose={() => setPrinting(false)} />}
+    {newEncargo && (
+      <NewEncargoDialog
+        venta={{ ...sale, cliente: sale.cliente ?? cliente }}
+        onClose={() => setNewEncargo(false)}
+        onCreated={(e) => {
+          setNewEncargo(false);
+          setEncargo(e);
+        }}
+      />
+    )}
+    </>
   );
 }

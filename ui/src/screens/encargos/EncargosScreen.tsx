@@ -1,0 +1,137 @@
+// The lab-orders page (/encargos): the branch's orders (open ones, or those in one
+// state), filtered by text; a new order; each order moved one state forward or its
+// slip printed; the `encargo` deep link marks the order and shows it in its state.
+import { useEffect, useRef, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { FlaskConical } from 'lucide-react';
+import type { Encargo } from '../../domain/records';
+import { advanceEncargo, listEncargos } from '../../ipc/operations';
+import { runAsActor } from '../../ipc/guarded';
+import { errorMessage, isCancelled } from '../../ipc/errors';
+import { useEncargos } from '../../shell/queries';
+import { useShortcut } from '../../shell/ShortcutProvider';
+import { Button } from '../../common/Button';
+import { FilterChips } from '../../common/FilterChips';
+import { RefreshButton } from '../../common/IconButtons';
+import { ListState } from '../../common/ListState';
+import { Notice, useNotice } from '../../common/Notice';
+import { SearchBox } from '../../common/SearchBox';
+import { DeepLink } from '../../common/sale/DeepLink';
+import { NewEncargoDialog } from '../../common/encargo/NewEncargoDialog';
+import { LabSlipPrint } from '../../print/LabSlipPrint';
+import { EncargoRow } from './EncargoRow';
+import { ESTADO_CHIPS, emptyText, matchesText, statusLabel, type EstadoFilter } from './encargoList';
+import './encargos.css';
+
+export const NOTICE_MS = 2800;
+
+// The deep link names any order of the branch: open ones first, then delivered ones.
+async function findEncargo(id: string): Promise<Encargo | null> {
+  const open = await listEncargos();
+  const found = open.find((e) => e.id === id);
+  if (found) return found;
+  return (await listEncargos('entregado')).find((e) => e.id === id) ?? null;
+}
+
+export function EncargosScreen() {
+  const client = useQueryClient();
+  const searchRef = useRef<HTMLInputElement>(null);
+  const [text, setText] = useState('');
+  const [estado, setEstado] = useState<EstadoFilter>('');
+  const [creating, setCreating] = useState(false);
+  const [printing, setPrinting] = useState<Encargo | null>(null);
+  const [selected, setSelected] = useState<string | null>(null);
+  const [advancing, setAdvancing] = useState<string | null>(null);
+  const [rowError, setRowError] = useState<{ id: string; message: string } | null>(null);
+  const [notice, showNotice] = useNotice();
+  const list = useEncargos(estado);
+  const now = new Date();
+
+  useShortcut('search.focus', () => searchRef.current?.focus());
+
+  useEffect(() => {
+    if (!selected) return;
+    const rows = document.querySelectorAll<HTMLElement>('[data-encargo]');
+    [...rows].find((r) => r.dataset.encargo === selected)?.scrollIntoView?.({ block: 'nearest' });
+  }, [selected, list.data]);
+
+  const refresh = () => client.invalidateQueries({ queryKey: ['optica', 'encargos'] });
+  const rows = (list.data ?? []).filter((e) => matchesText(e, text));
+
+  const advance = async (e: Encargo) => {
+    if (advancing) return;
+    setAdvancing(e.id);
+    setRowError(null);
+    try {
+      const next = await runAsActor(() => advanceEncargo(e.id));
+      showNotice(`${next.ticket} · ${statusLabel(next.status)}`, NOTICE_MS);
+      setSelected(next.id);
+      await refresh();
+    } catch (err) {
+      if (!isCancelled(err)) setRowError({ id: e.id, message: errorMessage(err) });
+    } finally {
+      setAdvancing(null);
+    }
+  };
+
+  return (
+    <section className="screen encargos" aria-labelledby="screen-title">
+      <div className="screen-head">
+        <h1 id="screen-title">Encargos</h1>
+      </div>
+      <div className="search-bar">
+        <SearchBox ref={searchRef} value={text} onChange={setText} placeholder="Buscar ticket o nota" label="Buscar encargos" autoFocus />
+        <RefreshButton onRefresh={() => list.refetch()} fetching={list.isFetching && !list.isPending} />
+        <Button onClick={() => setCreating(true)}>
+          <FlaskConical size={16} aria-hidden="true" />
+          Nuevo encargo
+        </Button>
+      </div>
+      <FilterChips label="Estado" chips={ESTADO_CHIPS} value={estado} onChange={setEstado} />
+      <ListState
+        loading={list.isPending}
+        loadingText="Cargando encargos…"
+        empty={rows.length === 0}
+        emptyText={emptyText(estado, text.trim() !== '')}
+        skeleton="ledger"
+        label="Encargos"
+      >
+        {rows.map((e) => (
+          <EncargoRow
+            key={e.id}
+            encargo={e}
+            now={now}
+            selected={selected === e.id}
+            busy={advancing === e.id}
+            error={rowError?.id === e.id ? rowError.message : null}
+            onAdvance={() => void advance(e)}
+            onPrint={() => setPrinting(e)}
+          />
+        ))}
+      </ListState>
+
+      {creating && (
+        <NewEncargoDialog
+          onClose={() => setCreating(false)}
+          onCreated={(e) => {
+            setCreating(false);
+            setEstado('');
+            setSelected(e.id);
+            showNotice(`Encargo creado · ${e.ticket}`, NOTICE_MS);
+            void refresh();
+          }}
+        />
+      )}
+      {printing && <LabSlipPrint encargo={printing} onClose={() => setPrinting(null)} />}
+      <DeepLink
+        param="encargo"
+        read={findEncargo}
+        open={(e: Encargo) => {
+          setEstado(e.status === 'entregado' ? 'entregado' : '');
+          setSelected(e.id);
+        }}
+      />
+      <Notice text={notice} />
+    </section>
+  );
+}

@@ -1,0 +1,136 @@
+// The lab-orders page over a fake core: the list of the branch's orders with state and
+// age, the state filter, the one-step button and its refusal on the row, a new order,
+// and an order made from a sale that carries the sale's ticket text and its id.
+import { describe, expect, it } from 'vitest';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
+import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
+import type { Encargo } from '../../domain/records';
+import { cliente, gafa, shopReady } from '../ventas/fixtures';
+import { ageText, advanceLabel } from './encargoList';
+
+function order(id: string, ticket: string, status: Encargo['status'], extra: Partial<Encargo> = {}): Encargo {
+  return {
+    id, sucursal_id: 'suc-1', ticket, notas: null, status, created_at: '2026-11-02T15:00:00.000Z',
+    updated_at: '2026-11-02T15:00:00.000Z', gafa_id: null, ...extra,
+  };
+}
+
+const enviado = order('e1', 'LAB-001 Ana', 'enviado', { notas: 'Antirreflejo' });
+const listo = order('e2', 'LAB-002 Jorge', 'listo', { gafa_id: '3f2a9c1b-0000' });
+
+function page(extra: Record<string, FakeHandler> = {}, path = '/encargos') {
+  const store = memoryStore({ 'optica_current_staff:local-optica': 'local-dueno' });
+  return renderApp(
+    {
+      ...store.handlers,
+      ...appHandlers(),
+      listEncargos: (args: unknown[]) => (args[0] === 'listo' ? [listo] : args[0] === 'entregado' ? [] : [enviado, listo]),
+      ...extra,
+    },
+    path,
+  );
+}
+
+describe('lab orders list', () => {
+  it('shows the open orders with state, age and the next-state button; the chips filter by state', async () => {
+    const { fake } = page();
+    await shopReady();
+    const row = (await screen.findByText('LAB-001 Ana')).closest('.encargo-row') as HTMLElement;
+    expect(within(row).getByText('Antirreflejo')).toBeTruthy();
+    expect(within(row).getByText('Enviado')).toBeTruthy();
+    expect(within(row).getByRole('button', { name: 'Recibido: LAB-001 Ana' })).toBeTruthy();
+    const other = screen.getByText('LAB-002 Jorge').closest('.encargo-row') as HTMLElement;
+    expect(within(other).getByRole('link', { name: 'Venta 3F2A9C1B' }).getAttribute('href')).toBe('/ventas?gafa=3f2a9c1b-0000');
+    expect(within(other).getByRole('button', { name: 'Entregado: LAB-002 Jorge' })).toBeTruthy();
+
+    fireEvent.click(within(screen.getByRole('tablist', { name: 'Estado' })).getByRole('tab', { name: 'Listo' }));
+    await waitFor(() => expect(screen.queryByText('LAB-001 Ana')).toBeNull());
+    expect(fake.callsOf('listEncargos').map((c) => c.args)).toEqual([[], ['listo']]);
+    fireEvent.click(within(screen.getByRole('tablist', { name: 'Estado' })).getByRole('tab', { name: 'Entregado' }));
+    expect(await screen.findByText('Sin encargos en estado Entregado.')).toBeTruthy();
+    fake.assertNoUnexpected();
+  });
+
+  it('moves an order one state in a guarded run; a refusal shows on that row', async () => {
+    let refuse = true;
+    const { fake } = page({
+      advanceEncargo: (args: unknown[]) =>
+        refuse ? new FakeOperationError('ApiError', 'No tienes permiso', 403) : { ...enviado, id: args[0], status: 'recibido' },
+    });
+    await shopReady();
+    const row = (await screen.findByText('LAB-001 Ana')).closest('.encargo-row') as HTMLElement;
+    fireEvent.click(within(row).getByRole('button', { name: 'Recibido: LAB-001 Ana' }));
+    expect((await within(row).findByRole('alert')).textContent).toBe('No tienes permiso');
+    refuse = false;
+    fireEvent.click(within(row).getByRole('button', { name: 'Recibido: LAB-001 Ana' }));
+    expect(await screen.findByText('LAB-001 Ana · Recibido')).toBeTruthy();
+    expect(fake.callsOf('advanceEncargo').map((c) => [c.args, c.ctx.actorId])).toEqual([[['e1'], 'local-dueno'], [['e1'], 'local-dueno']]);
+    await waitFor(() => expect(fake.callsOf('listEncargos').length).toBeGreaterThan(1));
+  });
+
+  it('a new order needs a ticket text; notes are sent only when written', async () => {
+    const { fake } = page({ createEncargo: (args: unknown[]) => order('e9', args[0] as string, 'enviado') });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nuevo encargo' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nuevo encargo' });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Crear encargo' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('Escribe el ticket del encargo');
+    fireEvent.change(within(dialog).getByLabelText('Ticket'), { target: { value: 'LAB-003' } });
+    fireEvent.change(within(dialog).getByLabelText('Notas'), { target: { value: '   ' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Crear encargo' }));
+    expect(await screen.findByText('Encargo creado · LAB-003')).toBeTruthy();
+    expect(fake.callsOf('createEncargo')[0].args).toEqual(['LAB-003', null, null]);
+  });
+
+  it('the encargo link marks a delivered order under "Entregado"', async () => {
+    const done = order('e5', 'LAB-005', 'entregado');
+    page({ listEncargos: (args: unknown[]) => (args[0] === 'entregado' ? [done] : [enviado]) }, '/encargos?encargo=e5');
+    await shopReady();
+    const row = (await screen.findByText('LAB-005')).closest('.encargo-row') as HTMLElement;
+    await waitFor(() => expect(row.getAttribute('aria-current')).toBe('true'));
+    expect(within(screen.getByRole('tablist', { name: 'Estado' })).getByRole('tab', { name: 'Entregado' }).getAttribute('aria-selected')).toBe('true');
+    expect(within(row).queryByRole('button', { name: /Entregado:/ })).toBeNull();
+  });
+});
+
+describe('order from a sale', () => {
+  it('starts with the sale ticket text and links the order to the sale', async () => {
+    const lucia = cliente('c1', 'Lucía', 'Quispe');
+    const sale = gafa('3f2a9c1b-aaaa', lucia, 320, { lunas: { tipo_foco: 'Monofocal', precio: 80 } });
+    const { fake } = renderApp(
+      {
+        ...memoryStore({ 'optica_current_staff:local-optica': 'local-dueno' }).handlers,
+        ...appHandlers(),
+        searchHistorial: [{ kind: 'gafa', cliente: lucia, gafa: sale }],
+        createEncargo: (args: unknown[]) => order('e7', args[0] as string, 'enviado', { gafa_id: args[2] as string }),
+      },
+      '/ventas',
+    );
+    await shopReady();
+    fireEvent.click(await screen.findByText('Lucía Quispe'));
+    const detail = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    fireEvent.click(within(detail).getByRole('button', { name: 'Encargo' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nuevo encargo' });
+    expect((within(dialog).getByLabelText('Ticket') as HTMLInputElement).value).toBe('Venta 3F2A9C1B · Lucía Quispe · Monofocal');
+    fireEvent.change(within(dialog).getByLabelText('Notas'), { target: { value: 'Lab Norte' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Crear encargo' }));
+    const link = await within(detail).findByRole('link', { name: 'Ver encargos' });
+    expect(link.getAttribute('href')).toBe('/encargos?encargo=e7');
+    expect(fake.callsOf('createEncargo')[0].args).toEqual(['Venta 3F2A9C1B · Lucía Quispe · Monofocal', 'Lab Norte', '3f2a9c1b-aaaa']);
+    fake.assertNoUnexpected();
+  });
+});
+
+describe('order age and next step', () => {
+  const now = new Date('2026-11-12T15:00:00.000Z');
+  it.each([
+    ['2026-11-12T14:00:00.000Z', 'Hoy'],
+    ['2026-11-11T20:00:00.000Z', '1 día'],
+    ['2026-11-02T15:00:00.000Z', '10 días'],
+    ['no es fecha', ''],
+  ])('ageText(%s) is "%s"', (iso, want) => expect(ageText(iso, now)).toBe(want));
+  it('names the state each button moves to', () => {
+    expect(['enviado', 'recibido', 'listo', 'entregado'].map(advanceLabel)).toEqual(['Recibido', 'Listo', 'Entregado', null]);
+  });
+});
