@@ -3,6 +3,7 @@
 //   zelmora [--data-dir DIR] [--remote-url URL]      the desktop window
 //   zelmora serve [--port N] [--token T] [...]       the page over HTTP on 127.0.0.1
 //   zelmora db migrate|check [--data-dir DIR]        database maintenance
+//   zelmora db generate [--sales N ...] DIR          a large made-up shop (measuring)
 //
 // Start-up order of the window and of `serve`: options, data folder, the dispatcher
 // (which opens `optica.db` and applies every pending migration), and only then the
@@ -21,6 +22,7 @@
 #include "api/backend_factory.h"
 #include "host/desktop.h"
 #include "host/embedded_ui.h"
+#include "host/generate_command.h"
 #include "host/serve_command.h"
 #include "storage/data_dir.h"
 #if __has_include("storage/db_command.h")
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
   migrate->fallthrough();
   auto* check = db->add_subcommand("check", "Comprueba las migraciones registradas");
   check->fallthrough();
+  zelmora::host::GenerateOptions generateOptions;
+  auto* generate = zelmora::host::addGenerateCommand(*db, generateOptions);
 
   CLI11_PARSE(app, argc, argv);
 
@@ -105,6 +109,7 @@ int main(int argc, char** argv) {
 
   if (db->parsed()) {
     zelmora::host::unblockStopSignals();
+    if (generate->parsed()) return zelmora::host::runGenerate(generateOptions, std::cout, std::cerr);
 #ifdef ZELMORA_HAS_DB_COMMAND
     return zelmora::storage::runDbCommand(migrate->parsed() ? "migrate" : "check", options.dataDir,
                                           std::cout, std::cerr);
