@@ -149,6 +149,12 @@ Json parseAttrs(const Json& value) {
   return parsed.is_object() ? parsed : Json::object();
 }
 
+bool attrsUnreadable(const Json& value) {
+  if (!value.is_string()) return false;
+  const std::string& s = value.get_ref<const std::string&>();
+  return !trim(s).empty() && parseText(s).is_discarded();
+}
+
 Omittable<std::vector<std::string>> parseEditores(const Json& value) {
   auto textsOf = [](const Json& list) {
     std::vector<std::string> out;
@@ -243,7 +249,10 @@ Item mapItem(const Json& row) {
   if (!missing(pc) && !isEmptyText(pc)) i.precio_compra = toNumber(pc, 0);
   i.stock_minimo = number(row, "stock_minimo");
   const Json* attrs = member(row, "attrs");
-  i.attrs = parseAttrs(attrs ? *attrs : kNull);
+  // The mark also survives a record that already carries it (the remote service's).
+  i.attrs_ilegibles =
+      attrsUnreadable(attrs ? *attrs : kNull) || flag(row, "attrs_ilegibles", 0) == 1;
+  if (!attrsUnreadable(attrs ? *attrs : kNull)) i.attrs = parseAttrs(attrs ? *attrs : kNull);
   i.activo = flag(row, "activo", 1);
   i.created_at = text(row, "created_at");
   i.updated_at = text(row, "updated_at");

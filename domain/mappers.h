@@ -3,9 +3,9 @@
 // coerced to its type and default.
 //
 // Guarantees: a mapper never throws for any JSON value it is given (a non-object counts
-// as an object without keys), with one stated exception: an Item whose stored `attrs`
-// text is not valid JSON fails the read with ServiceError (kAttrsIlegibles) — silently
-// emptying the attributes would let the next save erase them.
+// as an object without keys). An Item whose stored `attrs` text is not valid JSON is
+// read with empty attributes and marked `attrs_ilegibles`, so one damaged row neither
+// breaks every list it appears in nor looks like an item without attributes.
 // Thread-safety: pure functions.
 #pragma once
 
@@ -24,7 +24,7 @@ Proveedor mapProveedor(const Json& row);
 Marca mapMarca(const Json& row);
 Sucursal mapSucursal(const Json& row);
 Encargo mapEncargo(const Json& row);
-Item mapItem(const Json& row);  // throws ServiceError(kAttrsIlegibles) on unreadable attrs
+Item mapItem(const Json& row);  // unreadable attrs: {} and attrs_ilegibles
 Movement mapMovement(const Json& row);
 Cliente mapCliente(const Json& row);
 Cobro mapCobro(const Json& row);
@@ -49,6 +49,8 @@ Item withoutPurchasePrice(Item item);
 Rx parseRx(const Json& value);        // default Rx for missing/unreadable/non-object
 Lunas parseLunas(const Json& value);  // empty Lunas for missing/unreadable/non-object
 Json parseAttrs(const Json& value);   // {} for missing/""; throws on unreadable text
+// True when `value` is attribute text that does not read as JSON.
+bool attrsUnreadable(const Json& value);
 Omittable<std::vector<std::string>> parseEditores(const Json& value);
 
 }  // namespace zelmora::domain

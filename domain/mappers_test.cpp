@@ -14,19 +14,27 @@ std::vector<std::string> keysOf(const Json& o) {
   return keys;
 }
 
-TEST(MapItem, AttrsTextIsParsedAndUnreadableTextFailsTheRead) {
+TEST(MapItem, AttrsTextIsParsedAndUnreadableTextIsMarked) {
   EXPECT_EQ(mapItem({{"attrs", R"({"marca":"Ray-Ban","bc":8.6})"}}).attrs,
             Json::parse(R"({"marca":"Ray-Ban","bc":8.6})"));
   EXPECT_EQ(mapItem({{"attrs", Json{{"modelo", "X"}}}}).attrs, (Json{{"modelo", "X"}}));
-  for (const Json& empty : {Json(nullptr), Json(""), Json("  ")})
+  for (const Json& empty : {Json(nullptr), Json(""), Json("  ")}) {
     EXPECT_EQ(mapItem({{"attrs", empty}}).attrs, Json::object());
-  EXPECT_EQ(mapItem(Json::object()).attrs, Json::object());
-  try {
-    mapItem({{"id", "i1"}, {"attrs", "{marca: sin comillas"}});
-    FAIL() << "unreadable attrs must fail the read";
-  } catch (const ServiceError& e) {
-    EXPECT_STREQ(e.what(), kAttrsIlegibles);
+    EXPECT_FALSE(mapItem({{"attrs", empty}}).attrs_ilegibles);
+    EXPECT_FALSE(toJson(mapItem({{"attrs", empty}})).contains("attrs_ilegibles"));
   }
+  EXPECT_EQ(mapItem(Json::object()).attrs, Json::object());
+  // An unreadable text is neither an error nor an item without attributes: it is read
+  // empty and marked, and the mark travels with the record.
+  const Item damaged =
+      mapItem({{"id", "i1"}, {"nombre", "Estuche"}, {"attrs", "{marca: sin comillas"}});
+  EXPECT_TRUE(damaged.attrs_ilegibles);
+  EXPECT_EQ(damaged.attrs, Json::object());
+  EXPECT_EQ(damaged.nombre, "Estuche");
+  EXPECT_EQ(toJson(damaged)["attrs_ilegibles"], 1);
+  EXPECT_TRUE(mapItem(toJson(damaged)).attrs_ilegibles);
+  // The reader for other callers still refuses the text rather than emptying it.
+  EXPECT_THROW(parseAttrs(Json("{marca: sin comillas")), ServiceError);
 }
 
 TEST(MapItem, PurchasePriceAndStockAreAbsentUnlessStored) {

@@ -108,6 +108,7 @@ Json toJson(const Item& x) {
   putIfSet(o, "stock_actual", x.stock_actual);
   o["created_by"] = nullable(x.created_by);
   o["updated_by"] = nullable(x.updated_by);
+  if (x.attrs_ilegibles) o["attrs_ilegibles"] = 1;
   return o;
 }
 

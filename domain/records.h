@@ -110,6 +110,9 @@ struct Item {
   Omittable<double> stock_actual;
   Nullable<std::string> created_by;
   Nullable<std::string> updated_by;
+  // The stored `attrs` text could not be read: `attrs` is empty here, the stored text
+  // is left as it is until a save brings new attributes. Sent as `attrs_ilegibles: 1`.
+  bool attrs_ilegibles = false;
 };
 
 // ---- Stock ledger ----

@@ -34,6 +34,15 @@ Json activeCategoryOrFail(Local& local, const std::string& id) {
   return row;
 }
 
+// A category's plantilla as given: absent (or null) is the default; anything else must
+// be one of the four, since every item saved into the category takes its kind from it.
+std::string plantillaOrDefault(const Json& plantilla) {
+  if (plantilla.is_null()) return domain::kDefaultPlantilla;
+  const std::optional<std::string> p = catalog_input::text(plantilla);
+  if (!p || !domain::isPlantilla(*p)) throw domain::InvalidFieldError(kPlantillaInvalida);
+  return *p;
+}
+
 std::string articulosMessage(std::int64_t n) {
   if (n == 1) return "Hay 1 artículo en esta categoría. Cámbialo a otra categoría primero.";
   return "Hay " + std::to_string(n) + " artículos en esta categoría. Cámbialos a otra categoría primero.";
@@ -58,7 +67,7 @@ Json getCategory(Local& local, const CallContext&, const std::string& id) {
 Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, const Json& plantilla) {
   requireCapability(local, ctx, "catalogo.write");
   const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
-  const std::string plant = catalog_input::text(plantilla).value_or(domain::kDefaultPlantilla);
+  const std::string plant = plantillaOrDefault(plantilla);
   const std::string id = domain::newId();
 
   local.db.transaction([&] {
@@ -87,7 +96,11 @@ Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, co
 Json updateCategory(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
   requireCapability(local, ctx, "catalogo.write");
   const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
-  const std::optional<std::string> patchPlantilla = catalog_input::text(patch, "plantilla");
+  const Json* givenPlantilla = domain::member(patch, "plantilla");
+  const std::optional<std::string> patchPlantilla =
+      givenPlantilla != nullptr && !givenPlantilla->is_null()
+          ? std::optional<std::string>(plantillaOrDefault(*givenPlantilla))
+          : std::nullopt;
 
   local.db.transaction([&] {
     const Json current = activeCategoryOrFail(local, id);

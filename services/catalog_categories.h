@@ -20,12 +20,15 @@ inline constexpr const char* kPlantillaPredeterminada =
     "No se puede cambiar la plantilla de una categoría predeterminada";
 inline constexpr const char* kEliminarPredeterminada = "No se puede eliminar una categoría predeterminada";
 inline constexpr const char* kDebeQuedarUnaCategoria = "Debe quedar al menos una categoría";
+inline constexpr const char* kPlantillaInvalida = "Plantilla inválida";
 
 // The active categories by `nombre`.
 Json listCategories(Local& local, const CallContext& ctx);
 // The category with that id, active or not; null when there is none.
 Json getCategory(Local& local, const CallContext& ctx, const std::string& id);
-// `plantilla` default `generico` (null or missing). Returns the Category.
+// `plantilla` default `generico` (null or missing); a value outside the four plantillas
+// is refused with InvalidFieldError "Plantilla inválida" (also by updateCategory).
+// Returns the Category.
 Json createCategory(Local& local, const CallContext& ctx, const Json& nombre,
                     const Json& plantilla = Json());
 // patch {nombre?, plantilla?}. Returns the Category.

@@ -34,6 +34,15 @@ std::optional<std::string> categoryPlantilla(Local& local, const std::string& ca
   return p.is_string() ? p.get<std::string>() : std::string();
 }
 
+// The item kind of a category's plantilla. A plantilla outside the vocabulary (stored
+// by an older version or another client) is read as the fallback `generico`, whose
+// kind the table accepts; the engine's check constraint would otherwise refuse the
+// save with its own message.
+std::string itemTipo(const std::string& plantilla) {
+  return domain::plantillaToTipo(
+      domain::isPlantilla(plantilla) ? plantilla : std::string(domain::kPlantillaGenerico));
+}
+
 // A purchase price as stored: none (null, blank text) clears it; otherwise a number.
 Json purchasePrice(const Json& value) {
   if (value.is_null()) return Json();
@@ -153,8 +162,8 @@ Json createItem(Local& local, const CallContext& ctx, const Json& input) {
         "INSERT INTO items (id, tipo, codigo, nombre, precio, stock_minimo, attrs, activo, "
         "created_at, updated_at, category_id, precio_compra) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9, $10, $11)",
-        Json::array({id, domain::plantillaToTipo(*plantilla), codigo, nombre, precio, minimo,
-                     attrs.dump(), activo, now, categoryId, precioCompra}));
+        Json::array({id, itemTipo(*plantilla), codigo, nombre, precio, minimo, attrs.dump(), activo,
+                     now, categoryId, precioCompra}));
   });
   const std::optional<domain::Item> item = findItem(local, id, sucursalId);
   return item ? itemJson(*item, canSee) : Json();
@@ -199,14 +208,21 @@ Json updateItem(Local& local, const CallContext& ctx, const std::string& id, con
                               : cur->precio_compra ? Json(*cur->precio_compra)
                                                    : Json();
     const Json codigo = setCodigo ? newCodigo : cur->codigo ? Json(*cur->codigo) : Json();
+    // Unreadable stored attributes are only ever replaced by new ones: a save that
+    // brings none (a price change) keeps the stored text for a later repair (null
+    // below keeps the column).
+    const Json attrs = newAttrs               ? Json(newAttrs->dump())
+                       : cur->attrs_ilegibles ? Json()
+                                              : Json(cur->attrs.dump());
     local.db.execute(
         "UPDATE items SET tipo = $2, codigo = $3, nombre = $4, precio = $5, stock_minimo = $6, "
-        "attrs = $7, activo = $8, updated_at = $9, category_id = $10, precio_compra = $11 "
+        "attrs = COALESCE($7, attrs), activo = $8, updated_at = $9, category_id = $10, "
+        "precio_compra = $11 "
         "WHERE id = $1",
-        Json::array({id, domain::plantillaToTipo(*plantilla), codigo, newNombre.value_or(cur->nombre),
-                     newPrecio.value_or(cur->precio), newMinimo.value_or(cur->stock_minimo),
-                     newAttrs.value_or(cur->attrs).dump(), newActivo.value_or(cur->activo),
-                     domain::nowIso(local.clock), categoryId, precioCompra}));
+        Json::array({id, itemTipo(*plantilla), codigo, newNombre.value_or(cur->nombre),
+                     newPrecio.value_or(cur->precio), newMinimo.value_or(cur->stock_minimo), attrs,
+                     newActivo.value_or(cur->activo), domain::nowIso(local.clock), categoryId,
+                     precioCompra}));
   });
   const std::optional<domain::Item> item = findItem(local, id, sucursalId);
   return item ? itemJson(*item, canSee) : Json();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/vocabulary.h"
@@ -20,6 +22,15 @@ using domain::ApiError;
 using domain::InvalidFieldError;
 using domain::ServiceError;
 using testing::LocalFixture;
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
 
 class ItemsTest : public LocalFixture {
  protected:
@@ -143,6 +154,60 @@ TEST_F(ItemsTest, DeleteHidesTheItemButKeepsIt) {
   EXPECT_EQ(kept["stock_actual"], 2);
   EXPECT_THROW(deleteItem(local, nobody(), id), ServiceError);
   EXPECT_THROW(deleteItem(local, nobody(), "nope"), ServiceError);
+}
+
+TEST_F(ItemsTest, UnreadableAttributesAreKeptUntilNewOnesRepairThem) {
+  const std::string id = create("cat-montura", "Aviador", {{"attrs", {{"modelo", "Aviador"}}}});
+  db.execute("UPDATE items SET attrs = '{\"modelo\": \"Avia' WHERE id = $1", Json::array({id}));
+  auto stored = [&] {
+    return db.select("SELECT attrs FROM items WHERE id = $1", Json::array({id}))[0]["attrs"];
+  };
+
+  const Json read = getItem(local, nobody(), id);
+  EXPECT_EQ(read["attrs_ilegibles"], 1);
+  EXPECT_EQ(read["attrs"], Json::object());
+
+  // A save without attributes (a price change) must not turn the damaged text into {}.
+  const Json repriced = updateItem(local, nobody(), id, {{"precio", 150}});
+  EXPECT_EQ(repriced["precio"], 150);
+  EXPECT_EQ(repriced["attrs_ilegibles"], 1);
+  EXPECT_EQ(stored(), "{\"modelo\": \"Avia");
+
+  const Json repaired =
+      updateItem(local, nobody(), id, {{"attrs", {{"modelo", "Aviador"}, {"color", "Oro"}}}});
+  EXPECT_FALSE(repaired.contains("attrs_ilegibles"));
+  EXPECT_EQ(repaired["attrs"]["color"], "Oro");
+
+  db.execute("UPDATE items SET attrs = 'no es json' WHERE id = $1", Json::array({id}));
+  EXPECT_TRUE(deleteItem(local, nobody(), id).is_null());
+  EXPECT_EQ(getItem(local, nobody(), id)["activo"], 0);
+}
+
+TEST_F(ItemsTest, UnknownPlantillasAreRefusedAndStoredOnesReadAsGenerico) {
+  const int before = count("categories");
+  for (const Json& bad : {Json("zapatos"), Json(""), Json(7)}) {
+    EXPECT_EQ(messageOf([&] { createCategory(local, nobody(), "Zapatos", bad); }),
+              "Plantilla inválida")
+        << bad.dump();
+  }
+  EXPECT_EQ(count("categories"), before);
+  const std::string cat = createCategory(local, nobody(), "Cordones")["id"];
+  EXPECT_EQ(messageOf([&] {
+              updateCategory(local, nobody(), cat, {{"plantilla", "zapatos"}});
+            }),
+            "Plantilla inválida");
+  EXPECT_EQ(updateCategory(local, nobody(), cat, {{"plantilla", nullptr}})["plantilla"],
+            "generico");
+
+  // A category an older version stored with a plantilla outside the vocabulary.
+  db.execute("UPDATE categories SET plantilla = 'zapatos' WHERE id = $1", Json::array({cat}));
+  const Json created = createItem(local, nobody(), input(cat, "Cordón negro"));
+  EXPECT_EQ(created["plantilla"], "zapatos");
+  const std::string id = created["id"];
+  EXPECT_EQ(db.select("SELECT tipo FROM items WHERE id = $1", Json::array({id}))[0]["tipo"],
+            "accesorio");
+  EXPECT_EQ(updateItem(local, nobody(), id, {{"precio", 12}})["precio"], 12);
+  EXPECT_EQ(searchItems(local, nobody(), {{"q", "Cordón"}}).size(), 1u);
 }
 
 TEST_F(ItemsTest, StockIsPerBranchAndCountsOnlyMovementsInForce) {

@@ -26,16 +26,20 @@ inline constexpr const char* kVentaNoEncontrada = "Venta no encontrada";
 
 using Json = nlohmann::ordered_json;
 
-// `SELECT <sale columns>, <patient columns as cliente_*> FROM gafas g JOIN clientes c`.
+// `SELECT <sale columns>, <patient columns as cliente_*> FROM gafas g JOIN clientes c`,
+// with the seller (`created_by`, his full name and role) when the sale records one.
 // Callers append their own WHERE / ORDER BY / LIMIT (fixed text, bound values).
 inline constexpr std::string_view kGafaSelect =
     "SELECT g.id, g.cliente_id, g.sucursal_id, g.rx, g.lunas, g.notas, g.created_at, "
-    "g.rx_updated_at, g.lunas_updated_at, g.controla_cobro, "
+    "g.rx_updated_at, g.lunas_updated_at, g.controla_cobro, g.created_by, "
+    "NULLIF(TRIM(seller.nombre || ' ' || COALESCE(seller.apellido, '')), '') "
+    "AS created_by_nombre, seller.role AS created_by_role, "
     "c.nombre AS cliente_nombre, c.apellido AS cliente_apellido, "
     "c.telefono AS cliente_telefono, c.dni AS cliente_dni, "
     "c.fecha_nacimiento AS cliente_fecha_nacimiento, c.notas AS cliente_notas, "
     "c.activo AS cliente_activo, c.created_at AS cliente_created_at "
-    "FROM gafas g JOIN clientes c ON c.id = g.cliente_id";
+    "FROM gafas g JOIN clientes c ON c.id = g.cliente_id "
+    "LEFT JOIN staff seller ON seller.id = g.created_by";
 
 // Lines of a set of sales ($1: JSON array of sale ids), each with its item's name, code
 // and category plantilla, by item name. Items are left-joined: a line whose item row

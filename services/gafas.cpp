@@ -81,8 +81,9 @@ PlannedLine validateLines(storage::Database& db, const Json& input, const std::s
 }
 
 std::optional<std::string> cobroAuthor(const CallContext& ctx, const std::string& actorId) {
-  // The implicit owner stands in when nobody was chosen; payments then record nobody,
-  // as the shop's records have always done for an empty actor slot.
+  // The implicit owner stands in when nobody was chosen; the sale and its first payment
+  // then record nobody, as the shop's records have always done for an empty actor slot.
+  // Otherwise both record who sold, so the sale can say it.
   if (!ctx.actorId && actorId == kImplicitOwnerId) return std::nullopt;
   return actorId;
 }
@@ -129,11 +130,11 @@ domain::Gafa recordGafa(Local& local, const Json& input, const std::optional<std
     const std::string notas = domain::trim(optionalText(input, "notas"));
     db.execute(
         "INSERT INTO gafas (id, cliente_id, sucursal_id, rx, lunas, notas, created_at, "
-        "rx_updated_at, lunas_updated_at, controla_cobro) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 1)",
+        "rx_updated_at, lunas_updated_at, controla_cobro, created_by) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 1, $10)",
         Json::array({gafaId, clienteId, sucursalId, toJson(rx).dump(), toJson(lunas).dump(),
                      notas.empty() ? Json() : Json(notas), now, rxEmpty ? Json() : Json(now),
-                     lunasEmpty ? Json() : Json(now)}));
+                     lunasEmpty ? Json() : Json(now), nullable(cobroBy)}));
     const std::string movementId =
         saleStockOut(local, line.itemId, line.cantidad, gafaId, sucursalId);
     db.execute(

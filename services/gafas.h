@@ -43,8 +43,9 @@ Json getGafa(Local& local, const CallContext& ctx, const std::string& id);
 Json listGafasForCliente(Local& local, const CallContext& ctx, const std::string& clienteId);
 
 // Inner step shared with the demo seed: everything `createGafa` does after its guard,
-// joining the caller's transaction when there is one. `cobroBy` is stored as the first
-// payment's `created_by` (null: nobody in the actor slot).
+// joining the caller's transaction when there is one. `cobroBy` is stored as the sale's
+// and the first payment's `created_by` (null: nobody in the actor slot); reads give the
+// seller's name and role with the sale.
 // REQUIRES: the caller ran the permission check, or is the first-run setup.
 domain::Gafa recordGafa(Local& local, const Json& input, const std::optional<std::string>& cobroBy);
 

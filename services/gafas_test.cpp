@@ -171,6 +171,28 @@ TEST_F(GafasTest, RecordsTheWholeSaleAndKeepsItsPrice) {
   EXPECT_EQ(again, gafa);
 }
 
+TEST_F(GafasTest, RecordsWhoSoldAndEveryReadSaysIt) {
+  addOwner("1234");
+  const std::string ana = addStaff("vendedor", "2468", "Ana", "Díaz Paz");
+  setPinRequired(true);
+  Json in = saleInput(cliente, frame);
+  in["cobro"] = {{"monto", 50}, {"medio", "efectivo"}};
+  const Json gafa = createGafa(local, as(ana, "2468"), in);
+  EXPECT_EQ(gafa["created_by"], ana);
+  EXPECT_EQ(gafa["created_by_nombre"], "Ana Díaz Paz");
+  EXPECT_EQ(gafa["created_by_role"], "vendedor");
+  EXPECT_EQ(gafa["cobros"][0]["created_by"], ana);
+  const std::string id = gafa["id"];
+  EXPECT_EQ(getGafa(local, nobody(), id)["created_by_nombre"], "Ana Díaz Paz");
+  EXPECT_EQ(listGafasForCliente(local, nobody(), cliente)[0]["created_by_nombre"], "Ana Díaz Paz");
+
+  // Nobody chosen while PINs are off: the implicit owner sells and nothing is recorded.
+  setPinRequired(false);
+  const Json anonymous = createGafa(local, nobody(), saleInput(cliente, frame));
+  EXPECT_TRUE(anonymous["created_by"].is_null());
+  EXPECT_TRUE(anonymous["created_by_nombre"].is_null());
+}
+
 TEST_F(GafasTest, EmptyPrescriptionAndLensesLeaveTheirStampsNull) {
   const Json gafa = createGafa(local, nobody(), saleInput(cliente, frame));
   EXPECT_TRUE(gafa["rx_updated_at"].is_null());

@@ -27,6 +27,15 @@ struct CountEntry {
   std::int64_t counted;
 };
 
+// The units found on the shelf: a whole number, given. A missing or null `counted`, or
+// text, would otherwise read as 0 and silently empty the item's stock.
+std::int64_t countedUnits(const Json* counted) {
+  if (counted == nullptr || !counted->is_number()) {
+    throw domain::InvalidFieldError(std::string(kLabelCantidad) + domain::kInvalidoSuffix);
+  }
+  return requireQuantity(*counted, kLabelCantidad);
+}
+
 }  // namespace
 
 std::string_view stockStatus(double stock, double minimo) {
@@ -93,7 +102,7 @@ Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& cou
       const Json* id = domain::member(c, "itemId");
       const Json* counted = domain::member(c, "counted");
       entries.push_back({id != nullptr && id->is_string() ? id->get<std::string>() : std::string(),
-                         requireQuantity(counted != nullptr ? *counted : Json(), kLabelCantidad)});
+                         countedUnits(counted)});
     }
   } else if (!counts.is_null()) {
     throw domain::InvalidFieldError("Conteo inválido");
@@ -106,16 +115,19 @@ Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& cou
       // Same read as getItem: an unknown item (or one without its category row) is skipped.
       const Json rows = local.db.select(stock_sql::kItemWithStockById, Json::array({e.itemId, sucursalId}));
       if (rows.empty()) continue;
-      const std::int64_t current = static_cast<std::int64_t>(domain::toNumber(rows.front()["stock_actual"], 0));
-      const std::int64_t diff = e.counted - current;
+      // The stock as the ledger holds it, a legacy fraction included: the correction
+      // must leave exactly the counted units, and the reference must say what was there.
+      const double current = domain::toNumber(rows.front()["stock_actual"], 0);
+      const double diff = static_cast<double>(e.counted) - current;
       if (diff == 0) continue;
       MovementInput in;
       in.itemId = e.itemId;
       in.tipo = domain::kMovAjuste;
       in.cantidad = diff;
+      in.fractionAllowed = true;
       in.sucursalId = sucursalId;
       in.motivo = kMotivoCorreccion;
-      in.referencia = "Había " + std::to_string(current) + ", ahora " + std::to_string(e.counted);
+      in.referencia = "Había " + plain(current) + ", ahora " + std::to_string(e.counted);
       insertMovement(local, in);
       ++posted;
     }

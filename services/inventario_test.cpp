@@ -5,6 +5,7 @@
 
 #include "domain/dates.h"
 #include "domain/errors.h"
+#include "services/catalog_items.h"
 #include "services/settings.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
@@ -99,6 +100,80 @@ TEST_F(InventarioTest, ABadEntryLeavesTheWholeCountUnapplied) {
   }
   EXPECT_EQ(count("movements"), before);
   EXPECT_EQ(testing::stockOf(*this, a, branch), 3);
+}
+
+TEST_F(InventarioTest, ACountWithoutANumberIsRefusedRatherThanReadAsZero) {
+  const std::string a = item("A", 3);
+  const int before = count("movements");
+  // Each of these once read as 0 and emptied the shelf.
+  const Json entries[] = {Json{{"itemId", a}},
+                          Json{{"itemId", a}, {"counted", nullptr}},
+                          Json{{"itemId", a}, {"counted", ""}},
+                          Json{{"itemId", a}, {"counted", "  "}},
+                          Json{{"itemId", a}, {"counted", "3"}},
+                          Json{{"itemId", a}, {"counted", true}},
+                          Json{{"itemId", a}, {"counted", Json::array({1})}}};
+  for (const Json& e : entries) {
+    try {
+      postInventarioAjustes(local, nobody(), Json::array({e}));
+      ADD_FAILURE() << e.dump();
+    } catch (const InvalidFieldError& err) {
+      EXPECT_STREQ(err.what(), "Cantidad inválido") << e.dump();
+    }
+  }
+  EXPECT_EQ(count("movements"), before);
+  EXPECT_EQ(testing::stockOf(*this, a, branch), 3);
+}
+
+TEST_F(InventarioTest, ACountLeavesExactlyTheCountedUnitsOverAFractionalStock) {
+  // Older versions could store fractional quantities.
+  struct Case {
+    double stored;
+    int counted;
+    const char* referencia;
+  };
+  const Case cases[] = {{2.5, 3, "Había 2.5, ahora 3"},
+                        {2.5, 0, "Había 2.5, ahora 0"},
+                        {-0.5, 2, "Había -0.5, ahora 2"},
+                        {2.5, 2, "Había 2.5, ahora 2"}};
+  for (const Case& c : cases) {
+    const std::string id = item("Fraccion", 0);
+    db.execute(
+        "INSERT INTO movements (id, item_id, sucursal_id, tipo, cantidad, created_at) "
+        "VALUES (lower(hex(randomblob(16))), $1, $2, 'ingreso', $3, 'x')",
+        Json::array({id, branch, c.stored}));
+    EXPECT_EQ(postInventarioAjustes(local, nobody(), {{{"itemId", id}, {"counted", c.counted}}}),
+              1);
+    EXPECT_DOUBLE_EQ(testing::stockOf(*this, id, branch), c.counted) << c.referencia;
+    EXPECT_EQ(db.select("SELECT referencia FROM movements WHERE item_id = $1 AND tipo = 'ajuste'",
+                        Json::array({id}))[0]["referencia"],
+              c.referencia);
+    EXPECT_EQ(postInventarioAjustes(local, nobody(), {{{"itemId", id}, {"counted", c.counted}}}),
+              0);
+  }
+}
+
+TEST_F(InventarioTest, AnItemWithUnreadableAttributesBreaksNoListOfItsBranch) {
+  const std::string good = item("Bueno", 2, 5);
+  const std::string bad = item("Dañado", 1, 3);
+  db.execute("UPDATE items SET attrs = '{marca: sin comillas' WHERE id = $1", Json::array({bad}));
+
+  const Json listed = listAllItemsForCount(local, nobody());
+  ASSERT_EQ(listed.size(), 2u);
+  for (const Json& i : listed) {
+    EXPECT_EQ(i.contains("attrs_ilegibles"), i["id"] == bad) << i.dump();
+    EXPECT_EQ(i["attrs"], Json::object());
+  }
+  EXPECT_EQ(searchItems(local, nobody(), {{"q", "Da"}}).size(), 1u);
+  EXPECT_EQ(getAlertas(local, nobody()).size(), 2u);  // both are at or below their minimum
+  EXPECT_EQ(
+      postInventarioAjustes(
+          local, nobody(), {{{"itemId", bad}, {"counted", 4}}, {{"itemId", good}, {"counted", 2}}}),
+      1);
+  EXPECT_EQ(testing::stockOf(*this, bad, branch), 4);
+  // The count wrote only a movement: the stored text waits for its repair.
+  EXPECT_EQ(db.select("SELECT attrs FROM items WHERE id = $1", Json::array({bad}))[0]["attrs"],
+            "{marca: sin comillas");
 }
 
 TEST_F(InventarioTest, CountNeedsInventarioAjuste) {

@@ -102,7 +102,9 @@ std::string insertMovement(Local& local, const MovementInput& input,
     if (!typed.empty()) proveedor = typed;
   }
 
-  const std::int64_t cantidad = requireQuantity(input.cantidad, kLabelCantidad);
+  const Json cantidad = input.fractionAllowed
+                            ? Json(domain::requireNumber(input.cantidad, kLabelCantidad))
+                            : Json(requireQuantity(input.cantidad, kLabelCantidad));
   if (!domain::isMovementTipo(input.tipo)) throw InvalidFieldError(kTipoMovimientoInvalido);
 
   // Both are foreign keys; a clear message instead of the engine's constraint error.
@@ -114,7 +116,7 @@ std::string insertMovement(Local& local, const MovementInput& input,
   if (found.front()["item"].is_null()) throw ServiceError(kArticuloNoEncontrado);
   if (found.front()["sucursal"].is_null()) throw ServiceError(kSucursalNoEncontrada);
 
-  return insertRow(local, input.itemId, sucursalId, input.tipo, Json(cantidad), input.motivo, proveedor,
+  return insertRow(local, input.itemId, sucursalId, input.tipo, cantidad, input.motivo, proveedor,
                    proveedorId, input.referencia, revertsId, domain::nowIso(local.clock));
 }
 

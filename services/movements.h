@@ -42,6 +42,10 @@ struct MovementInput {
   std::optional<std::string> proveedor;    // typed freely; trimmed, blank is none
   std::optional<std::string> proveedorId;  // wins over `proveedor`
   std::optional<std::string> referencia;
+  // A count correction settles whatever the ledger holds, and rows written by older
+  // versions may have left a fractional stock: such a correction may carry a fraction.
+  // Every other posting is in whole units.
+  bool fractionAllowed = false;
 };
 
 // The page's movement object ({itemId, tipo, cantidad, sucursalId, motivo, proveedor,

@@ -3,6 +3,7 @@
 // States of a shop database as this file sees it:
 //   FRESH      migrated; default categories, no branch (`hasSetup` false).
 //   SET UP     at least one active branch (`hasSetup` true); reached by `completeSetup`.
+//              From here on `completeSetup` / `createOptica` are owner-only.
 //   DEMO       SET UP plus the demo shop, when the wizard asked for it and the catalog
 //              was empty.
 // `initDb` runs at every start in any state and never creates demo data.
@@ -10,9 +11,11 @@
 
 #include "domain/dates.h"
 #include "domain/mappers.h"
+#include "domain/roles.h"
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
+#include "services/access.h"
 #include "services/demo_seed.h"
 #include "services/settings.h"
 #include "services/staff.h"
@@ -59,7 +62,12 @@ Json hasSetup(Local& local, const CallContext&) {
   return !local.db.select("SELECT 1 FROM sucursales WHERE activo = 1 LIMIT 1").empty();
 }
 
-Json completeSetup(Local& local, const CallContext&, const Json& request) {
+Json completeSetup(Local& local, const CallContext& ctx, const Json& request) {
+  // The wizard runs before anyone can be asked for a PIN; afterwards the same call
+  // would rename the shop and add a branch, which only the owner may do.
+  if (hasSetup(local).get<bool>()) {
+    requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  }
   const std::string opticaNombre = trimmedText(request, "opticaNombre");
   const std::string sucursalNombre = trimmedText(request, "sucursalNombre");
   const bool withDemo = flag(request, "withDemo");

@@ -2,7 +2,11 @@
 // is set up (`hasSetup`), and what the set-up wizard creates (`completeSetup`,
 // `createOptica`): the shop's name, its first branch and, on request, the demo shop.
 //
-// No permission check here: these run before any staff member exists or is chosen.
+// Permission: before the shop is set up (no active branch) these run with no check, as
+//   the wizard calls them before any staff member exists or is chosen. Once it is set
+//   up, `completeSetup` and `createOptica` rename the shop and add an active branch, so
+//   they need what `setOpticaNombre` and `createSucursal` need: the owner, elevated
+//   while PINs are required (cuenta.opticas, owner-only). A refusal changes nothing.
 // Guarantees: `completeSetup` runs in one transaction — the shop name, the branch and
 //   the whole demo shop are stored together or not at all (a demo brand that already
 //   exists leaves nothing half-created). The branch becomes the active one only once
@@ -20,6 +24,7 @@ Json initDb(Local& local, const CallContext& ctx = {});
 // true when at least one active branch exists.
 Json hasSetup(Local& local, const CallContext& ctx = {});
 // request: {opticaNombre, sucursalNombre, withDemo} -> the new Sucursal (now active).
+// Throws ApiError 403 (and the other refusals of the owner check) once set up.
 Json completeSetup(Local& local, const CallContext& ctx, const Json& request);
 // request: {nombre, sucursalNombre, withDemo} -> SetupResult {optica, sucursal}.
 Json createOptica(Local& local, const CallContext& ctx, const Json& request);

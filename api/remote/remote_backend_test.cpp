@@ -83,6 +83,25 @@ TEST_F(RemoteBackendTest, SelectOpticaStoresItFirstThenTheFirstBranch) {
   EXPECT_EQ(store->get(kKeyActiveSucursal), std::optional<std::string>("su-a"));
 }
 
+TEST_F(RemoteBackendTest, ARefusedSelectOpticaLeavesTheStoredShopAsItWas) {
+  signIn("op-1", "su-1");
+  service.answer("GET", "/sucursales", 403, R"({"error":"Sin acceso a esta óptica"})");
+  try {
+    call("selectOptica", Json::array({"op-2"}));
+    FAIL();
+  } catch (const domain::ApiError& e) {
+    EXPECT_EQ(e.status(), 403);
+    EXPECT_STREQ(e.what(), "Sin acceso a esta óptica");
+  }
+  EXPECT_EQ(service.last().header("X-Optica-Id"), "op-2");
+  EXPECT_EQ(store->get(kKeyActiveOptica), std::optional<std::string>("op-1"));
+  EXPECT_EQ(store->get(kKeyActiveSucursal), std::optional<std::string>("su-1"));
+  // The next request goes to the shop the page still shows.
+  service.answerJson("GET", "/marcas", 200, Json::array());
+  call("listMarcas");
+  EXPECT_EQ(service.last().header("X-Optica-Id"), "op-1");
+}
+
 TEST_F(RemoteBackendTest, ResolveActiveSucursalPrefersTheStoredBranch) {
   signIn("op-1", "su-b");
   service.answerJson("GET", "/sucursales", 200, {{{"id", "su-a"}}, {{"id", "su-b"}}});

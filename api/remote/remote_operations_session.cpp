@@ -99,9 +99,22 @@ void addRemoteSessionOperations(RemoteTable& t) {
   t["selectOptica"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string id = text(args, 0, "selectOptica");
     storage::ClientStore& store = b.client().store();
+    const std::optional<std::string> previous = store.get(kKeyActiveOptica);
     store.set(kKeyActiveOptica, id);
-    Json list = payloadOrNull(
-        b.send("GET", "/sucursales", std::nullopt, std::string("sucursales:") + id, ctx));
+    Json list;
+    try {
+      list = payloadOrNull(
+          b.send("GET", "/sucursales", std::nullopt, std::string("sucursales:") + id, ctx));
+    } catch (...) {
+      // A refused switch leaves the shop as it was: the page still shows the previous
+      // óptica, so no later request may carry the refused one.
+      if (previous) {
+        store.set(kKeyActiveOptica, *previous);
+      } else {
+        store.remove(kKeyActiveOptica);
+      }
+      throw;
+    }
     if (list.is_array() && !list.empty())
       storeIfText(store, kKeyActiveSucursal, field(list[0], "id"));
     return Json();

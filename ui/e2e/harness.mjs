@@ -26,10 +26,11 @@ export function tempDir(prefix) {
 export const TOKEN = 'e2e-token-0123456789';
 const mockStates = new Map();
 
-// Runs the server until stop(); resolves once it printed its address line.
-export function startServe(dataDir) {
+// Runs the server until stop(); resolves once it printed its address line. `extraArgs`
+// go after the usual ones (e.g. --remote-url for the multi-shop mode).
+export function startServe(dataDir, extraArgs = []) {
   const bin = zelmoraBinary();
-  const child = spawn(bin, ['serve', '--port', '0', '--data-dir', dataDir, '--token', TOKEN], {
+  const child = spawn(bin, ['serve', '--port', '0', '--data-dir', dataDir, '--token', TOKEN, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';

@@ -1,14 +1,16 @@
 // One line of an item list: name and detail line on the left; stock badge, price and
 // actions on the right, each only when asked for. With a selection handler the row
-// acts as a button (press, Enter or Space).
+// acts as a button (press, Enter or Space). An item whose stored attributes cannot
+// be read says so, so that someone repairs it.
 import type { KeyboardEvent, ReactNode } from 'react';
+import { TriangleAlert } from 'lucide-react';
 import { itemAttrSummary, itemDisplayName } from '../domain/itemDisplay';
 import { formatMoney } from '../domain/money';
 import type { Item } from '../domain/records';
 import { StockBadge } from './StockBadge';
 
 export interface ItemRowProps {
-  item: Pick<Item, 'plantilla' | 'nombre' | 'attrs' | 'precio' | 'stock_actual' | 'stock_minimo'>;
+  item: Pick<Item, 'plantilla' | 'nombre' | 'attrs' | 'precio' | 'stock_actual' | 'stock_minimo' | 'attrs_ilegibles'>;
   showStock?: boolean;
   showPrice?: boolean;
   actions?: ReactNode;
@@ -38,6 +40,12 @@ export function ItemRow({ item, showStock, showPrice, actions, selected, onSelec
       <div className="item-row-main">
         <span className="item-row-name">{name}</span>
         {detail && <span className="item-row-detail">{detail}</span>}
+        {item.attrs_ilegibles === 1 && (
+          <span className="item-row-damaged" title="Los atributos guardados no se pueden leer. Ábrelo en Catálogo y guárdalo con sus atributos.">
+            <TriangleAlert size={12} aria-hidden="true" />
+            Atributos dañados
+          </span>
+        )}
       </div>
       {showStock && <StockBadge quantity={item.stock_actual ?? 0} minimum={item.stock_minimo} />}
       {showPrice && <span className="item-row-price">{formatMoney(item.precio)}</span>}

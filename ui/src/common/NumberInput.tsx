@@ -1,11 +1,12 @@
 // A numeric field that keeps its last value while the typed text is half a number
 // ("-", ".", empty) or not a number; the text itself is kept as typed.
-import { useEffect, useRef, useState, type InputHTMLAttributes } from 'react';
+import { useEffect, useRef, useState, type InputHTMLAttributes, type Ref } from 'react';
 import { parseNumberInput } from '../domain/numberInput';
 
 type Props = Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'type'> & {
   value: number;
   onChange: (value: number) => void;
+  ref?: Ref<HTMLInputElement>;
 };
 
 export function NumberInput({ value, onChange, ...rest }: Props) {

@@ -1,5 +1,6 @@
 // A single-line search field with the magnifier inside at the left. The screen gives
-// placeholder and accessible name, and debounces the text with useDebounced.
+// placeholder and accessible name, and debounces the text with useDebounced. Names and
+// codes are searched, so the browser neither completes nor spell-checks them.
 import { forwardRef } from 'react';
 import { Search } from 'lucide-react';
 
@@ -24,6 +25,9 @@ export const SearchBox = forwardRef<HTMLInputElement, SearchBoxProps>(function S
         value={value}
         placeholder={placeholder}
         aria-label={label}
+        autoComplete="off"
+        autoCorrect="off"
+        spellCheck={false}
         autoFocus={autoFocus}
         onChange={(e) => onChange(e.target.value)}
       />

@@ -12,3 +12,4 @@ export * from './slug';
 export * from './numberInput';
 export * from './stock';
 export * from './vocabularyHelpers';
+export * from './audit';

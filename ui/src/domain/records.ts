@@ -69,6 +69,8 @@ export interface Item {
   stock_actual?: number;
   created_by: string | null;
   updated_by: string | null;
+  // 1 when the stored attributes cannot be read (they come empty).
+  attrs_ilegibles?: number;
 }
 export interface Movement {
   id: string;

@@ -1,25 +1,16 @@
 // The account area: "Volver" back to the last working screen, the "Ajustes"
 // navigation, and the page pane under a heading named after the current entry.
 import { NavLink, Outlet, useLocation, useNavigate, useOutletContext } from 'react-router';
-import { ArrowLeft, ClipboardList, Building2, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
+import { ArrowLeft } from 'lucide-react';
 import { Button } from '../common/Button';
+import { ACCOUNT_PAGES, accountTitle, isActiveAccountPage } from '../screens/cuenta/accountPages';
 import type { ShellOutletContext } from './Shell';
-
-const PAGES: { to: string; label: string; icon: LucideIcon }[] = [
-  { to: '/cuenta', label: 'Cuenta', icon: User },
-  { to: '/cuenta/personal', label: 'Personal', icon: Users },
-  { to: '/cuenta/actividad', label: 'Actividad', icon: ClipboardList },
-  { to: '/cuenta/opticas', label: 'Óptica', icon: Store },
-  { to: '/cuenta/sucursales', label: 'Sucursales', icon: Building2 },
-  { to: '/cuenta/apariencia', label: 'Apariencia', icon: Palette },
-];
 
 export function AccountLayout() {
   const outlet = useOutletContext<ShellOutletContext | undefined>();
   const lastWorkPath = outlet?.lastWorkPath || '/';
   const navigate = useNavigate();
   const { pathname } = useLocation();
-  const title = PAGES.find((p) => p.to === pathname)?.label ?? 'Cuenta';
   return (
     <div className="account">
       <aside className="account-side">
@@ -28,8 +19,8 @@ export function AccountLayout() {
           Volver
         </Button>
         <nav className="account-nav" aria-label="Ajustes">
-          {PAGES.map((p) => {
-            const active = pathname === p.to || (p.to !== '/cuenta' && pathname.startsWith(p.to + '/'));
+          {ACCOUNT_PAGES.map((p) => {
+            const active = isActiveAccountPage(p, pathname);
             const Icon = p.icon;
             return (
               <NavLink key={p.to} to={p.to} end className={active ? 'account-link is-active' : 'account-link'} aria-current={active ? 'page' : undefined}>
@@ -41,7 +32,7 @@ export function AccountLayout() {
         </nav>
       </aside>
       <section className="account-main" aria-labelledby="account-title">
-        <h1 id="account-title" className="account-title">{title}</h1>
+        <h1 id="account-title" className="account-title">{accountTitle(pathname)}</h1>
         <Outlet context={{ lastWorkPath } satisfies ShellOutletContext} />
       </section>
     </div>

@@ -1,13 +1,15 @@
 // The brand button and its "Óptica y sucursal" menu.
 import { Check, ChevronDown, User, Lock } from 'lucide-react';
 import { useNavigate } from 'react-router';
-import type { RefObject } from 'react';
+import { useEffect, useState, type RefObject } from 'react';
 import { GlassesMark } from '../common/GlassesMark';
+import { Spinner } from '../common/Button';
 import { useSucursal } from './SucursalProvider';
 import { useShortcuts } from './ShortcutProvider';
 import { useActor } from '../start/ActorGate';
 import { ensureElevated } from '../ipc/guarded';
-import { isCancelled } from '../ipc/errors';
+import { errorMessage, isCancelled } from '../ipc/errors';
+import { ErrorLine } from '../common/ErrorLine';
 
 export interface BrandMenuProps {
   open: boolean;
@@ -27,15 +29,26 @@ export function BrandMenu({ open, onToggle, onClose, areaRef, onAccountPath, las
   const name = branch ? `${shop.opticaNombre}, sucursal ${branch}` : shop.opticaNombre;
   const settingsTip = format('settings');
 
+  // A failed switch (a wrong PIN, a refusal, no connection) keeps the menu open with
+  // its message; a cancelled PIN prompt leaves the menu as it was.
+  const [switchError, setSwitchError] = useState<string | null>(null);
+  const [switching, setSwitching] = useState<string | null>(null);
+  useEffect(() => {
+    if (!open) setSwitchError(null);
+  }, [open]);
   const chooseOptica = async (id: string) => {
+    if (switching) return;
+    setSwitchError(null);
+    setSwitching(id);
     try {
       await ensureElevated();
+      await shop.switchOptica(id);
+      onClose();
     } catch (e) {
-      if (isCancelled(e)) return;
-      throw e;
+      if (!isCancelled(e)) setSwitchError(errorMessage(e));
+    } finally {
+      setSwitching(null);
     }
-    await shop.switchOptica(id);
-    onClose();
   };
 
   return (
@@ -61,11 +74,25 @@ export function BrandMenu({ open, onToggle, onClose, areaRef, onAccountPath, las
             <>
               <div className="menu-heading" role="presentation">Óptica</div>
               {shop.opticas.map((o) => (
-                <button key={o.id} type="button" role="menuitemradio" aria-checked={o.id === shop.opticaId} className="menu-item" onClick={() => chooseOptica(o.id).catch(() => {})}>
-                  <span className="menu-check">{o.id === shop.opticaId && <Check size={14} aria-hidden="true" />}</span>
+                <button
+                  key={o.id}
+                  type="button"
+                  role="menuitemradio"
+                  aria-checked={o.id === shop.opticaId}
+                  aria-busy={switching === o.id || undefined}
+                  disabled={switching !== null}
+                  className="menu-item"
+                  onClick={() => void chooseOptica(o.id)}
+                >
+                  <span className="menu-check">{switching === o.id ? <Spinner size={14} /> : o.id === shop.opticaId && <Check size={14} aria-hidden="true" />}</span>
                   {o.nombre}
                 </button>
               ))}
+              {switchError && (
+                <div className="menu-error">
+                  <ErrorLine message={switchError} />
+                </div>
+              )}
               <div className="menu-separator" role="separator" />
             </>
           )}

@@ -32,15 +32,23 @@ export const queries = {
         }),
     });
   },
+  itemsForCount: (opticaId: Id, sucursalId: Id) =>
+    queryOptions({ queryKey: queryKeys.itemsForCount(opticaId, sucursalId), queryFn: () => ops.listAllItemsForCount() }),
   historial: (opticaId: Id, sucursalId: Id, q = '', from = '', to = '', cobro: '' | 'pendiente' = '') =>
     queryOptions({
       queryKey: queryKeys.historial(opticaId, sucursalId, q, from, to, cobro),
       queryFn: () => ops.searchHistorial(q, { ...(from ? { from } : {}), ...(to ? { to } : {}), cobro }),
     }),
-  movements: (opticaId: Id, sucursalId: Id, q = '', tipo = '', from = '', to = '') =>
+  // `limit` follows from the period (a whole month, or the latest rows), so it is not
+  // part of the key.
+  movements: (opticaId: Id, sucursalId: Id, q = '', tipo = '', from = '', to = '', limit?: number) =>
     queryOptions({
       queryKey: queryKeys.movements(opticaId, sucursalId, q, tipo, from, to),
-      queryFn: () => ops.listMovements({ ...(q ? { q } : {}), ...(tipo ? { tipo } : {}), ...(from ? { from } : {}), ...(to ? { to } : {}) }),
+      queryFn: () =>
+        ops.listMovements({
+          ...(q ? { q } : {}), ...(tipo ? { tipo } : {}), ...(from ? { from } : {}), ...(to ? { to } : {}),
+          ...(limit != null ? { limit } : {}),
+        }),
     }),
   clientes: (opticaId: Id, q = '', limit = 50) =>
     queryOptions({ queryKey: queryKeys.clientes(opticaId, q), queryFn: () => ops.searchClientes(q, limit) }),
@@ -80,9 +88,13 @@ export function useHistorial(q: string, from = '', to = '', cobro: '' | 'pendien
   const { opticaId, sucursalId } = useSucursal();
   return useQuery(queries.historial(opticaId, sucursalId, q, from, to, cobro));
 }
-export function useMovements(q: string, tipo = '', from = '', to = '') {
+export function useMovements(q: string, tipo = '', from = '', to = '', limit?: number) {
   const { opticaId, sucursalId } = useSucursal();
-  return useQuery(queries.movements(opticaId, sucursalId, q, tipo, from, to));
+  return useQuery({ ...queries.movements(opticaId, sucursalId, q, tipo, from, to, limit), placeholderData: keepPreviousData });
+}
+export function useItemsForCount() {
+  const { opticaId, sucursalId } = useSucursal();
+  return useQuery(queries.itemsForCount(opticaId, sucursalId));
 }
 export function useClientes(q: string) {
   const { opticaId } = useSucursal();

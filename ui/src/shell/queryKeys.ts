@@ -35,6 +35,9 @@ export const queryKeys = {
   marcas: (opticaId: string | null) => ['optica', 'marcas', t(opticaId)] as const,
   items: (opticaId: string | null, sucursalId: string | null, search?: ItemSearch) =>
     ['optica', 'items', t(opticaId), t(sucursalId), normalItemSearch(search)] as const,
+  // The whole-branch count's list; under `items`, so every item change reads it again.
+  itemsForCount: (opticaId: string | null, sucursalId: string | null) =>
+    ['optica', 'items', t(opticaId), t(sucursalId), 'conteo'] as const,
   historial: (opticaId: string | null, sucursalId: string | null, q?: string, from?: string, to?: string, cobro?: string) =>
     ['optica', 'historial', t(opticaId), t(sucursalId), t(q), t(from), t(to), t(cobro)] as const,
   movements: (opticaId: string | null, sucursalId: string | null, q?: string, tipo?: string, from?: string, to?: string) =>

@@ -3,12 +3,14 @@
 import { Navigate, type RouteObject } from 'react-router';
 import { Shell } from './Shell';
 import { AccountLayout } from './AccountLayout';
-import { AppearancePage } from './AppearancePage';
-import { PlaceholderScreen } from './PlaceholderScreen';
-import { AccountPlaceholder } from './AccountPlaceholder';
-import { ActivityGate } from './ActivityGate';
+import { NotFoundScreen } from './NotFoundScreen';
 import { VentasScreen } from '../screens/ventas/VentasScreen';
 import { ClientesScreen } from '../screens/clientes/ClientesScreen';
+import { InventarioScreen } from '../screens/inventario/InventarioScreen';
+import { CountScreen } from '../screens/inventario/CountScreen';
+import { MovimientosScreen } from '../screens/movimientos/MovimientosScreen';
+import { CatalogoScreen } from '../screens/catalogo/CatalogoScreen';
+import { ACCOUNT_HOME, ACCOUNT_PAGES } from '../screens/cuenta/accountPages';
 
 export const routes: RouteObject[] = [
   {
@@ -19,24 +21,20 @@ export const routes: RouteObject[] = [
       { path: 'clientes', element: <ClientesScreen /> },
       { path: 'ventas', element: <VentasScreen /> },
       { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
-      { path: 'inventario', element: <PlaceholderScreen title="Inventario" /> },
-      { path: 'catalogo', element: <PlaceholderScreen title="Catálogo" /> },
-      { path: 'movimientos', element: <PlaceholderScreen title="Movimientos" /> },
+      { path: 'inventario', element: <InventarioScreen /> },
+      { path: 'inventario/conteo', element: <CountScreen /> },
+      { path: 'catalogo', element: <CatalogoScreen /> },
+      { path: 'movimientos', element: <MovimientosScreen /> },
       {
         path: 'cuenta',
         element: <AccountLayout />,
-        children: [
-          { index: true, element: <AccountPlaceholder /> },
-          { path: 'personal', element: <AccountPlaceholder /> },
-          { path: 'actividad', element: <ActivityGate /> },
-          { path: 'opticas', element: <AccountPlaceholder /> },
-          { path: 'sucursales', element: <AccountPlaceholder /> },
-          { path: 'apariencia', element: <AppearancePage /> },
-        ],
+        children: ACCOUNT_PAGES.map((p) =>
+          p.to === ACCOUNT_HOME ? { index: true, element: p.element } : { path: p.to.slice(ACCOUNT_HOME.length + 1), element: p.element },
+        ),
       },
       { path: 'sucursales', element: <Navigate to="/cuenta/sucursales" replace /> },
       { path: 'ajustes', element: <Navigate to="/cuenta" replace /> },
-      { path: '*', element: <PlaceholderScreen title="Página no encontrada" /> },
+      { path: '*', element: <NotFoundScreen /> },
     ],
   },
 ];

@@ -1,0 +1,94 @@
+// The catalog over a fake core: a frame named by its model with a brand typed in lower
+// case that exists, the footer and keyboard highlight, and the default categories that
+// cannot be deleted.
+import { describe, expect, it } from 'vitest';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
+import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
+import type { Category, Item } from '../../domain/records';
+import { frame, shopReady } from '../ventas/fixtures';
+
+const cat = (id: string, nombre: string, codigo: string, plantilla: string): Category => ({ id, nombre, codigo, plantilla, activo: 1, created_at: '' });
+const CATEGORIES = [cat('cat-funda', 'Fundas', 'funda', 'generico'), cat('cat-montura', 'Monturas', 'montura', 'montura'), cat('c9', 'Cordones', 'cordones', 'generico')];
+const aviador = frame('f1', 'Aviador', 250, 0, { attrs: { modelo: 'Aviador', marca: 'Ray-Ban' }, precio_compra: 90 });
+const estuche = frame('f2', 'Estuche', 20, 0, { plantilla: 'generico', category_id: 'cat-funda' });
+
+function catalog(extra: Record<string, FakeHandler> = {}) {
+  const store = memoryStore({ 'optica_current_staff:local-optica': 'local-dueno' });
+  return renderApp({
+    ...store.handlers, ...appHandlers(), listCategories: CATEGORIES, listMarcas: [{ id: 'm1', nombre: 'Ray-Ban', activo: 1, created_at: '' }],
+    searchItems: [aviador, estuche], ...extra,
+  }, '/catalogo');
+}
+
+describe('catalog', () => {
+  it('a frame is named by its model and a lower-case brand reuses the listed one', async () => {
+    const { fake } = catalog({ createItem: (args: unknown[]) => ({ ...aviador, id: 'f9', ...(args[0] as Partial<Item>) }) });
+    await shopReady();
+    expect(await screen.findByText('2 artículos totales')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Nuevo' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nuevo artículo' });
+    fireEvent.change(within(dialog).getByLabelText('Categoría'), { target: { value: 'cat-montura' } });
+    expect(within(dialog).queryByLabelText('Nombre')).toBeNull();
+    expect(within(dialog).queryByLabelText('Precio de compra (S/)')).toBeNull();
+    const crear = within(dialog).getByRole('button', { name: 'Crear artículo' }) as HTMLButtonElement;
+    expect(crear.disabled).toBe(true);
+    fireEvent.change(within(dialog).getByLabelText('Precio (S/)'), { target: { value: '199.9' } });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Atributos' }));
+    fireEvent.change(within(dialog).getByLabelText('Modelo'), { target: { value: ' 2140 ' } });
+    fireEvent.change(within(dialog).getByLabelText('O marca nueva'), { target: { value: 'ray-ban' } });
+    expect(within(dialog).getByText('En el catálogo: 2140 — Ray-Ban')).toBeTruthy();
+    expect(crear.disabled).toBe(false);
+    fireEvent.click(crear);
+    expect(await screen.findByText('Artículo creado: 2140')).toBeTruthy();
+    expect(fake.callsOf('createMarca')).toEqual([]);
+    expect(fake.callsOf('createItem')[0].args[0]).toEqual({
+      category_id: 'cat-montura', codigo: null, nombre: '2140', precio: 199.9, stock_minimo: 0, activo: 1,
+      attrs: { marca: 'Ray-Ban', modelo: '2140', color: '', calibre: '', linea: '', material: '' },
+    });
+  });
+
+  it('Down, Down, Up and Enter open the highlighted item; saving keeps the unseen purchase price', async () => {
+    const { fake } = catalog({ updateItem: (args: unknown[]) => ({ ...estuche, ...(args[1] as Partial<Item>) }) });
+    await shopReady();
+    const search = await screen.findByLabelText('Buscar');
+    await screen.findByText('Aviador');
+    for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp']) fireEvent.keyDown(search, { key });
+    const rows = screen.getAllByRole('button').filter((b) => b.classList.contains('item-row'));
+    expect(rows.map((r) => r.classList.contains('is-selected'))).toEqual([true, false]);
+    fireEvent.keyDown(search, { key: 'Enter' });
+    const dialog = await screen.findByRole('dialog', { name: 'Editar artículo' });
+    // The first row, a frame: no name field, its category chosen.
+    expect((within(dialog).getByLabelText('Categoría') as HTMLSelectElement).value).toBe('cat-montura');
+    expect(within(dialog).queryByLabelText('Nombre')).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancelar' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Editar Estuche' }));
+    const d2 = await screen.findByRole('dialog', { name: 'Editar artículo' });
+    fireEvent.click(within(d2).getByRole('button', { name: 'Guardar cambios' }));
+    expect(await screen.findByText('Artículo actualizado: Estuche')).toBeTruthy();
+    expect(fake.callsOf('updateItem')[0].args[1]).not.toHaveProperty('precio_compra');
+  });
+
+  it('default categories cannot be deleted; a refused deletion stays readable', async () => {
+    catalog({ deleteCategory: new FakeOperationError('ServiceError', 'Hay 1 artículo en esta categoría. Cámbialo a otra categoría primero.') });
+    await shopReady();
+    fireEvent.click(screen.getByRole('tab', { name: 'Categorías' }));
+    const blocked = (await screen.findByRole('button', { name: 'Eliminar Fundas' })) as HTMLButtonElement;
+    expect(blocked.disabled).toBe(true);
+    expect(blocked.title).toBe('Las categorías predeterminadas no se pueden eliminar');
+    fireEvent.click(screen.getByRole('button', { name: 'Editar Monturas' }));
+    const editor = await screen.findByRole('dialog', { name: 'Editar categoría' });
+    expect(within(editor).queryByLabelText('Plantilla de campos')).toBeNull();
+    expect((within(editor).getByLabelText('Código') as HTMLInputElement).readOnly).toBe(true);
+    fireEvent.click(within(editor).getByRole('button', { name: 'Cancelar' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Eliminar Cordones' }));
+    const confirm = await screen.findByRole('dialog', { name: 'Eliminar categoría' });
+    expect(confirm.textContent).toContain('¿Eliminar Cordones? Se oculta del catálogo.');
+    fireEvent.click(within(confirm).getByRole('button', { name: 'Eliminar' }));
+    expect((await within(confirm).findByRole('alert')).textContent).toBe('Hay 1 artículo en esta categoría. Cámbialo a otra categoría primero.');
+    fireEvent.click(within(confirm).getByRole('button', { name: 'Cancelar' }));
+    fireEvent.change(screen.getByLabelText('Buscar categoría'), { target: { value: 'calibre' } });
+    await waitFor(() => expect(screen.queryByText('Cordones')).toBeNull());
+    expect(screen.getByText('Monturas')).toBeTruthy();
+  });
+});

@@ -1,0 +1,98 @@
+// The óptica's own data (/cuenta/opticas): name, e-mail and phone, saved together.
+// "Guardar" is offered only when something changed: the trimmed texts, or the digits
+// of the phone (regrouping the same digits is no change).
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { Link } from 'react-router';
+import { formatPhone, normalizePhone } from '../../domain/phone';
+import { ensureElevated } from '../../ipc/guarded';
+import { errorText, isCancelled } from '../../ipc/errors';
+import { useSucursal } from '../../shell/SucursalProvider';
+import { Button } from '../../common/Button';
+import { ErrorLine } from '../../common/ErrorLine';
+import { Notice } from '../../common/Notice';
+import { PhoneInput } from '../../common/PhoneInput';
+import { Block } from './Settings';
+import { showAccountNotice, useAccountNotice } from './accountNotice';
+
+export const NOMBRE_OBLIGATORIO = 'El nombre de la óptica es obligatorio.';
+export const REVISA_CORREO = 'Revisa el correo electrónico.';
+export const TELEFONO_INVALIDO = 'Teléfono inválido';
+const NOTICE_MS = 2500;
+
+// local part @ domain . suffix, each at least one character, no blanks nor a second @.
+export function isEmailLike(text: string): boolean {
+  return /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(text);
+}
+
+const digits = (text: string) => text.replace(/\D/g, '');
+
+export function OpticaPage() {
+  const shop = useSucursal();
+  const [nombre, setNombre] = useState(shop.opticaNombre);
+  const [email, setEmail] = useState(shop.opticaEmail);
+  const [telefono, setTelefono] = useState(formatPhone(shop.opticaTelefono));
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+  const notice = useAccountNotice();
+
+  // The fields follow the stored values whenever those change.
+  useEffect(() => setNombre(shop.opticaNombre), [shop.opticaNombre]);
+  useEffect(() => setEmail(shop.opticaEmail), [shop.opticaEmail]);
+  useEffect(() => setTelefono(formatPhone(shop.opticaTelefono)), [shop.opticaTelefono]);
+
+  const changed =
+    nombre.trim() !== shop.opticaNombre || email.trim() !== shop.opticaEmail || digits(telefono) !== digits(shop.opticaTelefono);
+
+  const save = async (e?: FormEvent) => {
+    e?.preventDefault();
+    if (!changed || running.current) return;
+    if (nombre.trim() === '') return setError(NOMBRE_OBLIGATORIO);
+    if (email.trim() !== '' && !isEmailLike(email.trim())) return setError(REVISA_CORREO);
+    // The three values are stored by three calls at once: a phone the core would
+    // refuse is caught here, so a save never stores the name without the phone.
+    if (normalizePhone(telefono) === undefined) return setError(TELEFONO_INVALIDO);
+    running.current = true;
+    setBusy(true);
+    setError(null);
+    try {
+      await ensureElevated();
+      await shop.updateOpticaProfile(nombre.trim(), email.trim(), telefono.trim());
+      showAccountNotice('Datos guardados', NOTICE_MS);
+    } catch (err) {
+      if (!isCancelled(err)) setError(errorText(err));
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  return (
+    <>
+      <Block title="Datos">
+        <form className="card account-form" onSubmit={save} noValidate>
+          <div className="field">
+            <label htmlFor="optica-nombre">Nombre</label>
+            <input id="optica-nombre" type="text" autoComplete="organization" value={nombre} onChange={(e) => setNombre(e.target.value)} />
+          </div>
+          <div className="field">
+            <label htmlFor="optica-email">Correo</label>
+            <input id="optica-email" type="email" autoComplete="email" placeholder="opcional" value={email} onChange={(e) => setEmail(e.target.value)} />
+          </div>
+          <div className="field">
+            <label htmlFor="optica-telefono">Teléfono</label>
+            <PhoneInput id="optica-telefono" autoComplete="tel" value={telefono} onChange={setTelefono} />
+          </div>
+          <ErrorLine message={error} />
+          <div className="form-buttons">
+            <Button type="submit" loading={busy} disabled={!changed}>Guardar</Button>
+          </div>
+        </form>
+      </Block>
+      <p className="account-footnote muted">
+        Para más locales, crea sucursales. <Link to="/cuenta/sucursales">Ir a sucursales</Link>
+      </p>
+      <Notice text={notice} />
+    </>
+  );
+}

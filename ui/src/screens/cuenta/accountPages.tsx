@@ -1,0 +1,40 @@
+// The account area's pages, in navigation order. The account layout draws its
+// "Ajustes" navigation and its heading from this list, and the path table makes one
+// child route per entry, so a new page is one more line here.
+import type { ReactNode } from 'react';
+import { Building2, ClipboardList, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
+import { AppearancePage } from '../../shell/AppearancePage';
+import { CuentaHome } from './CuentaHome';
+import { PersonalPage } from './PersonalPage';
+import { ActividadPage } from './ActividadPage';
+import { OpticaPage } from './OpticaPage';
+import { SucursalesPage } from './SucursalesPage';
+import './cuenta.css';
+
+export interface AccountPage {
+  to: string;
+  label: string;
+  icon: LucideIcon;
+  element: ReactNode;
+}
+
+export const ACCOUNT_HOME = '/cuenta';
+
+export const ACCOUNT_PAGES: readonly AccountPage[] = [
+  { to: ACCOUNT_HOME, label: 'Cuenta', icon: User, element: <CuentaHome /> },
+  { to: '/cuenta/personal', label: 'Personal', icon: Users, element: <PersonalPage /> },
+  { to: '/cuenta/actividad', label: 'Actividad', icon: ClipboardList, element: <ActividadPage /> },
+  { to: '/cuenta/opticas', label: 'Óptica', icon: Store, element: <OpticaPage /> },
+  { to: '/cuenta/sucursales', label: 'Sucursales', icon: Building2, element: <SucursalesPage /> },
+  { to: '/cuenta/apariencia', label: 'Apariencia', icon: Palette, element: <AppearancePage /> },
+];
+
+// "Cuenta" is marked only on /cuenta itself; every other entry also on its sub-paths.
+export function isActiveAccountPage(page: AccountPage, pathname: string): boolean {
+  return pathname === page.to || (page.to !== ACCOUNT_HOME && pathname.startsWith(page.to + '/'));
+}
+
+// The heading of the pane: the page whose path is the current one, else "Cuenta".
+export function accountTitle(pathname: string): string {
+  return ACCOUNT_PAGES.find((p) => p.to === pathname)?.label ?? 'Cuenta';
+}

@@ -1,0 +1,83 @@
+// "Corregir stock": what is on the shelf now for one item. Saving posts the count; the
+// core turns the difference into an adjustment movement. A refused or failed save
+// keeps the dialog open with the core's message.
+import { useEffect, useRef, useState } from 'react';
+import type { Item } from '../../domain/records';
+import { itemDisplayName } from '../../domain/itemDisplay';
+import { postInventarioAjustes } from '../../ipc/operations';
+import { runAsActor } from '../../ipc/guarded';
+import { errorMessage } from '../../ipc/errors';
+import { Dialog } from '../../common/Dialog';
+import { Button } from '../../common/Button';
+import { ErrorLine } from '../../common/ErrorLine';
+import { ItemRow } from '../../common/ItemRow';
+import { NumberInput } from '../../common/NumberInput';
+import { countNotice, signed } from './countRules';
+
+export function CountCorrectionDialog({ item, onClose, onSaved }: { item: Item; onClose: () => void; onSaved: (notice: string) => void }) {
+  const current = item.stock_actual ?? 0;
+  const [counted, setCounted] = useState(Math.max(0, current));
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const saving = useRef(false);
+  const input = useRef<HTMLInputElement>(null);
+  const diff = counted - current;
+
+  useEffect(() => {
+    input.current?.focus();
+    input.current?.select();
+  }, []);
+
+  const save = async () => {
+    if (diff === 0 || saving.current) return;
+    saving.current = true;
+    setBusy(true);
+    setError(null);
+    try {
+      const n = await runAsActor(() => postInventarioAjustes([{ itemId: item.id, counted }]));
+      onSaved(countNotice(n, itemDisplayName(item.plantilla, item.nombre, item.attrs)));
+    } catch (e) {
+      setError(errorMessage(e));
+    } finally {
+      saving.current = false;
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog title="Corregir stock" onClose={() => !saving.current && onClose()} className="count-dialog">
+      <ItemRow item={item} showStock />
+      <div className="count-fields">
+        <div className="field">
+          <label htmlFor="hay-ahora">Hay ahora</label>
+          <NumberInput
+            ref={input}
+            id="hay-ahora"
+            min={0}
+            step={1}
+            value={counted}
+            onChange={(n) => {
+              setCounted(Math.max(0, n));
+              setError(null);
+            }}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') {
+                e.preventDefault();
+                void save();
+              }
+            }}
+          />
+        </div>
+        <p className={diff === 0 ? 'count-diff muted' : diff > 0 ? 'count-diff is-up' : 'count-diff is-down'} aria-live="polite">
+          <span className="count-diff-label">Diferencia</span>
+          <span className="count-diff-value">{signed(diff)}</span>
+        </p>
+      </div>
+      <ErrorLine message={error} />
+      <div className="dialog-buttons">
+        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button loading={busy} disabled={diff === 0} onClick={save}>Guardar</Button>
+      </div>
+    </Dialog>
+  );
+}

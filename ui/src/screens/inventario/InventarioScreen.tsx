@@ -1,0 +1,113 @@
+// The inventory page (/inventario): what the active branch has, with its stock
+// badges; a row opens the count correction; "Ingreso" (also /ingreso and its
+// shortcut, through ?ingreso=1) opens the stock entry; "Conteo general" leads to the
+// whole-branch count.
+import { useRef, useState } from 'react';
+import { useNavigate, useSearchParams } from 'react-router';
+import { useQueryClient } from '@tanstack/react-query';
+import { ClipboardList, PackagePlus } from 'lucide-react';
+import type { Item } from '../../domain/records';
+import { useItems } from '../../shell/queries';
+import { invalidateDataLists } from '../../shell/queryClient';
+import { useShortcut, useShortcuts } from '../../shell/ShortcutProvider';
+import { Button } from '../../common/Button';
+import { RefreshButton } from '../../common/IconButtons';
+import { ItemRow } from '../../common/ItemRow';
+import { ListState } from '../../common/ListState';
+import { Notice, useNotice } from '../../common/Notice';
+import { SearchBox } from '../../common/SearchBox';
+import { useDebounced } from '../../common/useDebounced';
+import { CountCorrectionDialog } from './CountCorrectionDialog';
+import { StockEntryDialog } from './StockEntryDialog';
+import './inventario.css';
+
+export const LIST_LIMIT = 1000;
+export const NOTICE_MS = 3000;
+
+export function InventarioScreen() {
+  const client = useQueryClient();
+  const navigate = useNavigate();
+  const { format } = useShortcuts();
+  const [params, setParams] = useSearchParams();
+  const entryOpen = params.get('ingreso') === '1';
+  const searchRef = useRef<HTMLInputElement>(null);
+  const [text, setText] = useState('');
+  const [chosen, setChosen] = useState<Item | null>(null);
+  const [notice, showNotice] = useNotice();
+
+  useShortcut('search.focus', () => searchRef.current?.focus());
+
+  const q = useDebounced(text.trim());
+  const list = useItems({ ...(q ? { q } : {}), limit: LIST_LIMIT, stocked: true }, { keepPrevious: true });
+  const rows = list.data ?? [];
+  const shownChosen = entryOpen ? null : chosen;
+
+  const openEntry = () => {
+    setChosen(null);
+    setParams({ ingreso: '1' }, { replace: true });
+  };
+  const closeEntry = () => setParams({}, { replace: true });
+
+  return (
+    <section className="screen inventario" aria-labelledby="screen-title">
+      <div className="screen-head">
+        <h1 id="screen-title">Inventario</h1>
+        <Button variant="ghost" className="screen-head-action" onClick={() => navigate('/inventario/conteo')}>
+          <ClipboardList size={16} aria-hidden="true" />
+          Conteo general
+        </Button>
+      </div>
+      <div className="search-bar">
+        <SearchBox ref={searchRef} value={text} onChange={setText} placeholder="Buscar artículo" label="Buscar artículo" autoFocus={!entryOpen} />
+        <RefreshButton onRefresh={() => list.refetch()} fetching={list.isFetching && !list.isPending} />
+        <Button onClick={openEntry} title={format('nav.ingreso')}>
+          <PackagePlus size={16} aria-hidden="true" />
+          Ingreso
+        </Button>
+      </div>
+      <ListState
+        loading={list.isPending}
+        loadingText="Cargando inventario…"
+        empty={rows.length === 0}
+        emptyText={q ? 'Sin resultados.' : 'Sin existencias en esta sucursal. Recibe artículos con Ingreso.'}
+        skeleton="stock"
+        label="Inventario"
+      >
+        {rows.map((item) => (
+          <ItemRow
+            key={item.id}
+            item={item}
+            showStock
+            selected={shownChosen?.id === item.id}
+            onSelect={() => {
+              if (!entryOpen) setChosen(item);
+            }}
+          />
+        ))}
+      </ListState>
+
+      {shownChosen && (
+        <CountCorrectionDialog
+          item={shownChosen}
+          onClose={() => setChosen(null)}
+          onSaved={(text) => {
+            setChosen(null);
+            showNotice(text, NOTICE_MS);
+            void invalidateDataLists(client);
+          }}
+        />
+      )}
+      {entryOpen && (
+        <StockEntryDialog
+          onClose={closeEntry}
+          onSaved={(text) => {
+            showNotice(text, NOTICE_MS);
+            closeEntry();
+            void invalidateDataLists(client);
+          }}
+        />
+      )}
+      <Notice text={notice} />
+    </section>
+  );
+}

@@ -1,0 +1,41 @@
+// The rules of the stock entry's supplier part, kept pure so they can be checked on
+// their own: the two modes and what a switch carries over, and the texts it shows.
+import type { Proveedor } from '../../domain/records';
+
+export type SupplierMode = 'existente' | 'nuevo';
+
+export interface SupplierPart {
+  mode: SupplierMode;
+  query: string;
+  picked: Proveedor | null;
+  nombre: string;
+  telefono: string;
+}
+
+export const EMPTY_SUPPLIER: SupplierPart = { mode: 'existente', query: '', picked: null, nombre: '', telefono: '' };
+
+export const COMPLETA_NOMBRE_PROVEEDOR = 'Completa el nombre del proveedor';
+
+// Switching modes carries the typed text across, so a person who searched for a
+// supplier that is not there does not type the name twice.
+export function switchSupplierMode(s: SupplierPart, next: SupplierMode): SupplierPart {
+  if (next === s.mode) return s;
+  if (next === 'nuevo') {
+    const carry = !s.picked && s.query.trim() !== '' && s.nombre.trim() === '';
+    return { ...s, mode: 'nuevo', picked: null, nombre: carry ? s.query.trim() : s.nombre };
+  }
+  const carry = !s.picked && s.nombre.trim() !== '';
+  return { ...s, mode: 'existente', query: carry ? s.nombre.trim() : s.query };
+}
+
+export function pickSupplier(s: SupplierPart, p: Proveedor): SupplierPart {
+  return { ...s, mode: 'existente', picked: p, query: p.nombre };
+}
+
+export function unpickSupplier(s: SupplierPart): SupplierPart {
+  return { ...s, picked: null, query: s.picked ? s.picked.nombre : s.query };
+}
+
+export function ingresoNotice(cantidad: number, nombre: string): string {
+  return `Ingreso: +${cantidad} · ${nombre}`;
+}
