@@ -6,12 +6,21 @@
 // It also counts the statements each call prepares (storage::Database::statementCount)
 // for results of different sizes: the sale assembly must not grow with the rows returned.
 //
+// Text search at scale: a set of texts a person types (names, document, phone in groups,
+// prescription, item code, one common word, two letters) through searchHistorial and
+// searchClientes, timed on the shop and on a second shop with twice the patients and
+// sales (goal: <= 30 ms each, and flat: the doubled shop within 1.25x), each result
+// checked against the plain scan. Memory: the process's resident size over 10,000 calls.
+// Rows for the summary table of `make bench` go to ZELMORA_BENCH_TABLE (bench_table.h).
+//
 // Shop: the generated catalog and ledger (ZELMORA_BENCH_ITEMS, ZELMORA_BENCH_BRANCHES,
 // ZELMORA_BENCH_MOVEMENTS; default 5000 / 3 / 200000) plus ZELMORA_BENCH_CLIENTES patients
 // and ZELMORA_BENCH_GAFAS sales (default 20000 / 50000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,11 +31,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_table.h"
 #include "bench/generate_sales.h"
 #include "bench/generate_shop.h"
 #include "bench/recording_reporter.h"
 #include "domain/clock.h"
 #include "domain/dates.h"
+#include "domain/text.h"
 #include "services/clientes.h"
 #include "services/gafa_assembly.h"
 #include "services/gafas.h"
@@ -176,6 +187,72 @@ std::pair<std::uint64_t, std::size_t> measure(Shop& s, const std::function<Json(
   return {s.db->statementCount() - before, result.is_array() ? result.size() : (result.is_null() ? 0 : 1)};
 }
 
+
+// Wall time of the best of `n` runs, in ms (the machine is shared: the best run is the
+// cost of the call, the others include waiting for a core).
+double bestMs(int n, const std::function<void()>& f) {
+  double best = 1e18;
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+long residentKb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+const std::vector<std::string> kTexts = {"Quispe Ramos", "Lucía Quispe", "40012345", "910 003 45",
+                                         "-1.25", "M-0001", "Rosa", "qu", "zq"};
+
+std::vector<std::string> idsOf(const Json& rows, bool historial) {
+  std::vector<std::string> out;
+  for (const Json& r : rows) out.push_back(historial ? r.at("gafa").at("id").get<std::string>() : r.at("id").get<std::string>());
+  return out;
+}
+std::vector<std::string> scanIds(st::Database& db, const std::string& sql, const Json& params) {
+  std::vector<std::string> out;
+  for (const Json& r : db.select(sql, params)) out.push_back(r.at("id").get<std::string>());
+  return out;
+}
+
+// The text searches on one shop: ms per text for both searches, and whether each matched
+// the plain scan.
+struct TextFigures {
+  std::map<std::string, double> historial, clientes;
+  double blank = 0;
+  int same = 0, compared = 0;
+};
+
+TextFigures measureTexts(zs::Local& local, st::Database& db) {
+  TextFigures f;
+  for (const std::string& q : kTexts) {
+    f.historial[q] = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchHistorial(local, {}, q)); });
+    f.clientes[q] = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchClientes(local, {}, q)); });
+    const Json params = Json::array({"%" + q + "%", "%" + zelmora::domain::digitsOrSelf(q) + "%", nullptr, nullptr, 40});
+    f.same += idsOf(zs::searchHistorial(local, {}, q), true) ==
+              scanIds(db, zs::historialScanSql(true, false, false, false), params);
+    f.same += idsOf(zs::searchClientes(local, {}, q), false) ==
+              scanIds(db, zs::clienteSearchScanSql(true), Json::array({params[0], params[1], 20}));
+    f.compared += 2;
+  }
+  f.blank = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchClientes(local, {})); });
+  return f;
+}
+
+double worst(const std::map<std::string, double>& m) {
+  double w = 0;
+  for (const auto& [k, v] : m) w = std::max(w, v);
+  return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,9 +349,98 @@ int main(int argc, char** argv) {
   }
   report("listGafasForCliente", perCliente);
 
+  // ---- Text search at scale: this shop, then one with twice the patients and sales ----
+  const TextFigures base = measureTexts(*s.local, *s.db);
+  const double scanMs = bestMs(3, [&] {
+    s.db->select(zs::historialScanSql(true, false, false, false),
+                 Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40}));
+  });
+  // Memory of the core: resident size after 1,000 and after 10,000 more calls.
+  auto mixedCall = [&](int i) {
+    const std::string& q = kTexts[static_cast<std::size_t>(i) % kTexts.size()];
+    switch (i % 4) {
+      case 0: benchmark::DoNotOptimize(zs::searchHistorial(*s.local, {}, q)); break;
+      case 1: benchmark::DoNotOptimize(zs::searchClientes(*s.local, {}, q)); break;
+      case 2: benchmark::DoNotOptimize(zs::getGafa(*s.local, {}, cycle(s.hotGafas, i))); break;
+      default: benchmark::DoNotOptimize(zs::listGafasForCliente(*s.local, {}, cycle(s.hotClientes, i))); break;
+    }
+  };
+  for (int i = 0; i < 1000; ++i) mixedCall(i);
+  const long rssBefore = residentKb();
+  for (int i = 0; i < 10000; ++i) mixedCall(i);
+  const long rssAfter = residentKb();
+
   s.local.reset();
   s.db.reset();
   std::filesystem::remove_all(s.dir);
+
+  TextFigures doubled;
+  const bool withDouble = envInt("ZELMORA_BENCH_DOUBLE", 1) != 0;
+  if (withDouble) {
+    zb::ShopShape shape2 = shape;
+    shape2.clientes *= 2;
+    shape2.gafas *= 2;
+    const std::filesystem::path dir2 = s.dir.string() + "-x2";
+    std::filesystem::create_directories(dir2);
+    std::fprintf(stderr, "Generando tienda doble: %d pacientes, %d ventas...\n", shape2.clientes, shape2.gafas);
+    zb::GeneratedSales sales2;
+    {
+      auto db = st::openShopDatabase(dir2);
+      zb::generateShop(*db, shape2, {zb::salesStep(sales2)});
+    }
+    auto db2 = st::openShopDatabase(dir2);
+    if (sqlite3_exec(db2->raw(), "ANALYZE", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    auto store2 = st::ClientStore::inMemory();
+    zs::Local local2(*db2, *store2, s.clock);
+    doubled = measureTexts(local2, *db2);
+    db2.reset();
+    std::filesystem::remove_all(dir2);
+  }
+
+  std::printf("\nBúsqueda de texto, ms (mejor de 7): historial / pacientes; tienda doble entre paréntesis\n");
+  for (const std::string& q : kTexts) {
+    std::printf("  %-16s %7.2f / %7.2f", q.c_str(), base.historial.at(q), base.clientes.at(q));
+    if (withDouble) std::printf("   (%7.2f / %7.2f)", doubled.historial.at(q), doubled.clientes.at(q));
+    std::printf("\n");
+  }
+  std::printf("  pacientes sin texto: %.2f ms%s\n", base.blank,
+              withDouble ? (" (" + zb::fixed(doubled.blank, 2) + " ms)").c_str() : "");
+  std::printf("  la búsqueda anterior (recorre todas las ventas), 'Quispe Ramos': %.1f ms\n", scanMs);
+  std::printf("  resultados iguales a los del recorrido completo: %d/%d%s\n", base.same, base.compared,
+              withDouble ? (" (doble: " + std::to_string(doubled.same) + "/" + std::to_string(doubled.compared) + ")").c_str() : "");
+  std::printf("  memoria residente: %ld KiB tras 1.000 llamadas, %ld KiB tras 10.000 más\n", rssBefore, rssAfter);
+
+  // ---- Rows of the summary table ----
+  for (const Query& q : qs) {
+    const double sv = times[q.name + "/service"], bv = times[q.name + "/bare"];
+    const double r = bv > 0 ? sv / bv : 0.0;
+    zb::tableRow("ventas " + q.name + ": servicio / SQL directo", "<= 1.3", zb::fixed(r, 2), r <= 1.3);
+  }
+  const std::string size = std::to_string(shape.gafas / 1000) + "k ventas";
+  const double wh = worst(base.historial), wc = worst(base.clientes);
+  zb::tableRow("searchHistorial con texto, peor de " + std::to_string(kTexts.size()) + " (" + size + ")", "<= 30 ms",
+               zb::fixed(wh, 1) + " ms", wh <= 30);
+  zb::tableRow("searchClientes con texto, peor de " + std::to_string(kTexts.size()), "<= 30 ms", zb::fixed(wc, 1) + " ms",
+               wc <= 30);
+  zb::tableRow("searchClientes sin texto", "<= 30 ms", zb::fixed(base.blank, 2) + " ms", base.blank <= 30);
+  if (withDouble) {
+    double growth = 0;
+    for (const std::string& q : kTexts) {
+      // Below a millisecond the ratio is noise; such a search is flat enough.
+      if (base.historial.at(q) >= 1) growth = std::max(growth, doubled.historial.at(q) / base.historial.at(q));
+      if (base.clientes.at(q) >= 1) growth = std::max(growth, doubled.clientes.at(q) / base.clientes.at(q));
+    }
+    const double wh2 = std::max(worst(doubled.historial), worst(doubled.clientes));
+    zb::tableRow("búsquedas de texto, tienda doble / tienda (peor)", "<= 1.25", zb::fixed(growth, 2), growth <= 1.25);
+    zb::tableRow("búsquedas de texto en la tienda doble, peor", "<= 30 ms", zb::fixed(wh2, 1) + " ms", wh2 <= 30);
+  }
+  const int same = base.same + doubled.same, compared = base.compared + doubled.compared;
+  zb::tableRow("búsqueda indexada = recorrido completo", "todas", std::to_string(same) + "/" + std::to_string(compared),
+               same == compared);
+  const double grownMb = static_cast<double>(rssAfter - rssBefore) / 1024.0;
+  zb::tableRow("memoria del núcleo, 10.000 llamadas en la tienda grande", "plana (<= 2 MiB)",
+               "+" + zb::fixed(grownMb, 1) + " MiB", grownMb <= 2.0);
+
   benchmark::Shutdown();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_table.h"
 #include "bench/generate_shop.h"
 #include "bench/recording_reporter.h"
 #include "domain/clock.h"
@@ -331,6 +333,9 @@ int main(int argc, char** argv) {
     }
     const double g = t(m, "service") > 0 ? t(m2, "service") / t(m, "service") : 0.0;
     std::printf(" %12.2f\n", g);
+    const double worst = std::max(t(m, "bare") > 0 ? t(m, "service") / t(m, "bare") : 0.0,
+                                  t(m2, "bare") > 0 ? t(m2, "service") / t(m2, "bare") : 0.0);
+    zb::tableRow("stock " + q.name + ": servicio / SQL directo", "<= 1.3", zb::fixed(worst, 2), worst <= 1.3);
   }
   std::printf("\nTiempos por llamada (servicio / SQL directo), microsegundos:\n");
   for (const Query& q : qs) {

@@ -18,17 +18,30 @@ export XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/share" XDG_CONFIG_HOME=
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 unset WAYLAND_DISPLAY
 
+# A row of the summary table of scripts/bench (when it asked for one).
+row() { [[ -n "${ZELMORA_BENCH_TABLE:-}" ]] && printf '%s\t%s\t%s\t%s\n' "$@" >>"$ZELMORA_BENCH_TABLE" || true; }
+ratio_row() {  # measure, goal (number), figure
+  local met
+  met="$(awk -v f="$3" -v g="$2" 'BEGIN { print (f != "" && f <= g) ? "sí" : "NO" }')"
+  row "$1" "<= $2" "${3:-?}" "$met"
+}
+
 echo "== zelmora serve: $calls calls"
-"$bench" "$bin" "$calls"
+"$bench" "$bin" "$calls" | tee "$work/serve.txt"
+ratio_row "zelmora serve: operación trivial / archivo estático (mediana)" 1.5 \
+  "$(awk '/^bench-serve ratio/ {sub(",", "", $5); print $5}' "$work/serve.txt")"
 
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "xvfb-run missing: desktop figures skipped"
+  row "escritorio: figuras" "-" "sin xvfb-run" "NO"
   exit 0
 fi
 xrun() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
 
 echo "== desktop app:// scheme: $calls calls"
-xrun "$bin" --data-dir "$work/data" --bench-transport "$calls"
+xrun "$bin" --data-dir "$work/data" --bench-transport "$calls" | tee "$work/desktop.txt"
+ratio_row "escritorio app://: operación trivial / archivo estático (mediana)" 1.5 \
+  "$(awk '/^bench-desktop ratio/ {sub(",", "", $5); print $5}' "$work/desktop.txt")"
 
 echo "== desktop cold start to first paint ($starts starts each, interleaved)"
 # "core": the program as a person starts it (database already there, nothing to migrate);
@@ -50,3 +63,8 @@ echo "first paint, program (first start):       ${first[*]} ms -> median $mf ms"
 echo "first paint, static page without the core: ${static[*]} ms -> median $ms ms"
 awk -v a="$mc" -v f="$mf" -v b="$ms" 'BEGIN {
   printf "cold start ratio program/static: %.2f (goal <= 1.2); first start: %.2f\n", a / b, f / b }'
+ratio_row "escritorio: arranque hasta la primera pintura / página estática (mediana)" 1.2 \
+  "$(awk -v a="$mc" -v b="$ms" 'BEGIN { if (b > 0) printf "%.2f", a / b }')"
+# The whole program's memory (host and web processes, PSS) against the static page is
+# not measured by this script yet: the row says so rather than leaving it out.
+row "memoria: programa entero (PSS) con Ventas / página estática" "<= 1.1" "sin medir" "NO"

@@ -19,7 +19,10 @@ if(ZELMORA_CORE_ONLY)
   set(ZELMORA_SQLITE_AMALGAMATION "" CACHE PATH "Folder holding sqlite3.c and sqlite3.h")
   add_library(zelmora_sqlite STATIC "${ZELMORA_SQLITE_AMALGAMATION}/sqlite3.c")
   target_include_directories(zelmora_sqlite SYSTEM PUBLIC "${ZELMORA_SQLITE_AMALGAMATION}")
-  target_compile_definitions(zelmora_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION)
+  # FTS5 (its trigram tokenizer) carries the text-search index of the shop database;
+  # the amalgamation compiles it only when asked.
+  target_compile_definitions(zelmora_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
+                             SQLITE_ENABLE_FTS5)
   add_library(SQLite::SQLite3 ALIAS zelmora_sqlite)
 
   # utf8proc: its header is enough to compile against; the library itself is linked

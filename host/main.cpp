@@ -5,6 +5,7 @@
 //   zelmora db migrate|check [--data-dir DIR]        database maintenance
 //   zelmora db backup|restore FILE [--data-dir DIR]  copies of the shop database
 //   zelmora export TIPO [...] / import catalogo FILE  CSV files (host/data_command.h)
+//   zelmora db generate [--sales N ...] DIR          a large made-up shop (measuring)
 //
 // Start-up order of the window and of `serve`: options, data folder, the dispatcher
 // (which opens `optica.db` and applies every pending migration), and only then the
@@ -25,6 +26,7 @@
 #include "host/data_command.h"
 #include "host/desktop.h"
 #include "host/embedded_ui.h"
+#include "host/generate_command.h"
 #include "host/serve_command.h"
 #include "storage/data_dir.h"
 #include "storage/db_backup_command.h"
@@ -122,6 +124,8 @@ int main(int argc, char** argv) {
   importCmd->add_option("que", importWhat, "catalogo")->required()->check(CLI::IsMember({"catalogo"}));
   importCmd->add_option("archivo", importFile, "Archivo CSV")->required();
   importCmd->add_flag("--aplicar", importApply, "Escribe las filas válidas (sin esto solo muestra la revisión)");
+  zelmora::host::GenerateOptions generateOptions;
+  auto* generate = zelmora::host::addGenerateCommand(*db, generateOptions);
 
   CLI11_PARSE(app, argc, argv);
 
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
       return zelmora::storage::runDbRestore(options.dataDir, restoreFile, zelmora::domain::SystemClock().nowMs(),
                                             std::cout, std::cerr);
     }
+    if (generate->parsed()) return zelmora::host::runGenerate(generateOptions, std::cout, std::cerr);
 #ifdef ZELMORA_HAS_DB_COMMAND
     return zelmora::storage::runDbCommand(migrate->parsed() ? "migrate" : "check", options.dataDir,
                                           std::cout, std::cerr);

@@ -13,6 +13,7 @@
 #include "services/access.h"
 #include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
+#include "services/text_search.h"
 
 namespace zelmora::services {
 namespace {
@@ -118,44 +119,48 @@ Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, 
   return result;
 }
 
-std::string clienteSearchSql(bool query) {
-  if (!query) {
-    return std::string(kClienteColumns) + " WHERE activo = 1 ORDER BY apellido, nombre, id LIMIT $3";
-  }
-  return std::string(kClienteColumns) +
-         " WHERE activo = 1 AND (nombre LIKE $1 OR apellido LIKE $1 "
-         "OR (nombre || ' ' || apellido) LIKE $1 OR (apellido || ' ' || nombre) LIKE $1 "
-         "OR COALESCE(dni, '') LIKE $1 OR COALESCE(telefono, '') LIKE $2) "
-         "ORDER BY apellido, nombre, id LIMIT $3";
+namespace {
+
+// The conditions both plans share: the rows they return are decided here.
+constexpr std::string_view kClienteMatch =
+    "(nombre LIKE $1 OR apellido LIKE $1 "
+    "OR (nombre || ' ' || apellido) LIKE $1 OR (apellido || ' ' || nombre) LIKE $1 "
+    "OR COALESCE(dni, '') LIKE $1 OR COALESCE(telefono, '') LIKE $2)";
+constexpr std::string_view kClienteOrder = " ORDER BY apellido, nombre, id";
+
+constexpr std::string_view kHistorialMatch =
+    "(c.nombre LIKE $1 OR c.apellido LIKE $1 OR (c.nombre || ' ' || c.apellido) LIKE $1"
+    " OR COALESCE(c.dni, '') LIKE $1 OR g.rx LIKE $1 OR COALESCE(c.telefono, '') LIKE $2"
+    " OR EXISTS (SELECT 1 FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id"
+    " WHERE gi.gafa_id = g.id"
+    " AND (COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1)))";
+
+// Patients' search documents (as "<tables> WHERE <condition>", the document alias `b`)
+// whose `column` is LIKE `param`: through the trigram index, or by reading the
+// documents when it cannot help. `join` goes between the tables and the condition.
+std::string clienteDocs(bool indexed, std::string_view column, std::string_view param,
+                        std::string_view join = "") {
+  std::string s = indexed ? "busqueda_clientes_fts f CROSS JOIN busqueda_clientes b ON b.id = f.rowid"
+                          : "busqueda_clientes b";
+  s.append(join).append(indexed ? " WHERE f." : " WHERE b.");
+  return s.append(column).append(" LIKE ").append(param);
 }
 
-Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
-  static const std::string all = clienteSearchSql(false);
-  static const std::string matching = clienteSearchSql(true);
-  const std::int64_t n = catalog_input::limitValue(limit, 20);
-  const std::string q = catalog_input::searchText(textOf(query));
-  const Json rows =
-      q.empty() ? local.db.select(all, Json::array({nullptr, nullptr, n}))
-                : local.db.select(matching, Json::array({"%" + q + "%",
-                                                         "%" + domain::digitsOrSelf(q) + "%", n}));
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(toJson(domain::mapCliente(row)));
-  return out;
+// Sales (as their rowids, valid for the one statement) whose prescription is LIKE $1.
+std::string gafaDocs(bool indexed) {
+  return indexed ? "busqueda_gafas_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
+                   " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.rx LIKE $1"
+                 : "busqueda_gafas b CROSS JOIN gafas g ON g.id = b.gafa_id WHERE b.rx LIKE $1";
 }
 
-std::string historialSql(bool query, bool from, bool to, bool pendiente) {
-  // Fixed fragments, chosen by which filters are present; every value is bound.
-  // Items are matched through EXISTS rather than a join made distinct: same hits, and
-  // the newest-first walk over the date index can stop at the limit.
-  std::string sql = std::string(kGafaSelect) + " WHERE c.activo = 1";
-  if (query) {
-    sql +=
-        " AND (c.nombre LIKE $1 OR c.apellido LIKE $1 OR (c.nombre || ' ' || c.apellido) LIKE $1"
-        " OR COALESCE(c.dni, '') LIKE $1 OR g.rx LIKE $1 OR COALESCE(c.telefono, '') LIKE $2"
-        " OR EXISTS (SELECT 1 FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id"
-        " WHERE gi.gafa_id = g.id"
-        " AND (COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1)))";
-  }
+// "LIMIT (a when the index proposed many rows, else b)".
+std::string limitWhen(bool many, std::string_view param) {
+  return many ? std::string(" LIMIT (SELECT CASE WHEN many THEN ") + std::string(param) + " ELSE 0 END FROM plan)"
+              : std::string(" LIMIT (SELECT CASE WHEN many THEN 0 ELSE ") + std::string(param) + " END FROM plan)";
+}
+
+std::string historialFilters(bool from, bool to, bool pendiente) {
+  std::string sql;
   if (from) sql += " AND g.created_at >= $3";
   if (to) sql += " AND g.created_at < $4";
   if (pendiente) {
@@ -169,7 +174,105 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente) {
         ", 2) > ROUND(COALESCE((SELECT SUM(co.monto) FROM cobros co WHERE co.gafa_id = g.id"
         " AND (co.anulado_at IS NULL OR co.anulado_at = '')), 0), 2)";
   }
+  return sql;
+}
+
+}  // namespace
+
+std::string clienteSearchScanSql(bool query) {
+  if (!query) {
+    return std::string(kClienteColumns) + " WHERE activo = 1" + std::string(kClienteOrder) + " LIMIT $3";
+  }
+  return std::string(kClienteColumns) + " WHERE activo = 1 AND " + std::string(kClienteMatch) +
+         std::string(kClienteOrder) + " LIMIT $3";
+}
+
+std::string clienteSearchSql(bool query, bool textIndexed, bool digitsIndexed) {
+  // Without a query the partial index idx_clientes_orden is the order itself.
+  if (!query) return clienteSearchScanSql(false);
+  const std::string cap = std::to_string(kClientesCandidateCap);
+  const std::string capPlusOne = std::to_string(kClientesCandidateCap + 1);
+  std::string sql = "WITH cand_texto(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
+                    clienteDocs(textIndexed, "texto", "$1") + " LIMIT " + capPlusOne +
+                    "), cand_telefono(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
+                    clienteDocs(digitsIndexed, "telefono", "$2") + " LIMIT " + capPlusOne +
+                    "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
+                    " OR (SELECT count(*) FROM cand_telefono) > " + cap + ")";
+  sql += " SELECT * FROM (" + std::string(kClienteColumns) + " WHERE activo = 1 AND " +
+         std::string(kClienteMatch) + std::string(kClienteOrder) + limitWhen(true, "$3") + ")";
+  sql += " UNION ALL SELECT * FROM (" + std::string(kClienteColumns) +
+         " WHERE id IN (SELECT cid FROM cand_texto UNION ALL SELECT cid FROM cand_telefono)"
+         " AND activo = 1 AND " +
+         std::string(kClienteMatch) + std::string(kClienteOrder) + limitWhen(false, "$3") + ")";
+  return sql;
+}
+
+Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
+  const std::int64_t n = catalog_input::limitValue(limit, 20);
+  const std::string q = catalog_input::searchText(textOf(query));
+  if (q.empty()) {
+    static const std::string all = clienteSearchSql(false);
+    Json out = Json::array();
+    for (const Json& row : local.db.select(all, Json::array({nullptr, nullptr, n}))) {
+      out.push_back(toJson(domain::mapCliente(row)));
+    }
+    return out;
+  }
+  const std::string text = "%" + q + "%";
+  const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
+  const Json rows = local.db.select(
+      clienteSearchSql(true, trigramSearchable(text), trigramSearchable(digits)),
+      Json::array({text, digits, n}));
+  Json out = Json::array();
+  for (const Json& row : rows) out.push_back(toJson(domain::mapCliente(row)));
+  return out;
+}
+
+std::string historialScanSql(bool query, bool from, bool to, bool pendiente) {
+  // Fixed fragments, chosen by which filters are present; every value is bound.
+  // Items are matched through EXISTS rather than a join made distinct: same hits.
+  std::string sql = std::string(kGafaSelect) + " WHERE c.activo = 1";
+  if (query) sql += " AND " + std::string(kHistorialMatch);
+  sql += historialFilters(from, to, pendiente);
   sql += " ORDER BY g.created_at DESC, g.id LIMIT $5";
+  return sql;
+}
+
+std::string historialSql(bool query, bool from, bool to, bool pendiente, bool textIndexed,
+                         bool digitsIndexed) {
+  if (!query) return historialScanSql(false, from, to, pendiente);
+  // The walk must go down the date index with each sale's patient looked up, never
+  // patients first (that reads every sale before the first row is known).
+  static const std::string walkSelect = [] {
+    std::string s(kGafaSelect);
+    const std::string from = "FROM gafas g JOIN clientes c";
+    s.replace(s.find(from), from.size(), "FROM gafas g CROSS JOIN clientes c");
+    return s;
+  }();
+  static constexpr std::string_view kSalesOfDoc = " CROSS JOIN gafas g ON g.cliente_id = b.cliente_id";
+  const std::string cap = std::to_string(kGafasCandidateCap);
+  const std::string capPlusOne = std::to_string(kGafasCandidateCap + 1);
+  // Sales proposed by their patient's names and document, by the phone, by the
+  // prescription, by the items on their lines: as rowids (read from the indexes alone,
+  // never from the wide sale rows; they only live inside this one statement).
+  std::string sql =
+      "WITH cand_texto(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
+      clienteDocs(textIndexed, "texto", "$1", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_telefono(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
+      clienteDocs(digitsIndexed, "telefono", "$2", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_rx(gid) AS MATERIALIZED (SELECT g.rowid FROM " + gafaDocs(textIndexed) + " LIMIT " + capPlusOne +
+      "), cand_items(gid) AS MATERIALIZED (SELECT g.rowid FROM items i CROSS JOIN gafa_items gi"
+      " ON gi.item_id = i.id CROSS JOIN gafas g ON g.id = gi.gafa_id WHERE COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1 LIMIT " +
+      capPlusOne + "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
+      " OR (SELECT count(*) FROM cand_telefono) > " + cap + " OR (SELECT count(*) FROM cand_rx) > " + cap +
+      " OR (SELECT count(*) FROM cand_items) > " + cap + ")";
+  const std::string tail = " AND " + std::string(kHistorialMatch) + historialFilters(from, to, pendiente) +
+                           " ORDER BY g.created_at DESC, g.id";
+  sql += " SELECT * FROM (" + walkSelect + " WHERE c.activo = 1" + tail + limitWhen(true, "$5") + ")";
+  sql += " UNION ALL SELECT * FROM (" + std::string(kGafaSelect) +
+         " WHERE g.rowid IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
+         " UNION ALL SELECT gid FROM cand_rx UNION ALL SELECT gid FROM cand_items) AND c.activo = 1" +
+         tail + limitWhen(false, "$5") + ")";
   return sql;
 }
 
@@ -184,9 +287,11 @@ Json searchHistorial(Local& local, const CallContext&, const Json& query, const 
   const std::int64_t limit =
       catalog_input::limit(options, "limit", !from.empty() && !to.empty() ? 500 : 40);
 
-  const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente);
-  const Json rows = local.db.select(
-      sql, Json::array({"%" + q + "%", "%" + domain::digitsOrSelf(q) + "%", from, to, limit}));
+  const std::string text = "%" + q + "%";
+  const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
+  const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente,
+                                       trigramSearchable(text), trigramSearchable(digits));
+  const Json rows = local.db.select(sql, Json::array({text, digits, from, to, limit}));
   Json out = Json::array();
   for (domain::Gafa& gafa : assembleGafas(local.db, rows)) {
     domain::HistorialEntry entry;

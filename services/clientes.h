@@ -40,12 +40,19 @@ Json searchHistorial(Local& local, const CallContext& ctx, const Json& query = J
                      const Json& options = Json());
 
 // The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit.
-std::string clienteSearchSql(bool query);
+// `textIndexed` / `digitsIndexed`: whether the trigram index can serve $1 / $2
+// (trigramSearchable, services/text_search.h); they change the plan, never the rows.
+std::string clienteSearchSql(bool query, bool textIndexed = true, bool digitsIndexed = true);
+// The same search as a plain scan of every patient: the rows the indexed plan must give.
+std::string clienteSearchScanSql(bool query);
 
 // The first statement of the history search for a filter shape (fixed fragments):
 // $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit. Exposed for the benchmark,
 // which runs the same text bare.
-std::string historialSql(bool query, bool from, bool to, bool pendiente);
+std::string historialSql(bool query, bool from, bool to, bool pendiente, bool textIndexed = true,
+                         bool digitsIndexed = true);
+// The same search as a plain scan of every sale: the rows the indexed plan must give.
+std::string historialScanSql(bool query, bool from, bool to, bool pendiente);
 
 // Inner step shared with the demo seed: validate and insert, no guard; joins the
 // caller's transaction when there is one.

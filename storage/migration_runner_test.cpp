@@ -145,7 +145,9 @@ TEST(ShopDatabaseCheck, ReportsSoundPendingAndDamagedFilesWithoutChangingThem) {
   EXPECT_TRUE(older.sound);
   EXPECT_EQ(older.version, 15);
   std::vector<std::int64_t> pendingAfter15;
-  for (std::int64_t v = 16; v <= latestShopVersion(); ++v) pendingAfter15.push_back(v);
+  for (const Migration& m : shopMigrations()) {
+    if (m.version > 15) pendingAfter15.push_back(m.version);  // the list may skip a version
+  }
   EXPECT_EQ(older.pending, pendingAfter15);
 
   {

@@ -365,6 +365,100 @@ ALTER TABLE encargos ADD COLUMN gafa_id TEXT REFERENCES gafas(id) ON DELETE SET 
 CREATE INDEX IF NOT EXISTS idx_encargos_gafa ON encargos (gafa_id);
 )sql";
 
+// 20: the text-search index of patients and sales. Patient search and the sales history
+// match substrings with LIKE ('%texto%': case folded for ASCII letters only, accents
+// must match); without help that reads every patient and every sale. Each patient and
+// each sale gets a search document (a row keyed by an INTEGER PRIMARY KEY, which VACUUM
+// never renumbers, unlike the implicit rowid of the source tables) and a trigram index
+// over it (FTS5, external content). The index only narrows the rows: the searches still
+// apply the same LIKE conditions to the real columns, so a superset is all it must give
+// — every field a search matches lies whole inside the document. Patients: given names
+// and surnames both ways and the document in `texto`, the phone in `telefono` (the digit
+// pattern goes there). Sales: the prescription JSON. Triggers keep both in step inside
+// the transaction of every write, whoever writes; a change of a patient's or sale's id
+// moves its document, a re-insert of the same id replaces it. A text without digits is
+// also matched against the phones; their own small index is read then, not the
+// documents. The patients' list order gets its index (the empty search), and sale lines
+// one by item (a renamed item finds its sales).
+constexpr const char* kV20 = R"sql(
+CREATE TABLE IF NOT EXISTS busqueda_clientes (
+  id INTEGER PRIMARY KEY,
+  cliente_id TEXT NOT NULL UNIQUE,
+  texto TEXT NOT NULL,
+  telefono TEXT NOT NULL
+);
+CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_clientes_fts USING fts5(texto, telefono, content = 'busqueda_clientes', content_rowid = 'id', tokenize = 'trigram');
+CREATE TABLE IF NOT EXISTS busqueda_gafas (
+  id INTEGER PRIMARY KEY,
+  gafa_id TEXT NOT NULL UNIQUE,
+  rx TEXT NOT NULL
+);
+CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_gafas_fts USING fts5(rx, content = 'busqueda_gafas', content_rowid = 'id', tokenize = 'trigram');
+
+DELETE FROM busqueda_clientes;
+DELETE FROM busqueda_gafas;
+INSERT INTO busqueda_clientes (cliente_id, texto, telefono)
+  SELECT id, nombre || ' ' || apellido || char(10) || apellido || ' ' || nombre || char(10) || COALESCE(dni, ''), COALESCE(telefono, '')
+  FROM clientes;
+INSERT INTO busqueda_gafas (gafa_id, rx) SELECT id, COALESCE(rx, '') FROM gafas;
+INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('rebuild');
+INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts) VALUES ('rebuild');
+
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_ai AFTER INSERT ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (rowid, texto, telefono) VALUES (new.id, new.texto, new.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_ad AFTER DELETE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts, rowid, texto, telefono) VALUES ('delete', old.id, old.texto, old.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_au AFTER UPDATE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts, rowid, texto, telefono) VALUES ('delete', old.id, old.texto, old.telefono);
+  INSERT INTO busqueda_clientes_fts (rowid, texto, telefono) VALUES (new.id, new.texto, new.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_gafas_ai AFTER INSERT ON busqueda_gafas BEGIN
+  INSERT INTO busqueda_gafas_fts (rowid, rx) VALUES (new.id, new.rx);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_gafas_ad AFTER DELETE ON busqueda_gafas BEGIN
+  INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts, rowid, rx) VALUES ('delete', old.id, old.rx);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_gafas_au AFTER UPDATE ON busqueda_gafas BEGIN
+  INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts, rowid, rx) VALUES ('delete', old.id, old.rx);
+  INSERT INTO busqueda_gafas_fts (rowid, rx) VALUES (new.id, new.rx);
+END;
+
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ai AFTER INSERT ON clientes BEGIN
+  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
+  INSERT INTO busqueda_clientes (cliente_id, texto, telefono) VALUES (new.id,
+    new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''),
+    COALESCE(new.telefono, ''));
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes BEGIN
+  DELETE FROM busqueda_clientes WHERE cliente_id = old.id;
+  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
+  INSERT INTO busqueda_clientes (cliente_id, texto, telefono) VALUES (new.id,
+    new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''),
+    COALESCE(new.telefono, ''));
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ad AFTER DELETE ON clientes BEGIN
+  DELETE FROM busqueda_clientes WHERE cliente_id = old.id;
+END;
+CREATE TRIGGER IF NOT EXISTS gafas_busqueda_ai AFTER INSERT ON gafas BEGIN
+  DELETE FROM busqueda_gafas WHERE gafa_id = new.id;
+  INSERT INTO busqueda_gafas (gafa_id, rx) VALUES (new.id, COALESCE(new.rx, ''));
+END;
+CREATE TRIGGER IF NOT EXISTS gafas_busqueda_au AFTER UPDATE OF id, rx ON gafas BEGIN
+  DELETE FROM busqueda_gafas WHERE gafa_id = old.id;
+  DELETE FROM busqueda_gafas WHERE gafa_id = new.id;
+  INSERT INTO busqueda_gafas (gafa_id, rx) VALUES (new.id, COALESCE(new.rx, ''));
+END;
+CREATE TRIGGER IF NOT EXISTS gafas_busqueda_ad AFTER DELETE ON gafas BEGIN
+  DELETE FROM busqueda_gafas WHERE gafa_id = old.id;
+END;
+
+CREATE INDEX IF NOT EXISTS idx_busqueda_clientes_telefono ON busqueda_clientes (telefono, cliente_id);
+CREATE INDEX IF NOT EXISTS idx_clientes_orden ON clientes (apellido, nombre, id) WHERE activo = 1;
+CREATE INDEX IF NOT EXISTS idx_gafa_items_item ON gafa_items (item_id);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -388,6 +482,7 @@ const std::vector<Migration>& shopMigrations() {
       {17, "cobro and precio compra toggles", kV17},
       {18, "stock and sale line indexes", kV18},
       {19, "encargo sale link", kV19},
+      {20, "text search index for patients and sales", kV20},
   };
   return list;
 }

@@ -32,9 +32,13 @@ Json scalar(Database& db, const std::string& sql, const Json& params = Json::arr
 }
 
 TEST(ShopMigrations, ListIsVersionsOneToTheLatestInOrder) {
+  // Versions are reserved ahead for work in progress, so the list may skip one (the
+  // runner allows gaps); 1 to 18 are released and contiguous, and order is strict.
   const auto& list = shopMigrations();
-  ASSERT_EQ(list.size(), static_cast<std::size_t>(latestShopVersion()));
-  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
+  ASSERT_GE(list.size(), 19u);
+  for (std::size_t i = 0; i < 18; ++i) EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
+  for (std::size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1].version, list[i].version);
+  EXPECT_EQ(list.back().version, latestShopVersion());
   EXPECT_EQ(list[0].description, "create initial schema");
   EXPECT_EQ(list[16].description, "cobro and precio compra toggles");
   EXPECT_EQ(list[17].description, "stock and sale line indexes");
@@ -97,11 +101,17 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
       {"audit_events", {"id", "actor_id", "action", "entity_type", "entity_id", "at"}},
       {"optica_capability_overrides", {"role", "capability", "allowed"}},
       {"_schema_migrations", {"version", "description", "installed_on", "success", "checksum", "execution_time"}},
+      {"busqueda_clientes", {"id", "cliente_id", "texto", "telefono"}},
+      {"busqueda_gafas", {"id", "gafa_id", "rx"}},
   };
   std::set<std::string> expectedTables;
   for (const auto& [table, columns] : tables) {
     EXPECT_EQ(columnsOf(*db, table), columns) << table;
     expectedTables.insert(table);
+  }
+  // The trigram indexes over the search documents, with SQLite's own tables behind them.
+  for (const std::string fts : {"busqueda_clientes_fts", "busqueda_gafas_fts"}) {
+    for (const char* suffix : {"", "_config", "_data", "_docsize", "_idx"}) expectedTables.insert(fts + suffix);
   }
   std::set<std::string> actualTables;
   for (const auto& row : db->select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")) {
@@ -118,7 +128,9 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_proveedores_nombre", "idx_marcas_nombre", "idx_clientes_nombre",
                                             "idx_gafas_cliente", "idx_gafas_sucursal", "idx_gafas_created",
                                             "idx_gafa_items_gafa", "idx_cobros_gafa", "idx_movements_stock",
-                                            "idx_gafa_items_movement", "idx_encargos_gafa"}));
+                                            "idx_gafa_items_movement", "idx_encargos_gafa",
+                                            "idx_busqueda_clientes_telefono",
+                                            "idx_clientes_orden", "idx_gafa_items_item"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
@@ -166,6 +178,48 @@ TEST(ShopMigrations, VersionOneWithMovementsGainsPrincipalAndEveryMovementPoints
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM movements WHERE sucursal_id IS NOT $1", Json::array({kPrincipal})), 0);
   EXPECT_EQ(scalar(*db, "SELECT sucursal_id FROM encargos"), kPrincipal);
   EXPECT_EQ(scalar(*db, "SELECT category_id FROM items"), "cat-montura");
+}
+
+TEST(ShopMigrations, SearchIndexIsBuiltForExistingPatientsAndSalesAndFollowsWrites) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 18);
+  db->execute(R"(
+    INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'Centro', 't');
+    INSERT INTO clientes (id, nombre, apellido, telefono, dni, created_at) VALUES
+      ('c1', 'Lucía', 'Quispe Mamani', '987654321', '45871236', 't'),
+      ('c2', 'Jorge', 'Alva', NULL, NULL, 't');
+    INSERT INTO gafas (id, cliente_id, sucursal_id, rx, created_at) VALUES
+      ('g1', 'c1', 's', '{"od":{"esfera":-1.5}}', 't'), ('g2', 'c2', 's', '{}', 't');)");
+  migrateUpTo(*db, latestShopVersion());
+  auto docs = [&](const std::string& fts, const std::string& column, const std::string& pattern) {
+    const std::string table = fts.substr(0, fts.size() - 4);
+    const std::string key = table == "busqueda_clientes" ? "cliente_id" : "gafa_id";
+    Json out = Json::array();
+    for (const Json& r : db->select("SELECT b." + key + " AS id FROM " + fts + " f JOIN " + table +
+                                        " b ON b.id = f.rowid WHERE f." + column + " LIKE $1 ORDER BY 1",
+                                    Json::array({pattern}))) {
+      out.push_back(r["id"]);
+    }
+    return out;
+  };
+  // Built from the rows already there: names both ways, document, phone, prescription.
+  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%mamani lucía%"), Json::array({"c1"}));
+  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%4587123%"), Json::array({"c1"}));
+  EXPECT_EQ(docs("busqueda_clientes_fts", "telefono", "%654321%"), Json::array({"c1"}));
+  EXPECT_EQ(docs("busqueda_gafas_fts", "rx", "%-1.5%"), Json::array({"g1"}));
+  // Then kept in step by every write.
+  db->execute("UPDATE clientes SET apellido = 'Alva Ccori', telefono = '956123478' WHERE id = 'c2'");
+  db->execute("UPDATE gafas SET rx = '{\"oi\":{\"eje\":175}}' WHERE id = 'g2'");
+  db->execute("INSERT INTO clientes (id, nombre, apellido, created_at) VALUES ('c3', 'Rosa', 'Huamán', 't')");
+  db->execute("DELETE FROM gafas WHERE id = 'g1'");
+  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%alva ccori%"), Json::array({"c2"}));
+  EXPECT_EQ(docs("busqueda_clientes_fts", "telefono", "%956%"), Json::array({"c2"}));
+  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%huamán%"), Json::array({"c3"}));
+  EXPECT_EQ(docs("busqueda_gafas_fts", "rx", "%eje\":175%"), Json::array({"g2"}));
+  EXPECT_EQ(docs("busqueda_gafas_fts", "rx", "%-1.5%"), Json::array());
+  db->execute("INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('integrity-check')");
+  db->execute("INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts) VALUES ('integrity-check')");
 }
 
 TEST(ShopMigrations, VersionOneWithoutMovementsGainsNoBranch) {

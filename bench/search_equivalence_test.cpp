@@ -1,0 +1,275 @@
+// The indexed patient and history searches give exactly the rows, in the same order, of
+// the plain scans (every patient, every sale, the same LIKE conditions), on a generated
+// shop, for a few hundred random queries: pieces of real names (either order), documents,
+// phones typed in groups, prescriptions, item names and codes, with letter case changed,
+// accents added or dropped, LIKE wildcards, one or two letters, and texts found nowhere.
+// Then again after writes of every kind that feed the index (renames, new phone, a patient
+// deactivated, a prescription changed, an item renamed, a sale removed, a new patient and
+// sale) and after VACUUM, which renumbers the source tables' implicit rowids.
+//
+// The shop is small (the test runs in `make test`) but bigger than the candidate caps of
+// services/text_search.h, so both plans — read the proposed rows, or walk the order —
+// are taken; the test counts that each one was.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/generate_sales.h"
+#include "bench/generate_shop.h"
+#include "domain/clock.h"
+#include "domain/text.h"
+#include "services/clientes.h"
+#include "services/gafas.h"
+#include "services/local.h"
+#include "services/text_search.h"
+#include "storage/client_store.h"
+#include "storage/shop_database.h"
+#include "storage/testing/temp_dir.h"
+
+namespace zelmora::bench {
+namespace {
+
+namespace zs = services;
+using Json = storage::Json;
+
+class SearchEquivalence : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new storage::testing::TempDir();
+    db_ = storage::openShopDatabase(dir_->path()).release();
+    ShopShape shape;
+    shape.items = 300;
+    shape.sucursales = 2;
+    shape.movements = 2000;
+    shape.clientes = 1600;
+    shape.gafas = 2600;
+    shop_ = new GeneratedShop(generateShop(*db_, shape, {salesStep(sales_)}));
+    store_ = storage::ClientStore::inMemory().release();
+    local_ = new zs::Local(*db_, *store_, clock_);
+  }
+  static void TearDownTestSuite() {
+    delete local_;
+    delete store_;
+    delete shop_;
+    delete db_;
+    delete dir_;
+  }
+
+  static std::vector<std::string> ids(const Json& rows, const char* key = "id") {
+    std::vector<std::string> out;
+    for (const Json& r : rows) out.push_back(r.at(key).get<std::string>());
+    return out;
+  }
+
+  // One query through both searches, compared with the plain scans.
+  void compare(const std::string& q, std::mt19937& rng) {
+    const std::string text = "%" + domain::trim(q) + "%";
+    const std::string digits = "%" + domain::digitsOrSelf(domain::trim(q)) + "%";
+    const bool blank = domain::trim(q).empty();
+
+    const int limit = std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? 200 : 20;
+    const Json clientes = zs::searchClientes(*local_, {}, q, limit);
+    const Json clientesScan =
+        db_->select(zs::clienteSearchScanSql(!blank), Json::array({text, digits, limit}));
+    EXPECT_EQ(ids(clientes), ids(clientesScan)) << "searchClientes(" << q << ")";
+
+    Json options = Json::object();
+    const int shape = std::uniform_int_distribution<int>(0, 5)(rng);
+    if (shape == 1) options["cobro"] = "pendiente";
+    if (shape == 2) options["limit"] = 300;
+    if (shape == 3) {  // one month, as the sales screen asks
+      options["from"] = "2024-06-01T05:00:00.000Z";
+      options["to"] = "2024-07-01T05:00:00.000Z";
+    }
+    if (shape == 4) options["from"] = "2025-06-01T05:00:00.000Z";
+    const std::string from = options.value("from", "");
+    const std::string to = options.value("to", "");
+    const int histLimit =
+        options.contains("limit") ? 300 : (!from.empty() && !to.empty() ? 500 : 40);
+    const Json hist = zs::searchHistorial(*local_, {}, q, options);
+    std::vector<std::string> histIds;
+    for (const Json& e : hist) histIds.push_back(e.at("gafa").at("id").get<std::string>());
+    const Json scan =
+        db_->select(zs::historialScanSql(!blank, !from.empty(), !to.empty(), shape == 1),
+                    Json::array({text, digits, from, to, histLimit}));
+    EXPECT_EQ(histIds, ids(scan)) << "searchHistorial(" << q << ") shape " << shape;
+    ++compared_;
+    if (!blank) {
+      // Which plan the patient search took: the walk when a candidate list passed its cap.
+      const std::size_t many =
+          db_->select("SELECT 1 FROM busqueda_clientes WHERE texto LIKE $1 LIMIT 1 OFFSET " +
+                          std::to_string(zs::kClientesCandidateCap),
+                      Json::array({text}))
+              .size();
+      (many ? walked_ : proposed_)++;
+    }
+  }
+
+  static std::string randomPiece(const std::string& s, std::mt19937& rng, std::size_t minLen = 1) {
+    // Whole code points only, as a person types them.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    starts.push_back(s.size());
+    if (starts.size() < 2) return s;
+    const std::size_t n = starts.size() - 1;
+    const std::size_t len = std::min(
+        n, std::max<std::size_t>(minLen, std::uniform_int_distribution<std::size_t>(1, n)(rng)));
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, n - len)(rng);
+    return s.substr(starts[at], starts[at + len] - starts[at]);
+  }
+
+  static std::string mangle(std::string s, std::mt19937& rng) {
+    switch (std::uniform_int_distribution<int>(0, 7)(rng)) {
+      case 0:  // ASCII upper case
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        break;
+      case 1:  // lower case everything, accents too
+        s = domain::unicodeLower(s);
+        break;
+      case 2: {  // accents dropped: "í" -> "i", "á" -> "a"
+        const std::vector<std::pair<std::string, std::string>> plain = {
+            {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"}, {"Í", "I"}};
+        for (const auto& [from, to] : plain) {
+          for (std::size_t p; (p = s.find(from)) != std::string::npos;)
+            s.replace(p, from.size(), to);
+        }
+        break;
+      }
+      case 3:  // an accent added where there was none
+        if (auto p = s.find('a'); p != std::string::npos) s.replace(p, 1, "á");
+        break;
+      case 4:  // a LIKE wildcard inside
+        if (s.size() > 2)
+          s[s.size() / 2] = std::uniform_int_distribution<int>(0, 1)(rng) ? '%' : '_';
+        break;
+      case 5:  // blanks around
+        s = "  " + s + " ";
+        break;
+      default:
+        break;
+    }
+    return s;
+  }
+
+  std::string randomQuery(std::mt19937& rng) {
+    auto pick = [&](const char* sql) {
+      const Json rows = db_->select(sql);
+      const Json& row =
+          rows.at(std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(rng));
+      return row.begin()->is_null() ? std::string() : row.begin()->get<std::string>();
+    };
+    static const char* const kShort[] = {"a",  "Q", "ñ", "zq", "qu", "í", "9",
+                                         "12", "%", "_", "x",  "1.", "-"};
+    switch (std::uniform_int_distribution<int>(0, 11)(rng)) {
+      case 0:
+        return mangle(randomPiece(pick("SELECT nombre || ' ' || apellido FROM clientes"), rng, 3),
+                      rng);
+      case 1:
+        return mangle(randomPiece(pick("SELECT apellido || ' ' || nombre FROM clientes"), rng, 3),
+                      rng);
+      case 2:
+        return randomPiece(pick("SELECT dni FROM clientes"), rng, 3);
+      case 3: {  // a phone typed in groups
+        std::string t = randomPiece(pick("SELECT telefono FROM clientes"), rng, 3);
+        for (std::size_t p = 3; p < t.size(); p += 4) t.insert(p, " ");
+        return t;
+      }
+      case 4:
+        return randomPiece(pick("SELECT rx FROM gafas"), rng, 2);
+      case 5:
+        return mangle(randomPiece(pick("SELECT nombre FROM items"), rng, 3), rng);
+      case 6:
+        return mangle(randomPiece(pick("SELECT codigo FROM items"), rng, 2), rng);
+      case 7:
+        return kShort[std::uniform_int_distribution<std::size_t>(0, std::size(kShort) - 1)(rng)];
+      case 8:
+        return "nadie así";
+      case 9:
+        return mangle(pick("SELECT nombre FROM clientes"), rng);
+      case 10:
+        return "";
+      default:
+        return mangle(randomPiece(pick("SELECT apellido FROM clientes"), rng, 2), rng);
+    }
+  }
+
+  static inline storage::testing::TempDir* dir_ = nullptr;
+  static inline storage::Database* db_ = nullptr;
+  static inline storage::ClientStore* store_ = nullptr;
+  static inline GeneratedShop* shop_ = nullptr;
+  static inline GeneratedSales sales_;
+  static inline domain::SystemClock clock_;
+  static inline zs::Local* local_ = nullptr;
+  int compared_ = 0, walked_ = 0, proposed_ = 0;
+};
+
+TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
+  std::mt19937 rng(15);
+  for (int i = 0; i < 240; ++i) compare(randomQuery(rng), rng);
+  for (const char* q : {"Quispe", "a", "e", "9", "1", "%", "%%", "_", "esfera", "-1.25",
+                        "Lucía Quispe", "Quispe Lucía", "LUCÍA", "lucía", "Lucia"}) {
+    compare(q, rng);
+  }
+  EXPECT_GT(walked_, 3) << "the walk was hardly taken";
+  EXPECT_GT(proposed_, 100) << "the proposed rows were hardly taken";
+}
+
+TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
+  std::mt19937 rng(16);
+  const Json some = db_->select("SELECT id FROM clientes ORDER BY id LIMIT 6");
+  const std::string a = some[0]["id"], b = some[1]["id"], c = some[2]["id"];
+  db_->transaction([&] {
+    db_->execute(
+        "UPDATE clientes SET nombre = 'Ñusta', apellido = 'Yupanqui Cárdenas' WHERE id = $1",
+        Json::array({a}));
+    db_->execute("UPDATE clientes SET telefono = '987123654', dni = 'X1234567Z' WHERE id = $1",
+                 Json::array({b}));
+    db_->execute("UPDATE clientes SET activo = 0 WHERE id = $1", Json::array({c}));
+    db_->execute(
+        "UPDATE gafas SET rx = '{\"od\":{\"esfera\":-7.77}}' WHERE id = (SELECT id FROM gafas "
+        "ORDER BY id LIMIT 1)");
+    db_->execute(
+        "UPDATE items SET nombre = 'Montura Única Ámbar', codigo = 'UNI-777' WHERE id = "
+        "(SELECT item_id FROM gafa_items ORDER BY id LIMIT 1)");
+    const std::string gone = db_->select("SELECT id FROM gafas ORDER BY id DESC LIMIT 1")[0]["id"];
+    db_->execute("DELETE FROM cobros WHERE gafa_id = $1", Json::array({gone}));
+    db_->execute("DELETE FROM gafa_items WHERE gafa_id = $1", Json::array({gone}));
+    db_->execute("DELETE FROM gafas WHERE id = $1", Json::array({gone}));
+  });
+  const Json nuevo = zs::createCliente(*local_, {}, "Wilfredo", "Ticona Añazco", "951 753 852",
+                                       nullptr, "70707070");
+  // A sale moved to another patient.
+  db_->execute(
+      "UPDATE gafas SET cliente_id = $1 WHERE id = (SELECT id FROM gafas ORDER BY id LIMIT 1 "
+      "OFFSET 3)",
+      Json::array({nuevo["id"]}));
+
+  for (const char* q : {"Ñusta", "yupanqui", "Cárdenas Ñusta", "987 123", "x1234567", "-7.77",
+                        "Única", "uni-777", "Ticona", "951753", "70707070", "Wilfredo Ticona"}) {
+    compare(q, rng);
+  }
+  EXPECT_EQ(zs::searchClientes(*local_, {}, "Ñusta").size(), 1u);
+  // The renamed item's sales are found by its new name.
+  EXPECT_FALSE(zs::searchHistorial(*local_, {}, "Montura Única").empty());
+
+  db_->execute("VACUUM");
+  for (int i = 0; i < 80; ++i) compare(randomQuery(rng), rng);
+  for (const char* q : {"Ñusta", "x1234567", "-7.77", "uni-777", "Ticona"}) compare(q, rng);
+
+  // The external-content indexes agree with their documents.
+  db_->execute(
+      "INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('integrity-check')");
+  db_->execute("INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts) VALUES ('integrity-check')");
+  EXPECT_EQ(db_->select("SELECT count(*) AS n FROM busqueda_clientes")[0]["n"],
+            db_->select("SELECT count(*) AS n FROM clientes")[0]["n"]);
+  EXPECT_EQ(db_->select("SELECT count(*) AS n FROM busqueda_gafas")[0]["n"],
+            db_->select("SELECT count(*) AS n FROM gafas")[0]["n"]);
+}
+
+}  // namespace
+}  // namespace zelmora::bench

@@ -1,0 +1,34 @@
+// Plans of the indexed text searches (patients, sales history).
+//
+// Both searches match `'%' + query + '%'` with LIKE against several columns (ASCII case
+// folded, accents exact) and sort the hits by their own order with a limit. The
+// trigram index of migration 20 narrows the rows; the LIKE conditions on the real
+// columns still decide, so the results are those of the plain scan, row for row.
+//
+// One statement, two arms, chosen inside SQL by how many rows the index proposes:
+//   few  (at most the threshold): read just those rows, check, sort, cut;
+//   many (more): walk the search's own order from the top and check each row until the
+//        limit is reached — a common text is found again within the first rows.
+// The candidate lists are read with LIMIT threshold + 1, so counting costs no more than
+// the threshold whatever the shop's size.
+//
+// A pattern with no run of three plain characters (no '%' or '_' in it) gives the
+// trigram index nothing to look up; such arms scan the compact search documents instead
+// of asking the index to walk its whole content.
+// Thread-safety: pure functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelmora::services {
+
+// Candidates counted per arm before the search walks its order instead.
+inline constexpr int kClientesCandidateCap = 1000;
+inline constexpr int kGafasCandidateCap = 500;
+
+// True when a LIKE pattern holds a run of at least three characters (code points)
+// without '%' or '_', which the trigram index can look up.
+bool trigramSearchable(std::string_view likePattern);
+
+}  // namespace zelmora::services
