@@ -1,15 +1,15 @@
 // "Nuevo encargo": the ticket text and notes of a job for the lens laboratory. Opened
 // from a sale it starts with the sale's ticket text and links the order to that sale.
-import { useId, useRef, useState } from 'react';
+import { useId, useState } from 'react';
 import type { Encargo, Gafa } from '../../domain/records';
 import { fullName } from '../../domain/names';
 import { createEncargo } from '../../ipc/operations';
 import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
 import { saleNumber, saleTicketText } from '../../print/ticket';
 import { Dialog } from '../Dialog';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
+import { useBusyAction } from '../useBusyAction';
 
 export const TICKET_VACIO = 'Escribe el ticket del encargo';
 
@@ -17,34 +17,22 @@ export function NewEncargoDialog({ venta, onClose, onCreated }: { venta?: Gafa; 
   const id = useId();
   const [ticket, setTicket] = useState(venta ? saleTicketText(venta) : '');
   const [notas, setNotas] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const { busy, error, setError, run, isRunning } = useBusyAction();
 
   const save = async () => {
-    if (running.current) return;
+    if (isRunning()) return;
     // The service keeps any text; a blank ticket would leave a row nobody can recognise.
     if (ticket.trim() === '') {
       setError(TICKET_VACIO);
       return;
     }
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      const notasText = notas.trim() === '' ? null : notas;
-      onCreated(await runAsActor(() => createEncargo(ticket, notasText, venta?.id ?? null)));
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    const notasText = notas.trim() === '' ? null : notas;
+    await run(async () => onCreated(await runAsActor(() => createEncargo(ticket, notasText, venta?.id ?? null))));
   };
 
   const kicker = venta ? `Venta ${saleNumber(venta.id)} · ${fullName(venta.cliente)}` : undefined;
   return (
-    <Dialog title="Nuevo encargo" kicker={kicker} onClose={() => !running.current && onClose()}>
+    <Dialog title="Nuevo encargo" kicker={kicker} onClose={() => !isRunning() && onClose()}>
       <div className="field">
         <label htmlFor={`${id}-ticket`}>Ticket</label>
         <input

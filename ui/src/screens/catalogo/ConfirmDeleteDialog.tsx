@@ -1,8 +1,7 @@
 // The confirmation of a catalog deletion: "¿Eliminar <name>?" and what follows from
 // it; a refusal (default category, items still in it, no permission) stays readable.
-import { useRef, useState } from 'react';
 import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
+import { useBusyAction } from '../../common/useBusyAction';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
@@ -15,26 +14,14 @@ export function ConfirmDeleteDialog({ title, name, consequence, remove, onClose,
   onClose: () => void;
   onDeleted: () => void;
 }) {
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
-  const confirm = async () => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
+  const { busy, error, run, isRunning } = useBusyAction();
+  const confirm = () =>
+    run(async () => {
       await runAsActor(remove);
       onDeleted();
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+    });
   return (
-    <Dialog title={title} onClose={() => !running.current && onClose()}>
+    <Dialog title={title} onClose={() => !isRunning() && onClose()}>
       <p className="confirm-text">
         ¿Eliminar <strong>{name}</strong>
         {consequence}

@@ -1,8 +1,8 @@
 // The dialog of a simple catalog record: its fields, the error line and the primary
 // button, which waits for a name and runs the save as the acting member.
-import { useRef, useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
+import { useBusyAction } from '../../common/useBusyAction';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
@@ -16,27 +16,17 @@ export function SimpleEditor({ title, primary, nombre, save, onClose, onSaved, c
   onSaved: () => void;
   children: ReactNode;
 }) {
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const { busy, error, run, isRunning } = useBusyAction();
   const ready = nombre.trim() !== '';
   const submit = async () => {
-    if (!ready || running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
+    if (!ready) return;
+    await run(async () => {
       await runAsActor(save);
       onSaved();
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    });
   };
   return (
-    <Dialog title={title} onClose={() => !running.current && onClose()}>
+    <Dialog title={title} onClose={() => !isRunning() && onClose()}>
       <form
         className="simple-editor"
         onSubmit={(e) => {

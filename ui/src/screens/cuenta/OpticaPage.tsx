@@ -1,16 +1,17 @@
 // The óptica's own data (/cuenta/opticas): name, e-mail and phone, saved together.
 // "Guardar" is offered only when something changed: the trimmed texts, or the digits
 // of the phone (regrouping the same digits is no change).
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { Link } from 'react-router';
 import { formatPhone, normalizePhone } from '../../domain/phone';
 import { ensureElevated } from '../../ipc/guarded';
-import { errorText, isCancelled } from '../../ipc/errors';
+import { errorText } from '../../ipc/errors';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { Notice } from '../../common/Notice';
 import { PhoneInput } from '../../common/PhoneInput';
+import { useBusyAction } from '../../common/useBusyAction';
 import { Block } from './Settings';
 import { showAccountNotice, useAccountNotice } from './accountNotice';
 
@@ -31,9 +32,7 @@ export function OpticaPage() {
   const [nombre, setNombre] = useState(shop.opticaNombre);
   const [email, setEmail] = useState(shop.opticaEmail);
   const [telefono, setTelefono] = useState(formatPhone(shop.opticaTelefono));
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const { busy, error, setError, run, isRunning } = useBusyAction();
   const notice = useAccountNotice();
 
   // The fields follow the stored values whenever those change.
@@ -46,25 +45,20 @@ export function OpticaPage() {
 
   const save = async (e?: FormEvent) => {
     e?.preventDefault();
-    if (!changed || running.current) return;
+    if (!changed || isRunning()) return;
     if (nombre.trim() === '') return setError(NOMBRE_OBLIGATORIO);
     if (email.trim() !== '' && !isEmailLike(email.trim())) return setError(REVISA_CORREO);
     // The three values are stored by three calls at once: a phone the core would
     // refuse is caught here, so a save never stores the name without the phone.
     if (normalizePhone(telefono) === undefined) return setError(TELEFONO_INVALIDO);
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      await ensureElevated();
-      await shop.updateOpticaProfile(nombre.trim(), email.trim(), telefono.trim());
-      showAccountNotice('Datos guardados', NOTICE_MS);
-    } catch (err) {
-      if (!isCancelled(err)) setError(errorText(err));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    await run(
+      async () => {
+        await ensureElevated();
+        await shop.updateOpticaProfile(nombre.trim(), email.trim(), telefono.trim());
+        showAccountNotice('Datos guardados', NOTICE_MS);
+      },
+      { silentCancel: true, describe: errorText },
+    );
   };
 
   return (

@@ -1,13 +1,13 @@
 // "Crear PIN de dueño": turning the PIN confirmation on while the owner has no PIN.
 // The PIN is stored first, then PINs become required; no elevation is opened.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import * as ops from '../../ipc/operations';
-import { errorMessage } from '../../ipc/errors';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
 import { Dialog } from '../../common/Dialog';
 import { ErrorLine } from '../../common/ErrorLine';
 import { PinInput } from '../../common/PinInput';
+import { useBusyAction } from '../../common/useBusyAction';
 
 // `onPinStored` runs as soon as the PIN is stored, even when turning PINs on fails
 // afterwards, so the page knows the owner has a PIN from then on.
@@ -15,32 +15,22 @@ export function OwnerPinDialog({ onClose, onPinStored, onDone }: { onClose: () =
   const shop = useSucursal();
   const [pin, setPin] = useState('');
   const [repeat, setRepeat] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const { busy, error, setError, run, isRunning } = useBusyAction();
 
   const save = async () => {
-    if (running.current) return;
+    if (isRunning()) return;
     if (!/^\d{4}$/.test(pin)) return setError('El PIN debe tener 4 dígitos');
     if (repeat !== pin) return setError('Los PIN no coinciden');
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
+    await run(async () => {
       await ops.setOwnPin(pin, null);
       onPinStored();
       await shop.setRequirePin(true);
       onDone();
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <Dialog title="Crear PIN de dueño" onClose={() => !running.current && onClose()}>
+    <Dialog title="Crear PIN de dueño" onClose={() => !isRunning() && onClose()}>
       <p className="muted dialog-lead">Con la confirmación activada, cada venta o cambio pedirá el PIN de quien registra.</p>
       <div className="field">
         <label htmlFor="owner-pin-new" className="field-label">PIN de 4 dígitos</label>

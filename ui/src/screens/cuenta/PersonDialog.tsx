@@ -2,19 +2,20 @@
 // data ("Datos") and his access ("Acceso": role while PINs are required, PIN), the
 // "Activo" switch, and the deactivation and deletion confirmations that replace the
 // form. Every change runs after the owner's elevation.
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useState, type KeyboardEvent } from 'react';
 import type { Role, Staff } from '../../domain/records';
 import { fullName, joinWords, splitApellidos } from '../../domain/names';
 import { formatPhone } from '../../domain/phone';
 import { createStaff, deleteStaff, patchStaff, type StaffPatch } from '../../ipc/operations';
 import { ensureElevated } from '../../ipc/guarded';
 import { dropElevation } from '../../ipc/actor';
-import { OperationError, errorMessage, isCancelled } from '../../ipc/errors';
+import { OperationError } from '../../ipc/errors';
 import { Button } from '../../common/Button';
 import { Dialog } from '../../common/Dialog';
 import { ErrorLine } from '../../common/ErrorLine';
 import { PhoneInput } from '../../common/PhoneInput';
 import { PinInput } from '../../common/PinInput';
+import { useBusyAction } from '../../common/useBusyAction';
 import { Row, Switch } from './Settings';
 import '../../common/sale/saleDialogs.css';
 
@@ -53,9 +54,8 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
   const [pin, setPin] = useState('');
   const [tab, setTab] = useState<Tab>('datos');
   const [confirm, setConfirm] = useState<Confirm>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const busyAction = useBusyAction();
+  const { busy, error, setError, isRunning } = busyAction;
 
   const isNew = record === null;
   const isOwner = record?.role === 'dueno';
@@ -64,21 +64,7 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
   const set = (key: keyof Fields) => (value: string) => setFields((f) => ({ ...f, [key]: value }));
 
   // Runs one change: busy while it runs; a cancelled PIN prompt is silent.
-  const run = async (work: () => Promise<void>, onCancel?: () => void) => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      await work();
-    } catch (e) {
-      if (isCancelled(e)) onCancel?.();
-      else setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+  const run = (work: () => Promise<void>, onCancel?: () => void) => busyAction.run(work, { silentCancel: true, onCancel });
 
   const save = () => {
     if (!valid) return;
@@ -163,7 +149,7 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
   const title = confirm === 'deactivate' ? 'Desactivar persona' : confirm === 'delete' ? 'Eliminar persona' : record ? name : 'Nueva persona';
 
   return (
-    <Dialog title={title} wide onClose={() => !running.current && onClose()} className="person-dialog">
+    <Dialog title={title} wide onClose={() => !isRunning() && onClose()} className="person-dialog">
       {confirm ? (
         <>
           <p className="confirm-text">

@@ -1,13 +1,13 @@
 // "Nueva sucursal" / "Editar sucursal": one name, saved after the owner's elevation.
 // A new branch becomes the active one.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import type { Sucursal } from '../../domain/records';
 import { ensureElevated } from '../../ipc/guarded';
-import { errorMessage, isCancelled } from '../../ipc/errors';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
 import { Dialog } from '../../common/Dialog';
 import { ErrorLine } from '../../common/ErrorLine';
+import { useBusyAction } from '../../common/useBusyAction';
 
 export interface SucursalEditorProps {
   sucursal: Sucursal | null;
@@ -18,36 +18,29 @@ export interface SucursalEditorProps {
 export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorProps) {
   const shop = useSucursal();
   const [nombre, setNombre] = useState(sucursal?.nombre ?? '');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const { busy, error, run, isRunning } = useBusyAction();
   const trimmed = nombre.trim();
   const ready = trimmed !== '' && (!sucursal || trimmed !== sucursal.nombre);
 
   const save = async () => {
-    if (!ready || running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      await ensureElevated();
-      if (sucursal) {
-        await shop.renameSucursal(sucursal.id, trimmed);
-        onSaved('Sucursal actualizada');
-      } else {
-        await shop.addSucursal(trimmed);
-        onSaved('Sucursal creada');
-      }
-    } catch (e) {
-      if (!isCancelled(e)) setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    if (!ready) return;
+    await run(
+      async () => {
+        await ensureElevated();
+        if (sucursal) {
+          await shop.renameSucursal(sucursal.id, trimmed);
+          onSaved('Sucursal actualizada');
+        } else {
+          await shop.addSucursal(trimmed);
+          onSaved('Sucursal creada');
+        }
+      },
+      { silentCancel: true },
+    );
   };
 
   return (
-    <Dialog title={sucursal ? 'Editar sucursal' : 'Nueva sucursal'} onClose={() => !running.current && onClose()}>
+    <Dialog title={sucursal ? 'Editar sucursal' : 'Nueva sucursal'} onClose={() => !isRunning() && onClose()}>
       <div className="field">
         <label htmlFor="sucursal-nombre">Nombre del local</label>
         <input

@@ -11,7 +11,6 @@ import type { Item } from '../../domain/records';
 import { itemAttrSummary, itemDisplayName } from '../../domain/itemDisplay';
 import { postInventarioAjustes } from '../../ipc/operations';
 import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
 import { useItemsForCount } from '../../shell/queries';
 import { invalidateDataLists } from '../../shell/queryClient';
 import { useShortcut } from '../../shell/ShortcutProvider';
@@ -19,6 +18,7 @@ import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
 import { Dialog } from '../../common/Dialog';
 import { ErrorLine } from '../../common/ErrorLine';
+import { useBusyAction } from '../../common/useBusyAction';
 import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton } from '../../common/IconButtons';
 import { ListHead } from '../../common/ListHead';
@@ -229,25 +229,10 @@ function ApplyDialog({ counted, differing, onClose, onApplied }: {
   onClose: () => void;
   onApplied: (adjusted: number) => void;
 }) {
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
-  const apply = async () => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      onApplied(await runAsActor(() => postInventarioAjustes(counted)));
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+  const { busy, error, run, isRunning } = useBusyAction();
+  const apply = () => run(async () => onApplied(await runAsActor(() => postInventarioAjustes(counted))));
   return (
-    <Dialog title="Aplicar conteo" onClose={() => !running.current && onClose()}>
+    <Dialog title="Aplicar conteo" onClose={() => !isRunning() && onClose()}>
       <p className="confirm-text">
         {`Contaste ${plural(counted.length, 'artículo', 'artículos')}; `}
         <strong>{differing === 0 ? 'ninguno tiene diferencia' : `${plural(differing, 'tiene', 'tienen')} diferencia`}</strong>
