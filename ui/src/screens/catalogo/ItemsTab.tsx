@@ -7,6 +7,7 @@ import { Plus } from 'lucide-react';
 import type { Item } from '../../domain/records';
 import { itemDisplayName } from '../../domain/itemDisplay';
 import { deleteItem, getItem } from '../../ipc/operations';
+import { runAsActor } from '../../ipc/guarded';
 import { useCategories, useItems, useMarcas } from '../../shell/queries';
 import { invalidateDataLists } from '../../shell/queryClient';
 import { useShortcut, useShortcuts } from '../../shell/ShortcutProvider';
@@ -18,9 +19,9 @@ import { ItemRow } from '../../common/ItemRow';
 import { ListHead } from '../../common/ListHead';
 import { ListState } from '../../common/ListState';
 import { SearchBox } from '../../common/SearchBox';
+import { ConfirmDeleteDialog } from '../../common/ConfirmDeleteDialog';
 import { useDebounced } from '../../common/useDebounced';
 import { DeepLink } from '../../common/sale/DeepLink';
-import { ConfirmDeleteDialog } from './ConfirmDeleteDialog';
 import { ItemEditor } from './ItemEditor';
 import { footerCount } from './catalogRules';
 
@@ -143,7 +144,7 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
           title="Eliminar artículo"
           name={nameOf(deleting)}
           consequence="? Se oculta del catálogo. El historial de movimientos se conserva."
-          remove={() => deleteItem(deleting.id)}
+          remove={() => runAsActor(() => deleteItem(deleting.id))}
           onClose={() => setDeleting(null)}
           onDeleted={() => {
             notify(`Artículo eliminado: ${nameOf(deleting)}`);

@@ -6,14 +6,15 @@ import { useState, type KeyboardEvent, type ReactNode } from 'react';
 import type { UseQueryResult } from '@tanstack/react-query';
 import { useQueryClient } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
+import { runAsActor } from '../../ipc/guarded';
 import { invalidateDataLists } from '../../shell/queryClient';
 import { Button } from '../../common/Button';
 import { DeleteButton, EditButton, RefreshButton } from '../../common/IconButtons';
 import { ListHead } from '../../common/ListHead';
 import { ListState } from '../../common/ListState';
 import { SearchBox } from '../../common/SearchBox';
+import { ConfirmDeleteDialog } from '../../common/ConfirmDeleteDialog';
 import type { SkeletonVariant } from '../../common/Skeleton';
-import { ConfirmDeleteDialog } from './ConfirmDeleteDialog';
 
 export interface SimpleRecord {
   id: string;
@@ -131,7 +132,7 @@ export function SimpleTab<T extends SimpleRecord>({ texts, query, matches, detai
           title={texts.deleteTitle}
           name={deleting.nombre}
           consequence={texts.consequence}
-          remove={() => remove(deleting)}
+          remove={() => runAsActor(() => remove(deleting))}
           onClose={() => setDeleting(null)}
           onDeleted={() => {
             notify(`${texts.deleted}${deleting.nombre}`);
