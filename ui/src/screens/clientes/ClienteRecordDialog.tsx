@@ -15,6 +15,7 @@ import { useGafas } from '../../shell/queries';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
+import { useBusyAction } from '../../common/useBusyAction';
 import { UndoButton } from '../../common/IconButtons';
 import { ListState } from '../../common/ListState';
 import { Timestamp } from '../../common/Timestamp';
@@ -75,30 +76,20 @@ export function ClienteRecordDialog({ cliente, onClose, onUpdated, onNewSale, on
 
 function DatosTab({ cliente, onUpdated }: { cliente: Cliente; onUpdated: (c: Cliente) => void }) {
   const [form, setForm] = useState<PatientForm>(() => formFromCliente(cliente));
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const { busy, error, run } = useBusyAction();
   useEffect(() => {
     setForm(formFromCliente(cliente));
   }, [cliente]);
   const complete = formComplete(form);
 
   const save = async () => {
-    if (!complete || running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
+    if (!complete) return;
+    await run(async () => {
       // Every save sends all five fields, so a stored value the core now refuses
       // (an old DNI, say) has to be corrected first.
       const patch = formPatch(form) as Partial<Omit<Cliente, 'id'>>;
       onUpdated(await runAsActor(() => updateCliente(cliente.id, patch)));
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    });
   };
 
   return (

@@ -1,12 +1,12 @@
 // "Nuevo cliente": the patient form and "Guardar"; the page shows the notice.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import type { Cliente } from '../../domain/records';
 import { createCliente } from '../../ipc/operations';
 import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
+import { useBusyAction } from '../../common/useBusyAction';
 import { PatientFormFields } from './PatientFormFields';
 import { EMPTY_FORM, formComplete, formPatch, type PatientForm } from './patientForm';
 
@@ -14,30 +14,20 @@ const orNull = (s: string) => (s.trim() === '' ? null : s);
 
 export function NewClienteDialog({ onClose, onCreated }: { onClose: () => void; onCreated: (c: Cliente) => void }) {
   const [form, setForm] = useState<PatientForm>(EMPTY_FORM);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  const { busy, error, run, isRunning } = useBusyAction();
   const complete = formComplete(form);
 
   const save = async () => {
-    if (!complete || running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
+    if (!complete) return;
+    await run(async () => {
       const p = formPatch(form);
       const created = await runAsActor(() => createCliente(p.nombre, p.apellido, orNull(p.telefono), null, orNull(p.dni), orNull(p.fechaNacimiento)));
       onCreated(created);
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <Dialog title="Nuevo cliente" onClose={() => !running.current && onClose()}>
+    <Dialog title="Nuevo cliente" onClose={() => !isRunning() && onClose()}>
       <PatientFormFields value={form} onChange={setForm} onSubmit={save} />
       <ErrorLine message={error} />
       <div className="dialog-buttons">
