@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { startServe, launchBrowser, tempDir, TOKEN, zelmoraBinary, ipc } from './harness.mjs';
+import { measureSalesSearch } from './sales-search-timing.mjs';
 
 const SALES = Number(process.env.ZELMORA_E2E_BIG_SALES ?? 50000);
 
@@ -35,37 +36,6 @@ after(async () => {
   if (profileDir) rmSync(profileDir, { recursive: true, force: true });
 });
 
-// From the last key typed in the sales search to the list holding only rows that match,
-// timed inside the page; and the duration of the searchHistorial call behind it.
-async function measureSearch(page, text) {
-  const box = page.getByLabel('Buscar ventas');
-  await box.fill('');
-  await page.waitForFunction(() => document.querySelectorAll('.ventas .sale-row').length > 1);
-  await page.evaluate((expected) => {
-    const m = { last: 0, done: 0 };
-    window.__searchTiming = m;
-    const input = document.querySelector('input[aria-label="Buscar ventas"]');
-    input.addEventListener('keydown', () => {
-      m.last = performance.now();
-    });
-    const check = () => {
-      const rows = [...document.querySelectorAll('.ventas .sale-row')];
-      if (m.last && !m.done && input.value === expected && rows.length > 0 && rows.every((r) => r.textContent.includes(expected))) {
-        m.done = performance.now();
-      }
-    };
-    new MutationObserver(check).observe(document.querySelector('.ventas'), { childList: true, subtree: true, characterData: true });
-  }, text);
-  await box.pressSequentially(text, { delay: 25 });
-  await page.waitForFunction(() => window.__searchTiming.done > 0, null, { timeout: 30_000 });
-  return page.evaluate(() => {
-    const m = window.__searchTiming;
-    const reads = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/ipc/searchHistorial'));
-    const read = reads.at(-1);
-    return { total: m.done - m.last, read: read ? read.duration : NaN };
-  });
-}
-
 test(`the sales search on a generated shop of ${SALES} sales`, async () => {
   const { page } = browser;
   await ipc(core.origin, 'store.set', ['optica_current_staff:local-optica', 'local-dueno']);
@@ -74,7 +44,7 @@ test(`the sales search on a generated shop of ${SALES} sales`, async () => {
   await page.waitForFunction(() => document.querySelectorAll('.ventas .sale-row').length > 1);
 
   const timings = [];
-  for (const text of ['Paredes', 'Huamán', 'Quispe Ramos', 'Salazar']) timings.push(await measureSearch(page, text));
+  for (const text of ['Paredes', 'Huamán', 'Quispe Ramos', 'Salazar']) timings.push(await measureSalesSearch(page, text));
   console.log(`# sales search on ${SALES} sales, last keystroke to list shown (ms): ${timings.map((t) => t.total.toFixed(0)).join(', ')}; of which the searchHistorial call: ${timings.map((t) => t.read.toFixed(0)).join(', ')}`);
 
   // The list is the newest matching sales, the same the core's own search gives.

@@ -6,6 +6,7 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { completeSetup } from './harness.mjs';
 import { counterSession, call, plantStoredDni } from './counter-harness.mjs';
+import { measureSalesSearch } from './sales-search-timing.mjs';
 
 let s;
 let sucursalId;
@@ -38,38 +39,6 @@ async function asCurrent(staffId) {
   await ventas();
 }
 
-// From the last key typed in the sales search to the list holding only rows that
-// match, timed inside the page.
-async function measureSearch(text) {
-  const { page } = s;
-  const box = page.getByLabel('Buscar ventas');
-  await box.fill('');
-  await page.waitForFunction(() => document.querySelectorAll('.ventas .sale-row').length > 1);
-  await page.evaluate((expected) => {
-    const m = { last: 0, done: 0 };
-    window.__searchTiming = m;
-    const input = document.querySelector('input[aria-label="Buscar ventas"]');
-    input.addEventListener('keydown', () => {
-      m.last = performance.now();
-    });
-    const check = () => {
-      const rows = [...document.querySelectorAll('.ventas .sale-row')];
-      if (m.last && !m.done && input.value === expected && rows.length > 0 && rows.every((r) => r.textContent.includes(expected))) {
-        m.done = performance.now();
-      }
-    };
-    new MutationObserver(check).observe(document.querySelector('.ventas'), { childList: true, subtree: true, characterData: true });
-  }, text);
-  await box.pressSequentially(text, { delay: 25 });
-  await page.waitForFunction(() => window.__searchTiming.done > 0);
-  return page.evaluate(() => {
-    const m = window.__searchTiming;
-    const reads = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/ipc/searchHistorial'));
-    const read = reads.at(-1);
-    return { total: m.done - m.last, read: read ? read.duration : NaN };
-  });
-}
-
 test('the counter without PINs, on the demo shop', async () => {
   const { page } = s;
   await page.goto(s.url);
@@ -85,7 +54,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await page.waitForFunction(() => document.querySelectorAll('.sale-row').length === 4);
 
   const timings = [];
-  for (const text of ['Paredes', 'Huamán', 'Salazar']) timings.push(await measureSearch(text));
+  for (const text of ['Paredes', 'Huamán', 'Salazar']) timings.push(await measureSalesSearch(s.page, text));
   console.log(`# sales search, last keystroke to list shown (ms): ${timings.map((t) => t.total.toFixed(0)).join(', ')}; of which the searchHistorial call: ${timings.map((t) => t.read.toFixed(0)).join(', ')}`);
   await page.getByLabel('Buscar ventas').fill('');
 
