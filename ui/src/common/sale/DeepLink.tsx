@@ -1,6 +1,7 @@
-// Reads a deep-link parameter only once the shop knows its branch. The shell rebuilds
-// the main area when the branch becomes known, and a record opened before that would
-// be lost together with its (already removed) parameter.
+// Reads a deep-link parameter only once the shop knows its member and its branch. The
+// shell rebuilds the main area when the óptica or the branch becomes known (the óptica
+// may come with the member's answer), and a record opened before that would be lost
+// together with its (already removed) parameter.
 import { useSucursal } from '../../shell/SucursalProvider';
 import { useDeepLinkParam } from '../useDeepLinkParam';
 
@@ -11,6 +12,6 @@ function Reader<T>({ param, read, open }: { param: string; read: (id: string) =>
 
 export function DeepLink<T>(props: { param: string; read: (id: string) => Promise<T | null>; open: (record: T) => void }) {
   const { me, activeSucursal, sucursales } = useSucursal();
-  const settled = !!activeSucursal || (!!me && sucursales.length === 0);
+  const settled = !!me && (!!activeSucursal || sucursales.length === 0);
   return settled ? <Reader {...props} /> : null;
 }
