@@ -14,7 +14,7 @@
 #include <string>
 
 #include "api/dispatcher.h"
-#include "server/asset_table.h"
+#include "transport/asset_table.h"
 
 namespace zelmora::host {
 
@@ -50,7 +50,7 @@ inline constexpr int kNoDisplayExitCode = 3;
 bool desktopAvailable();
 
 // Returns the process exit code (kNoDisplayExitCode when the display cannot be opened).
-int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
+int runDesktop(api::Dispatcher* dispatcher, const transport::AssetTable& assets,
                const DesktopOptions& options);
 
 }  // namespace zelmora::host

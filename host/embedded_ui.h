@@ -7,11 +7,11 @@
 
 #include <string_view>
 
-#include "server/asset_table.h"
+#include "transport/asset_table.h"
 
 namespace zelmora::host {
 
-const server::AssetTable& embeddedUi();
+const transport::AssetTable& embeddedUi();
 // The folder the table was built from (shown by the self-test).
 std::string_view embeddedUiSource();
 

@@ -33,7 +33,7 @@ void unblockStopSignals() {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int runServe(api::Dispatcher& dispatcher, const server::AssetTable& assets,
+int runServe(api::Dispatcher& dispatcher, const transport::AssetTable& assets,
              const ServeOptions& options) {
   server::HttpHostOptions hostOptions;
   hostOptions.port = options.port;

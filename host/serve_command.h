@@ -10,7 +10,7 @@
 #include <string>
 
 #include "api/dispatcher.h"
-#include "server/asset_table.h"
+#include "transport/asset_table.h"
 
 namespace zelmora::host {
 
@@ -22,7 +22,7 @@ struct ServeOptions {
 void blockStopSignals();
 void unblockStopSignals();
 
-int runServe(api::Dispatcher& dispatcher, const server::AssetTable& assets,
+int runServe(api::Dispatcher& dispatcher, const transport::AssetTable& assets,
              const ServeOptions& options);
 
 }  // namespace zelmora::host

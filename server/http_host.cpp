@@ -22,9 +22,12 @@
 #include "server/access_guard.h"
 #include "server/bounded_server.h"
 #include "server/random_token.h"
-#include "server/transport_errors.h"
+#include "transport/transport_errors.h"
 
 namespace zelmora::server {
+
+using namespace transport;
+
 namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "api/dispatcher.h"
-#include "server/asset_table.h"
+#include "transport/asset_table.h"
 
 namespace zelmora::server {
 
@@ -44,7 +44,7 @@ struct HttpHostOptions {
 
 class HttpHost {
  public:
-  HttpHost(api::Dispatcher& dispatcher, const AssetTable& assets, HttpHostOptions options);
+  HttpHost(api::Dispatcher& dispatcher, const transport::AssetTable& assets, HttpHostOptions options);
   ~HttpHost();
   HttpHost(const HttpHost&) = delete;
   HttpHost& operator=(const HttpHost&) = delete;

@@ -17,12 +17,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/gzip.h"
-#include "server/mime_types.h"
+#include "transport/gzip.h"
+#include "transport/mime_types.h"
 #include "server/testing/echo_dispatcher.h"
-#include "server/transport_errors.h"
+#include "transport/transport_errors.h"
 
 namespace zelmora::server {
+
+using namespace transport;
+
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "server/gzip.h"
-#include "server/mime_types.h"
+#include "transport/gzip.h"
+#include "transport/mime_types.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::size_t index = 0;
     for (const auto& [path, file] : files) {
       const std::string bytes = readFile(file);
-      const std::string gz = zelmora::server::gzip(bytes);
+      const std::string gz = zelmora::transport::gzip(bytes);
       src << "// " << path << "\nconst unsigned char kFile" << index << "[] = {";
       for (std::size_t i = 0; i < gz.size(); ++i) {
         if (i % 24 == 0) src << "\n";
@@ -76,17 +76,17 @@ int main(int argc, char** argv) {
       }
       src << "\n};\n\n";
       rows.push_back("    {" + cppString(path) + ", " +
-                     cppString(zelmora::server::mimeTypeForPath(path)) + ", kFile" +
+                     cppString(zelmora::transport::mimeTypeForPath(path)) + ", kFile" +
                      std::to_string(index) + ", sizeof kFile" + std::to_string(index) + ", " +
                      std::to_string(bytes.size()) + "},\n");
       ++index;
     }
-    src << "const zelmora::server::EmbeddedFile kFiles[] = {\n";
+    src << "const zelmora::transport::EmbeddedFile kFiles[] = {\n";
     for (const auto& row : rows) src << row;
     if (rows.empty()) src << "    {\"/\", \"\", nullptr, 0, 0},\n";
     src << "};\n\n}  // namespace\n\nnamespace zelmora::host {\n\n"
-        << "const server::AssetTable& embeddedUi() {\n"
-        << "  static const server::AssetTable table(kFiles, " << rows.size() << ");\n"
+        << "const transport::AssetTable& embeddedUi() {\n"
+        << "  static const transport::AssetTable table(kFiles, " << rows.size() << ");\n"
         << "  return table;\n}\n\n"
         << "std::string_view embeddedUiSource() { return " << cppString(root.generic_string())
         << "; }\n\n}  // namespace zelmora::host\n";

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "server/transport_errors.h"
+#include "transport/transport_errors.h"
 
 namespace zelmora::host::gtk {
 namespace {
@@ -49,7 +49,7 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view conte
 
 void refuse(WebKitURISchemeRequest* request, int status, std::string_view message) {
   respond(request, status, "application/json; charset=utf-8",
-          server::transportErrorJson(status, message));
+          transport::transportErrorJson(status, message));
 }
 
 // Reads the whole body, at most `limit` bytes. Returns false when it is larger.
@@ -110,7 +110,7 @@ gboolean deliverAnswer(gpointer data) {
 
 }  // namespace
 
-AppScheme::AppScheme(api::Dispatcher* dispatcher, const server::AssetTable& assets)
+AppScheme::AppScheme(api::Dispatcher* dispatcher, const transport::AssetTable& assets)
     : state_(std::make_shared<State>(State{dispatcher, &assets})) {}
 
 void AppScheme::install(WebKitWebContext* context) {
@@ -133,7 +133,7 @@ void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string host = std::string(kAppOrigin) + "/";
   if (uri == nullptr || std::strncmp(uri, host.c_str(), host.size()) != 0) {
-    refuse(request, 404, server::kNotFoundMessage);
+    refuse(request, 404, transport::kNotFoundMessage);
     return;
   }
 
@@ -142,16 +142,16 @@ void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
       state->observer->callArrivals.push_back(std::chrono::steady_clock::now());
     }
     if (method != "POST") {
-      refuse(request, 405, server::kMethodNotAllowedMessage);
+      refuse(request, 405, transport::kMethodNotAllowedMessage);
       return;
     }
     if (!fromOurPage(request)) {
-      refuse(request, 403, server::kOriginRefusedMessage);
+      refuse(request, 403, transport::kOriginRefusedMessage);
       return;
     }
     std::string body;
     if (!readBody(request, body, kMaxCallBytes)) {
-      refuse(request, 413, server::bodyTooLargeMessage(kMaxCallBytes));
+      refuse(request, 413, transport::bodyTooLargeMessage(kMaxCallBytes));
       return;
     }
     std::string name = path.substr(kIpcPrefix.size());
@@ -169,7 +169,7 @@ void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
       });
     } catch (...) {
       // The dispatcher promises not to throw; if it does, `done` never runs.
-      pending->answer = server::transportErrorJson(500, server::kInternalErrorMessage);
+      pending->answer = transport::transportErrorJson(500, transport::kInternalErrorMessage);
       deliverAnswer(pending);
     }
     return;
@@ -179,12 +179,12 @@ void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
     state->observer->fileArrivals.push_back(std::chrono::steady_clock::now());
   }
   if (method != "GET" && method != "HEAD") {
-    refuse(request, 405, server::kMethodNotAllowedMessage);
+    refuse(request, 405, transport::kMethodNotAllowedMessage);
     return;
   }
-  const server::EmbeddedFile* file = state->assets->resolve(path);
+  const transport::EmbeddedFile* file = state->assets->resolve(path);
   if (file == nullptr) {
-    refuse(request, 404, server::kNotFoundMessage);
+    refuse(request, 404, transport::kNotFoundMessage);
     return;
   }
   respond(request, 200, file->mimeType, file->bytes(), /*cacheable=*/true);

@@ -21,7 +21,7 @@
 #include <webkit2/webkit2.h>
 
 #include "api/dispatcher.h"
-#include "server/asset_table.h"
+#include "transport/asset_table.h"
 
 namespace zelmora::host::gtk {
 
@@ -40,7 +40,7 @@ class AppScheme {
  public:
   // REQUIRES: `dispatcher` (may be null: every call answers 503) and `assets` outlive
   // every request in flight.
-  AppScheme(api::Dispatcher* dispatcher, const server::AssetTable& assets);
+  AppScheme(api::Dispatcher* dispatcher, const transport::AssetTable& assets);
   // Registers the scheme on `context` as secure and CORS-enabled.
   void install(WebKitWebContext* context);
   SchemeObserver& observer() { return *state_->observer; }
@@ -48,7 +48,7 @@ class AppScheme {
  private:
   struct State {
     api::Dispatcher* dispatcher;
-    const server::AssetTable* assets;
+    const transport::AssetTable* assets;
     std::shared_ptr<SchemeObserver> observer = std::make_shared<SchemeObserver>();
   };
   static void onRequest(WebKitURISchemeRequest* request, gpointer data);

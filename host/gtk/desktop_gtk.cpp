@@ -350,7 +350,7 @@ bool desktopAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
-int runDesktop(api::Dispatcher* dispatcher, const server::AssetTable& assets,
+int runDesktop(api::Dispatcher* dispatcher, const transport::AssetTable& assets,
                const DesktopOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "Zelmora: no se pudo abrir la pantalla; sin pantalla use `zelmora serve`"

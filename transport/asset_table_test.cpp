@@ -1,11 +1,11 @@
-#include "server/asset_table.h"
+#include "transport/asset_table.h"
 
 #include <gtest/gtest.h>
 
-#include "server/gzip.h"
-#include "server/mime_types.h"
+#include "transport/gzip.h"
+#include "transport/mime_types.h"
 
-namespace zelmora::server {
+namespace zelmora::transport {
 namespace {
 
 struct OwnedFile {
@@ -87,4 +87,4 @@ TEST(GzipTest, RoundTripsAndRefusesDamage) {
 }
 
 }  // namespace
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 inline constexpr std::string_view kUnauthorizedMessage = "Acceso no autorizado";
 inline constexpr std::string_view kHostRefusedMessage = "Dirección de servidor no permitida";
@@ -23,4 +23,4 @@ std::string bodyTooLargeMessage(std::size_t maxBodyBytes);
 // {"error":{"kind":"ApiError","status":<status>,"message":<message>}}
 std::string transportErrorJson(int status, std::string_view message);
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

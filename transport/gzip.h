@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 std::string gzip(std::string_view bytes);
 std::string gunzip(std::string_view gz, std::size_t maxSize = std::size_t{256} << 20);
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

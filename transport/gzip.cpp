@@ -1,10 +1,10 @@
-#include "server/gzip.h"
+#include "transport/gzip.h"
 
 #include <stdexcept>
 
 #include <zlib.h>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 namespace {
 // windowBits 15 plus 16 selects the gzip wrapper instead of the bare zlib one.
 constexpr int kGzipWindowBits = 15 + 16;
@@ -61,4 +61,4 @@ std::string gunzip(std::string_view gz, std::size_t maxSize) {
   return out;
 }
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

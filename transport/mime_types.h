@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 std::string mimeTypeForPath(std::string_view path);
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

@@ -1,8 +1,8 @@
-#include "server/transport_errors.h"
+#include "transport/transport_errors.h"
 
 #include <nlohmann/json.hpp>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 std::string bodyTooLargeMessage(std::size_t maxBodyBytes) {
   const bool wholeMiB = maxBodyBytes >= (1u << 20) && maxBodyBytes % (1u << 20) == 0;
@@ -19,4 +19,4 @@ std::string transportErrorJson(int status, std::string_view message) {
   return answer.dump();
 }
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

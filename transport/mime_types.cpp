@@ -1,8 +1,8 @@
-#include "server/mime_types.h"
+#include "transport/mime_types.h"
 
 #include <cctype>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 namespace {
 
 struct MimeEntry {
@@ -51,4 +51,4 @@ std::string mimeTypeForPath(std::string_view path) {
   return "application/octet-stream";
 }
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

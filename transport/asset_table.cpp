@@ -1,10 +1,10 @@
-#include "server/asset_table.h"
+#include "transport/asset_table.h"
 
 #include <cassert>
 
-#include "server/gzip.h"
+#include "transport/gzip.h"
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 std::string EmbeddedFile::bytes() const { return gunzip(gzipBytes(), size + 1); }
 
@@ -33,4 +33,4 @@ const EmbeddedFile* AssetTable::resolve(std::string_view requestPath) const {
 
 bool AssetTable::isImmutable(std::string_view path) { return path.rfind("/assets/", 0) == 0; }
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

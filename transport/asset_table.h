@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 struct EmbeddedFile {
   std::string_view path;      // "/index.html", "/assets/index-3f2a.js"
@@ -50,4 +50,4 @@ class AssetTable {
   std::unordered_map<std::string_view, const EmbeddedFile*> byPath_;
 };
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport
