@@ -4,14 +4,17 @@ import { Navigate, type RouteObject } from 'react-router';
 import { Shell } from './Shell';
 import { AccountLayout } from './AccountLayout';
 import { NotFoundScreen } from './NotFoundScreen';
-import { VentasScreen } from '../screens/ventas/VentasScreen';
-import { ClientesScreen } from '../screens/clientes/ClientesScreen';
-import { InventarioScreen } from '../screens/inventario/InventarioScreen';
-import { CountScreen } from '../screens/inventario/CountScreen';
-import { MovimientosScreen } from '../screens/movimientos/MovimientosScreen';
-import { CatalogoScreen } from '../screens/catalogo/CatalogoScreen';
+import { lazyScreen } from './lazyScreen';
 import { ACCOUNT_HOME, ACCOUNT_PAGES } from '../screens/cuenta/accountPages';
-import { EncargosScreen } from '../screens/encargos/EncargosScreen';
+
+// Each screen is a chunk of its own (see lazyScreen.tsx); the shell stays in the first.
+const VentasScreen = lazyScreen(() => import('../screens/ventas/VentasScreen').then((m) => m.VentasScreen));
+const ClientesScreen = lazyScreen(() => import('../screens/clientes/ClientesScreen').then((m) => m.ClientesScreen));
+const InventarioScreen = lazyScreen(() => import('../screens/inventario/InventarioScreen').then((m) => m.InventarioScreen));
+const CountScreen = lazyScreen(() => import('../screens/inventario/CountScreen').then((m) => m.CountScreen));
+const MovimientosScreen = lazyScreen(() => import('../screens/movimientos/MovimientosScreen').then((m) => m.MovimientosScreen));
+const CatalogoScreen = lazyScreen(() => import('../screens/catalogo/CatalogoScreen').then((m) => m.CatalogoScreen));
+const EncargosScreen = lazyScreen(() => import('../screens/encargos/EncargosScreen').then((m) => m.EncargosScreen));
 
 export const routes: RouteObject[] = [
   {

@@ -4,6 +4,11 @@ import { render } from '@testing-library/react';
 import { AppRoot } from '../shell/AppRoot';
 import { installFakeClient, type FakeHandler } from '../ipc/fake';
 import type { Me, Optica, Staff, Sucursal } from '../domain/records';
+import { preloadScreens } from '../shell/lazyScreen';
+
+// Screens are chunks fetched when first shown; the tests load them all up front so each
+// screen renders in the same turn as it did before the split.
+await preloadScreens();
 
 export function optica(overrides: Partial<Optica> = {}): Optica {
   return {

@@ -3,14 +3,17 @@
 // child route per entry, so a new page is one more line here.
 import type { ReactNode } from 'react';
 import { Building2, ClipboardList, DatabaseBackup, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
-import { AppearancePage } from '../../shell/AppearancePage';
-import { CuentaHome } from './CuentaHome';
-import { PersonalPage } from './PersonalPage';
-import { ActividadPage } from './ActividadPage';
-import { OpticaPage } from './OpticaPage';
-import { SucursalesPage } from './SucursalesPage';
-import { DatosPage } from '../datos/DatosPage';
+import { lazyScreen } from '../../shell/lazyScreen';
 import './cuenta.css';
+
+// Each page is a chunk of its own, fetched when first shown (shell/lazyScreen.tsx).
+const AppearancePage = lazyScreen(() => import('../../shell/AppearancePage').then((m) => m.AppearancePage));
+const CuentaHome = lazyScreen(() => import('./CuentaHome').then((m) => m.CuentaHome));
+const PersonalPage = lazyScreen(() => import('./PersonalPage').then((m) => m.PersonalPage));
+const ActividadPage = lazyScreen(() => import('./ActividadPage').then((m) => m.ActividadPage));
+const OpticaPage = lazyScreen(() => import('./OpticaPage').then((m) => m.OpticaPage));
+const SucursalesPage = lazyScreen(() => import('./SucursalesPage').then((m) => m.SucursalesPage));
+const DatosPage = lazyScreen(() => import('../datos/DatosPage').then((m) => m.DatosPage));
 
 export interface AccountPage {
   to: string;
