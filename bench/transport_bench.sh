@@ -3,7 +3,9 @@
 #   1. round trip of a trivial operation vs a small static file, through `zelmora serve`;
 #   2. the same through the desktop window's app:// scheme (under Xvfb);
 #   3. cold start of the window to the page's first paint, as a ratio to the same window
-#      showing a static page without the core (median of several starts).
+#      showing a static page without the core (median of several starts);
+#   4. the whole program's memory (PSS of the host and its web processes) with the demo
+#      shop open on Ventas, against the same window showing the static page.
 # Usage: bench/transport_bench.sh [build dir (default build)] [calls (10000)] [starts (5)]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,6 +32,9 @@ echo "== zelmora serve: $calls calls"
 "$bench" "$bin" "$calls" | tee "$work/serve.txt"
 ratio_row "zelmora serve: operación trivial / archivo estático (mediana)" 1.5 \
   "$(awk '/^bench-serve ratio/ {sub(",", "", $5); print $5}' "$work/serve.txt")"
+
+echo "== zelmora serve taken apart (in one process): $calls calls each"
+"$build/bench/zelmora_transport_breakdown" "$calls"
 
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "xvfb-run missing: desktop figures skipped"
@@ -65,6 +70,34 @@ awk -v a="$mc" -v f="$mf" -v b="$ms" 'BEGIN {
   printf "cold start ratio program/static: %.2f (goal <= 1.2); first start: %.2f\n", a / b, f / b }'
 ratio_row "escritorio: arranque hasta la primera pintura / página estática (mediana)" 1.2 \
   "$(awk -v a="$mc" -v b="$ms" 'BEGIN { if (b > 0) printf "%.2f", a / b }')"
-# The whole program's memory (host and web processes, PSS) against the static page is
-# not measured by this script yet: the row says so rather than leaving it out.
-row "memoria: programa entero (PSS) con Ventas / página estática" "<= 1.1" "sin medir" "NO"
+
+echo "== whole program memory (PSS of the host and its web processes), $starts runs each"
+# The demo shop of the set-up wizard, created once through `zelmora serve`; the window then
+# opens it on Ventas. The baseline is the same window showing the static page.
+demo="$work/demo"
+"$bin" serve --port 0 --data-dir "$demo" --token bench-memory-token-000000 >"$work/serve-demo.out" &
+spid=$!
+for _ in $(seq 1 300); do [[ -s $work/serve-demo.out ]] && break; sleep 0.1; done
+base="$(head -1 "$work/serve-demo.out" | sed -E 's#^Zelmora: (http://[^/]+)/.*#\1#')"
+curl -s -X POST -H 'Authorization: Bearer bench-memory-token-000000' -H 'Content-Type: application/json' \
+  --data '{"args":[{"nombre":"Óptica Demo","sucursalNombre":"Centro","withDemo":true}],"ctx":{}}' \
+  "$base/ipc/createOptica" >"$work/demo-setup.json"
+kill "$spid"; wait "$spid" 2>/dev/null || true
+grep -q '"data"' "$work/demo-setup.json" || { echo "demo shop not created: $(head -c 300 "$work/demo-setup.json")"; }
+pss() { awk '/^pss-total-kb/ {print $2}'; }
+mprog=() mstat=()
+for i in $(seq 1 "$starts"); do
+  xrun "$bin" --data-dir "$demo" --bench-memory >"$work/mem-prog.txt" || true
+  mprog+=("$(pss <"$work/mem-prog.txt")")
+  xrun "$bin" --bench-memory --bench-static-page >"$work/mem-static.txt" || true
+  mstat+=("$(pss <"$work/mem-static.txt")")
+done
+echo "-- last program run:"; grep -v '^self-test' "$work/mem-prog.txt"
+echo "-- last static run:"; grep -v '^self-test' "$work/mem-static.txt"
+mp="$(median "${mprog[@]}")"
+mst="$(median "${mstat[@]}")"
+echo "PSS, program on Ventas (demo shop): ${mprog[*]} kB -> median $mp kB"
+echo "PSS, static page without the core:  ${mstat[*]} kB -> median $mst kB"
+shown="$(grep -c '^first-screen shown' "$work/mem-prog.txt" || true)"
+ratio_row "memoria: programa entero (PSS) con Ventas / página estática (mediana)" 1.1 \
+  "$(awk -v a="$mp" -v b="$mst" -v s="$shown" 'BEGIN { if (b > 0 && s > 0) printf "%.2f", a / b }')"

@@ -5,12 +5,13 @@
 // 960x640, background #f1f5f9), serves the embedded page at app://localhost/, answers
 // POST app://localhost/ipc/<name> through the dispatcher without blocking the window,
 // and returns when the window closes.
-// Needs: a dispatcher that is ready (database opened and migrated) and outlives the call;
-//   it may be null only for the static-page benchmark.
+// Needs: a dispatcher that is ready (database opened and migrated) before the page is
+//   loaded and outlives the call; it may be null only for the static-page benchmark.
 // Thread-safety: call once, from the main thread.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "api/dispatcher.h"
@@ -28,6 +29,11 @@ enum class DesktopMode {
   // Makes the page call an operation and fetch a small file `benchCalls` times each,
   // prints median and p99 round trips, then exits.
   BenchTransport,
+  // Waits until the page shows its first screen (the sales screen of an opened shop, or
+  // the static page) and has settled, then prints the proportional set size (PSS) of the
+  // whole program — this process and every process it started (WebKit's web and network
+  // processes) — and exits.
+  BenchMemory,
 };
 
 struct DesktopOptions {
@@ -50,7 +56,11 @@ inline constexpr int kNoDisplayExitCode = 3;
 bool desktopAvailable();
 
 // Returns the process exit code (kNoDisplayExitCode when the display cannot be opened).
-int runDesktop(api::Dispatcher* dispatcher, const transport::AssetTable& assets,
-               const DesktopOptions& options);
+// The window is built while the core opens: `awaitCore` is called once, on this thread,
+// after the window exists and before it is shown or the page is asked for, and returns
+// the dispatcher (null only for the static-page benchmark). When it throws, the window
+// is destroyed unseen and the exception goes on to the caller.
+int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
+               const transport::AssetTable& assets, const DesktopOptions& options);
 
 }  // namespace zelmora::host

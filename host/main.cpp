@@ -9,11 +9,12 @@
 //
 // Start-up order of the window and of `serve`: options, data folder, the dispatcher
 // (which opens `optica.db` and applies every pending migration), and only then the
-// window or the socket. Any failure up to there ends the process with a line
+// socket, or the window shown (the window is built while the dispatcher opens). Any failure up to there ends the process with a line
 // "Zelmora: error al iniciar la aplicación: ..." on stderr and exit code 1; no window.
 // Without a display the window exits with code 3 (kNoDisplayExitCode).
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -75,11 +76,12 @@ int main(int argc, char** argv) {
   app.add_option("--remote-url", remoteUrlOption, "Dirección del servicio multi-óptica");
 
   // Hidden switches for the self-test and the benchmarks of the window.
-  bool selfTest = false, benchStartup = false, staticPage = false;
+  bool selfTest = false, benchStartup = false, benchMemory = false, staticPage = false;
   int benchTransport = 0;
   std::string benchOperation;
   app.add_flag("--self-test", selfTest)->group("");
   app.add_flag("--bench-startup", benchStartup)->group("");
+  app.add_flag("--bench-memory", benchMemory)->group("");
   app.add_flag("--bench-static-page", staticPage)->group("");
   app.add_option("--bench-transport", benchTransport)->group("");
   app.add_option("--bench-operation", benchOperation)->group("");
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
   desktop.staticPage = staticPage;
   if (selfTest || envFlag("ZELMORA_SELFTEST")) desktop.mode = DesktopMode::SelfTest;
   if (benchStartup) desktop.mode = DesktopMode::BenchStartup;
+  if (benchMemory) desktop.mode = DesktopMode::BenchMemory;
   if (benchTransport > 0) {
     desktop.mode = DesktopMode::BenchTransport;
     desktop.benchCalls = benchTransport;
@@ -189,20 +192,20 @@ int main(int argc, char** argv) {
               << std::endl;
     return zelmora::host::kNoDisplayExitCode;
   }
+  // The core (database opened and migrated) starts on a thread of its own while the
+  // window is built: neither waits for the other, and the window is shown only once the
+  // core is ready — a core that cannot start still ends the program before any window.
+  std::future<std::unique_ptr<zelmora::api::Dispatcher>> core;
+  if (!staticPage) core = std::async(std::launch::async, [&options] { return startCore(options); });
   std::unique_ptr<zelmora::api::Dispatcher> dispatcher;
-  if (!staticPage) {
-    try {
-      dispatcher = startCore(options);
-    } catch (const std::exception& e) {
-      return fatal(e.what());
-    }
-    if (desktop.mode == DesktopMode::BenchStartup) {
-      std::cout << "core-ready-ms "
-                << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             processStart)
-                       .count()
-                << std::endl;
-    }
+  try {
+    return zelmora::host::runDesktop(
+        [&]() -> zelmora::api::Dispatcher* {
+          if (core.valid()) dispatcher = core.get();
+          return dispatcher.get();
+        },
+        zelmora::host::embeddedUi(), desktop);
+  } catch (const std::exception& e) {
+    return fatal(e.what());
   }
-  return zelmora::host::runDesktop(dispatcher.get(), zelmora::host::embeddedUi(), desktop);
 }

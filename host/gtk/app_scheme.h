@@ -43,6 +43,9 @@ class AppScheme {
   AppScheme(api::Dispatcher* dispatcher, const transport::AssetTable& assets);
   // Registers the scheme on `context` as secure and CORS-enabled.
   void install(WebKitWebContext* context);
+  // The dispatcher, when it was not ready at construction (the window is built while the
+  // core opens). REQUIRES: no request has arrived yet (the page is not loaded).
+  void setDispatcher(api::Dispatcher* dispatcher) { state_->dispatcher = dispatcher; }
   SchemeObserver& observer() { return *state_->observer; }
 
  private:

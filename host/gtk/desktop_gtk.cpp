@@ -5,8 +5,13 @@
 //   closing  window destroyed -> main loop quits -> function returns.
 // The self-test and the benchmarks ride on the same run: they watch the page load and
 // the answers, act on the window, print what they found and close it.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -203,8 +208,15 @@ void onFirstPaint(GObject* object, GAsyncResult* result, gpointer data) {
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
   double paintEpochMs = 0;
+  std::string detail;
   if (value != nullptr) {
-    paintEpochMs = jsc_value_to_double(value);
+    char* text = jsc_value_to_string(value);
+    if (text != nullptr) {
+      char* rest = nullptr;
+      paintEpochMs = std::strtod(text, &rest);
+      detail = rest != nullptr ? rest : "";
+      g_free(text);
+    }
     g_object_unref(value);
   }
   g_clear_error(&error);
@@ -218,7 +230,18 @@ void onFirstPaint(GObject* object, GAsyncResult* result, gpointer data) {
               << std::endl;
   }
   std::cout << "load-finished-ms " << run->loadedMs << std::endl;
+  if (!detail.empty()) std::cout << "paint-detail" << detail << std::endl;
   run->finish(0);
+}
+
+// The process start on the wall clock (ms since the epoch), as the page's `start`.
+GVariant* startArgument(Run* run) {
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  const double startEpochMs =
+      std::chrono::duration<double, std::milli>(run->options.processStartWall.time_since_epoch()).count();
+  g_variant_builder_add(&args, "{sv}", "start", g_variant_new_double(startEpochMs));
+  return g_variant_builder_end(&args);
 }
 
 void waitForFirstPaint(Run* run) {
@@ -229,8 +252,17 @@ void waitForFirstPaint(Run* run) {
       "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));\n"
       "const e = performance.getEntriesByName('first-contentful-paint')[0] ||\n"
       "          performance.getEntriesByName('first-paint')[0];\n"
-      "return e ? performance.timeOrigin + e.startTime : 0;",
-      -1, nullptr, nullptr, nullptr, nullptr, onFirstPaint, run);
+      // What the first paint waited for, in ms from the page's time origin: the page's own
+      // answer, parsing, each file fetched (scripts, styles, fonts) and the paint itself.
+      "const n = performance.getEntriesByType('navigation')[0];\n"
+      "const r = (x) => Math.round(x * 10) / 10;\n"
+      "const detail = {originAfterStart: r(performance.timeOrigin - start), paint: e ? r(e.startTime) : null,\n"
+      "  response: n ? r(n.responseEnd) : null, interactive: n ? r(n.domInteractive) : null,\n"
+      "  contentLoaded: n ? r(n.domContentLoadedEventEnd) : null,\n"
+      "  files: performance.getEntriesByType('resource').map(f => [f.name.replace(location.origin, ''),\n"
+      "    r(f.startTime), r(f.responseEnd)])};\n"
+      "return String(e ? performance.timeOrigin + e.startTime : 0) + ' ' + JSON.stringify(detail);",
+      -1, startArgument(run), nullptr, nullptr, nullptr, onFirstPaint, run);
 }
 
 struct Stats {
@@ -310,6 +342,124 @@ void runTransportBench(Run* run) {
                                                  nullptr, onTransportDone, run);
 }
 
+// Memory: the proportional set size of this process and all its descendants, so shared
+// pages (libraries, the web process's shared memory with this one) count once in total.
+struct ProcessMemory {
+  int pid;
+  std::string name;
+  long pssKb;
+};
+
+std::vector<ProcessMemory> programMemory() {
+  std::map<int, int> parentOf;
+  std::map<int, std::string> nameOf;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* e = readdir(proc)) {
+      const int pid = std::atoi(e->d_name);
+      if (pid <= 0) continue;
+      std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // pid (comm) state ppid ...: comm may hold spaces, so read after the last ')'.
+      const auto close = line.rfind(')');
+      const auto open = line.find('(');
+      if (close == std::string::npos || open == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      std::string state;
+      int ppid = 0;
+      rest >> state >> ppid;
+      parentOf[pid] = ppid;
+      nameOf[pid] = line.substr(open + 1, close - open - 1);
+    }
+    closedir(proc);
+  }
+  auto descends = [&](int pid) {
+    for (int p = pid, hops = 0; p > 1 && hops < 64; p = parentOf.count(p) ? parentOf[p] : 0, ++hops) {
+      if (p == static_cast<int>(getpid())) return true;
+    }
+    return false;
+  };
+  std::vector<ProcessMemory> found;
+  for (const auto& [pid, ppid] : parentOf) {
+    if (!descends(pid)) continue;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long kb = 0;
+    while (rollup >> key) {
+      if (key == "Pss:") {
+        rollup >> kb;
+        break;
+      }
+    }
+    found.push_back({pid, nameOf[pid], kb});
+  }
+  return found;
+}
+
+void reportMemory(Run* run, bool shown) {
+  long total = 0;
+  for (const ProcessMemory& p : programMemory()) {
+    std::cout << "pss-process " << p.name << " " << p.pssKb << " kB" << std::endl;
+    total += p.pssKb;
+  }
+  std::cout << "first-screen " << (shown ? "shown" : "NOT shown") << std::endl;
+  std::cout << "pss-total-kb " << total << std::endl;
+  run->finish(shown ? 0 : 1);
+}
+
+struct MemoryWait {
+  Run* run;
+  int polls = 0;
+  bool shown = false;
+};
+
+void onScreenProbe(GObject* object, GAsyncResult* result, gpointer data);
+
+gboolean probeScreen(gpointer data) {
+  auto* wait = static_cast<MemoryWait*>(data);
+  // The static page has nothing to wait for; the program's page is there when the sales
+  // screen has drawn its list (or its empty state) from the core.
+  webkit_web_view_call_async_javascript_function(
+      wait->run->main.view,
+      "return !!document.querySelector('section.ventas') && "
+      "!document.querySelector('[aria-busy=\"true\"]');",
+      -1, nullptr, nullptr, nullptr, nullptr, onScreenProbe, wait);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean settleThenReport(gpointer data) {
+  std::unique_ptr<MemoryWait> wait(static_cast<MemoryWait*>(data));
+  reportMemory(wait->run, wait->shown);
+  return G_SOURCE_REMOVE;
+}
+
+void onScreenProbe(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* wait = static_cast<MemoryWait*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  const bool ready = value != nullptr && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  g_clear_error(&error);
+  if (ready || ++wait->polls >= 150) {
+    wait->shown = ready;
+    // Let the page finish what it started (images, fonts, a last render) before reading.
+    g_timeout_add(1500, settleThenReport, wait);
+    return;
+  }
+  g_timeout_add(100, probeScreen, wait);
+}
+
+void waitForFirstScreen(Run* run) {
+  auto* wait = new MemoryWait{run};
+  if (run->options.staticPage) {
+    wait->shown = true;
+    g_timeout_add(1500, settleThenReport, wait);
+  } else {
+    probeScreen(wait);
+  }
+}
+
 // ---- wiring ----------------------------------------------------------------------------
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -321,6 +471,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     case DesktopMode::SelfTest: maybeStartSelfTest(run); break;
     case DesktopMode::BenchStartup: waitForFirstPaint(run); break;
     case DesktopMode::BenchTransport: runTransportBench(run); break;
+    case DesktopMode::BenchMemory: waitForFirstScreen(run); break;
     case DesktopMode::Normal: break;
   }
 }
@@ -350,8 +501,8 @@ bool desktopAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
-int runDesktop(api::Dispatcher* dispatcher, const transport::AssetTable& assets,
-               const DesktopOptions& options) {
+int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
+               const transport::AssetTable& assets, const DesktopOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "Zelmora: no se pudo abrir la pantalla; sin pantalla use `zelmora serve`"
               << std::endl;
@@ -361,7 +512,7 @@ int runDesktop(api::Dispatcher* dispatcher, const transport::AssetTable& assets,
   run.options = options;
 
   WebKitWebContext* context = webkit_web_context_new();
-  gtk::AppScheme scheme(dispatcher, assets);
+  gtk::AppScheme scheme(nullptr, assets);
   scheme.install(context);
   gtk::handleDownloads(context);
   run.scheme = &scheme;
@@ -383,6 +534,22 @@ int runDesktop(api::Dispatcher* dispatcher, const transport::AssetTable& assets,
   if (options.mode != DesktopMode::Normal) {
     run.watchdog = g_timeout_add_seconds(options.mode == DesktopMode::BenchTransport ? 900 : 120,
                                      onWatchdog, &run);
+  }
+
+  // The window and its web view are built by now; the core has been opening meanwhile.
+  try {
+    scheme.setDispatcher(awaitCore());
+  } catch (...) {
+    if (run.watchdog) g_source_remove(run.watchdog);
+    scheme.observer().onCallAnswered = nullptr;
+    // No main loop runs yet: the window goes without asking one to quit.
+    g_signal_handlers_disconnect_by_func(run.main.window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
+    gtk_widget_destroy(GTK_WIDGET(run.main.window));
+    g_object_unref(context);
+    throw;
+  }
+  if (options.mode == DesktopMode::BenchStartup && !options.staticPage) {
+    std::cout << "core-ready-ms " << msSince(options.processStart) << std::endl;
   }
 
   if (options.mode == DesktopMode::BenchTransport) {

@@ -1,7 +1,8 @@
 // A stand-in Dispatcher for transport tests: it answers {"data": {"name", "body"}} with
 // the operation name and the raw body it received, so a test can see that the bytes went
 // through unchanged and that each caller got its own answer. The name "fail.throw"
-// throws (a dispatcher breaking its promise), to test that the transport survives.
+// throws from both forms (a dispatcher breaking its promise), to test that the transport
+// survives.
 // Counts the calls it served. Thread-safety: safe from any thread.
 #pragma once
 
