@@ -55,10 +55,16 @@ echo "== desktop cold start to first paint ($starts starts each, interleaved)"
 paint() { awk '/^first-paint-ms/ {print $2}'; }
 core=() first=() static=()
 for i in $(seq 1 "$starts"); do
-  core+=("$(xrun "$bin" --data-dir "$work/data" --bench-startup | paint)")
+  xrun "$bin" --data-dir "$work/data" --bench-startup >"$work/start-core.txt" || true
+  core+=("$(paint <"$work/start-core.txt")")
   first+=("$(xrun "$bin" --data-dir "$work/first$i" --bench-startup | paint)")
-  static+=("$(xrun "$bin" --bench-startup --bench-static-page | paint)")
+  xrun "$bin" --bench-startup --bench-static-page >"$work/start-static.txt" || true
+  static+=("$(paint <"$work/start-static.txt")")
 done
+# What the first paint waited for (last start of each): the core's start, the page's
+# origin, its answer, parsing, the files fetched before the paint (ms from the origin).
+echo "-- last program start:"; cat "$work/start-core.txt"
+echo "-- last static start:"; cat "$work/start-static.txt"
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 mc="$(median "${core[@]}")"
 mf="$(median "${first[@]}")"

@@ -59,7 +59,8 @@ bool desktopAvailable();
 // The window is built while the core opens: `awaitCore` is called once, on this thread,
 // after the window exists and before it is shown or the page is asked for, and returns
 // the dispatcher (null only for the static-page benchmark). When it throws, the window
-// is destroyed unseen and the exception goes on to the caller.
+// is destroyed unseen and the exception goes on to the caller (also when the display
+// cannot be opened: a core that cannot start is reported first).
 int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
                const transport::AssetTable& assets, const DesktopOptions& options);
 

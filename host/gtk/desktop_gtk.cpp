@@ -504,6 +504,8 @@ bool desktopAvailable() {
 int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
                const transport::AssetTable& assets, const DesktopOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) {
+    // A core that cannot start is the reason to give, display or not.
+    awaitCore();
     std::cerr << "Zelmora: no se pudo abrir la pantalla; sin pantalla use `zelmora serve`"
               << std::endl;
     return kNoDisplayExitCode;
@@ -512,6 +514,9 @@ int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
   run.options = options;
 
   WebKitWebContext* context = webkit_web_context_new();
+  // The page comes from memory (app://): WebKit's caches of fetched files and of pages
+  // navigated away from would only hold second copies of it.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   gtk::AppScheme scheme(nullptr, assets);
   scheme.install(context);
   gtk::handleDownloads(context);

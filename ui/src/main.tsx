@@ -18,11 +18,34 @@ import { applyTheme, readThemeId } from './shell/theme';
 import { parseOverrides } from './shell/shortcuts';
 import { AppRoot } from './shell/AppRoot';
 
+// The built page loads its style sheets without blocking the first paint (vite.config.ts);
+// the page itself is drawn only once they apply, so it never shows unstyled.
+function stylesApplied(): Promise<unknown> {
+  const pending = Array.from(document.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"][media="print"]'));
+  return Promise.all(
+    pending.map(
+      (link) =>
+        new Promise<void>((done) => {
+          const apply = () => {
+            link.media = 'all';
+            done();
+          };
+          link.addEventListener('load', apply, { once: true });
+          link.addEventListener('error', apply, { once: true });
+        }),
+    ),
+  );
+}
+
 async function start(): Promise<void> {
   captureAccessToken();
   followAnswerFlags();
   followElevationRefresh();
-  const [storedTheme, storedShortcuts] = await Promise.all([storeGetQuiet(KEYS.theme), storeGetQuiet(KEYS.shortcuts)]);
+  const [storedTheme, storedShortcuts] = await Promise.all([
+    storeGetQuiet(KEYS.theme),
+    storeGetQuiet(KEYS.shortcuts),
+    stylesApplied(),
+  ]);
   const theme = readThemeId(storedTheme);
   applyTheme(theme);
   const root = document.getElementById('root');
