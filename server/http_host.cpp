@@ -20,7 +20,6 @@
 #include <httplib.h>
 
 #include "server/access_guard.h"
-#include "server/answer_wait.h"
 #include "server/bounded_server.h"
 #include "server/random_token.h"
 #include "transport/transport_errors.h"
@@ -231,11 +230,7 @@ void HttpHost::Impl::serveCall(const std::string& name, const std::string& body,
                                httplib::Response& res) {
   std::string answer;
   try {
-    // The answer is awaited here rather than through Dispatcher::handle, so a fast one is
-    // picked up without putting this thread to sleep (answer_wait.h).
-    auto waiting = std::make_shared<AnswerWait>();
-    dispatcher.handleAsync(name, body, [waiting](std::string a) { waiting->deliver(std::move(a)); });
-    answer = waiting->wait();
+    answer = dispatcher.handle(name, body);
   } catch (...) {
     // The dispatcher promises never to throw; if it does anyway, the caller still gets an
     // answer and the server keeps running.

@@ -7,9 +7,8 @@
 //   - Exactly one Host header, naming the loopback address and this port, and at most one
 //     Origin, this server's own: otherwise 403 before anything else is read. No CORS headers.
 //   - POST /ipc/<name> needs `Authorization: Bearer <token>` (else 401); the body goes to
-//     the dispatcher (handleAsync, awaited as answer_wait.h says) and its answer comes
-//     back as HTTP 200 JSON. Bodies above `maxBodyBytes` get 413 with a readable answer,
-//     without being buffered.
+//     Dispatcher::handle and its answer comes back as HTTP 200 JSON. Bodies above
+//     `maxBodyBytes` get 413 with a readable answer, without being buffered.
 //   - GET serves the embedded page: gzip bytes as stored when the client accepts gzip,
 //     the plain bytes otherwise; page routes fall back to index.html; other misses 404.
 //   - Transport refusals use the operation error envelope (transport_errors.h).

@@ -1,17 +1,13 @@
 // Life of one operation call on the app:// scheme:
 //   arrived   (GTK thread) checked for origin and method, body read, request ref'ed;
-//   computing (dispatcher's thread) handleAsync runs the operation while the GTK thread
-//             polls for the answer a short while (kAnswerPoll);
-//   answering (GTK thread: at once when the answer came while polling, else via
-//             g_main_context_invoke) response built, request finished and unref'ed,
-//             observer told.
+//   computing (dispatcher's thread) handleAsync runs the operation;
+//   answering (GTK thread, via g_main_context_invoke) response built, request finished
+//             and unref'ed, observer told.
 // File requests are answered at once on the GTK thread.
 #include "host/gtk/app_scheme.h"
 
 #include <libsoup/soup.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -100,23 +96,7 @@ struct PendingAnswer {
   std::shared_ptr<SchemeObserver> observer;
   std::string name;
   std::string answer;
-  // Who delivers the answer (see onRequest): kWaiting while the GTK thread polls for it;
-  // kArrived when the worker left it for the polling GTK thread; kPosted when the GTK
-  // thread stopped polling first, so the worker posts it to the main loop.
-  std::atomic<int> handOver{kWaiting};
-  static constexpr int kWaiting = 0, kArrived = 1, kPosted = 2;
 };
-
-// How long the GTK thread polls for a call's answer before going back to the main loop.
-// A trivial operation answers well within it, and then needs no wake-up of the main loop
-// (a round of the loop costs more than the operation); a slow one costs this once.
-constexpr std::chrono::microseconds kAnswerPoll{200};
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 gboolean deliverAnswer(gpointer data) {
   std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
@@ -184,11 +164,6 @@ void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
     try {
       state->dispatcher->handleAsync(std::move(name), std::move(body), [pending](std::string answer) {
         pending->answer = std::move(answer);
-        int waiting = PendingAnswer::kWaiting;
-        if (pending->handOver.compare_exchange_strong(waiting, PendingAnswer::kArrived,
-                                                      std::memory_order_acq_rel)) {
-          return;  // the GTK thread is still polling and delivers it
-        }
         // Back to the GTK thread: WebKit objects are only touched there.
         g_main_context_invoke(nullptr, deliverAnswer, pending);
       });
@@ -196,17 +171,6 @@ void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
       // The dispatcher promises not to throw; if it does, `done` never runs.
       pending->answer = transport::transportErrorJson(500, transport::kInternalErrorMessage);
       deliverAnswer(pending);
-      return;
-    }
-    const auto until = std::chrono::steady_clock::now() + kAnswerPoll;
-    while (pending->handOver.load(std::memory_order_acquire) == PendingAnswer::kWaiting &&
-           std::chrono::steady_clock::now() < until) {
-      for (int i = 0; i < 64; ++i) cpuRelax();
-    }
-    int waiting = PendingAnswer::kWaiting;
-    if (!pending->handOver.compare_exchange_strong(waiting, PendingAnswer::kPosted,
-                                                   std::memory_order_acq_rel)) {
-      deliverAnswer(pending);  // arrived while polling
     }
     return;
   }

@@ -347,7 +347,7 @@ void runTransportBench(Run* run) {
 struct ProcessMemory {
   int pid;
   std::string name;
-  long pssKb;
+  long pssKb, anonKb, fileKb, shmemKb;  // PSS and its anonymous / file / shared parts
 };
 
 std::vector<ProcessMemory> programMemory() {
@@ -383,15 +383,16 @@ std::vector<ProcessMemory> programMemory() {
   for (const auto& [pid, ppid] : parentOf) {
     if (!descends(pid)) continue;
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    ProcessMemory m{pid, nameOf[pid], 0, 0, 0, 0};
     std::string key;
     long kb = 0;
     while (rollup >> key) {
-      if (key == "Pss:") {
-        rollup >> kb;
-        break;
-      }
+      if (key == "Pss:" && rollup >> kb) m.pssKb = kb;
+      if (key == "Pss_Anon:" && rollup >> kb) m.anonKb = kb;
+      if (key == "Pss_File:" && rollup >> kb) m.fileKb = kb;
+      if (key == "Pss_Shmem:" && rollup >> kb) m.shmemKb = kb;
     }
-    found.push_back({pid, nameOf[pid], kb});
+    found.push_back(m);
   }
   return found;
 }
@@ -399,7 +400,8 @@ std::vector<ProcessMemory> programMemory() {
 void reportMemory(Run* run, bool shown) {
   long total = 0;
   for (const ProcessMemory& p : programMemory()) {
-    std::cout << "pss-process " << p.name << " " << p.pssKb << " kB" << std::endl;
+    std::cout << "pss-process " << p.name << " " << p.pssKb << " kB (anonymous " << p.anonKb
+              << ", files " << p.fileKb << ", shared " << p.shmemKb << ")" << std::endl;
     total += p.pssKb;
   }
   std::cout << "first-screen " << (shown ? "shown" : "NOT shown") << std::endl;

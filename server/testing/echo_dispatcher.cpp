@@ -18,10 +18,6 @@ std::string EchoDispatcher::handle(std::string_view name, std::string_view body)
 
 void EchoDispatcher::handleAsync(std::string name, std::string body,
                                  std::function<void(std::string)> done) {
-  if (name == "fail.throw") {
-    ++calls_;
-    throw std::runtime_error("dispatcher broke its promise");
-  }
   // Answer from another thread, as the real dispatcher's database worker does.
   std::thread([this, name = std::move(name), body = std::move(body),
                done = std::move(done)] {

@@ -1,8 +1,7 @@
 // A stand-in Dispatcher for transport tests: it answers {"data": {"name", "body"}} with
 // the operation name and the raw body it received, so a test can see that the bytes went
 // through unchanged and that each caller got its own answer. The name "fail.throw"
-// throws from both forms (a dispatcher breaking its promise), to test that the transport
-// survives.
+// throws (a dispatcher breaking its promise), to test that the transport survives.
 // Counts the calls it served. Thread-safety: safe from any thread.
 #pragma once
 
