@@ -124,10 +124,10 @@ void Facade::useRemoteBackend() {
   remote_ = std::move(fresh);
 }
 
-Backend& Facade::selected() {
+std::shared_ptr<Backend> Facade::selected() {
   std::lock_guard<std::mutex> lock(mu_);
-  if (remote_) return *remote_;
-  return local_;
+  if (remote_) return remote_;
+  return std::shared_ptr<Backend>(std::shared_ptr<Backend>(), &local_);
 }
 
 void Facade::clearSignedInState() {
