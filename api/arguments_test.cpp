@@ -1,4 +1,5 @@
 #include "api/arguments.h"
+#include "domain/testing/error_matchers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace zelmora::api {
 namespace {
+
+using ::zelmora::matchers::Raises;
 
 using services::CallContext;
 using services::Local;
@@ -94,12 +97,7 @@ TEST(BindOperation, ServiceErrorsPassUnchanged) {
   auto h = bindOperation("fails", +[](Local&, const CallContext&) -> Json {
     throw domain::InvalidFieldError("Fecha inválida");
   });
-  try {
-    run(h, "[]");
-    FAIL();
-  } catch (const domain::InvalidFieldError& e) {
-    EXPECT_STREQ(e.what(), "Fecha inválida");
-  }
+  EXPECT_THAT([&] { run(h, "[]"); }, Raises<domain::InvalidFieldError>("Fecha inválida"));
 }
 
 }  // namespace

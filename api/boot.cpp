@@ -83,7 +83,8 @@ Decision selectAndReread(Facade& facade, Backend& remote, const services::CallCo
 
 Decision bootRemote(Facade& facade, const services::CallContext& ctx) {
   facade.useRemoteBackend();
-  Backend& remote = facade.selected();
+  const std::shared_ptr<Backend> selected = facade.selected();  // held for the whole decision
+  Backend& remote = *selected;
   auto token = facade.store().get(kKeySession);
   if (!token || token->empty()) return Decision{"login", Json()};
   try {

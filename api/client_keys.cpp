@@ -52,10 +52,14 @@ std::optional<std::string> pageGet(storage::ClientStore& store, std::string_view
   return store.get(key);
 }
 
-void pageSet(storage::ClientStore& store, std::string_view key, std::string_view value) {
+void requirePageValue(std::string_view key, std::string_view value) {
   requirePageKey(key);
   if (value.size() > kMaxPageValueBytes)
     throw domain::ApiError(400, "Valor demasiado largo para " + domain::echoed(key));
+}
+
+void pageSet(storage::ClientStore& store, std::string_view key, std::string_view value) {
+  requirePageValue(key, value);
   if (isCurrentStaffKey(key)) {
     try {
       if (value.empty()) {

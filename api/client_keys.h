@@ -22,26 +22,31 @@
 #include <string>
 #include <string_view>
 
+#include "services/client_store_keys.h"
 #include "storage/client_store.h"
 
 namespace zelmora::api {
 
-inline constexpr const char* kKeySession = "optica_session";
-inline constexpr const char* kKeyActiveOptica = "active_optica_id";
-inline constexpr const char* kKeyActiveSucursal = "active_sucursal_id";
-inline constexpr const char* kKeyCurrentStaffPrefix = "optica_current_staff:";
-inline constexpr const char* kKeyForceLocal = "optica_force_local";
-inline constexpr const char* kKeyCachePrefix = "optica_cache_v1:";
-inline constexpr const char* kKeyBrowserDb = "optica_browser_db_v2";
-inline constexpr const char* kKeyTheme = "optica_theme";
-inline constexpr const char* kKeyShortcuts = "optica_shortcuts";
-inline constexpr const char* kKeyClienteListView = "optica_cliente_list_view";
+// The key names are defined once, beside the services that also use them.
+using services::kKeyActiveOptica;
+using services::kKeyActiveSucursal;
+using services::kKeyBrowserDb;
+using services::kKeyCachePrefix;
+using services::kKeyClienteListView;
+using services::kKeyCurrentStaffPrefix;
+using services::kKeyForceLocal;
+using services::kKeySession;
+using services::kKeyShortcuts;
+using services::kKeyTheme;
 
 // Longest value the page may store under one key (the shortcut overrides are the
 // largest legitimate value, well under this).
 inline constexpr std::size_t kMaxPageValueBytes = 64 * 1024;
 
 bool isPageKey(std::string_view key);
+
+// The checks of `pageSet` without the write: a page key and a value of allowed size.
+void requirePageValue(std::string_view key, std::string_view value);
 
 // The page's reads and writes, with the rules above. Refused keys and oversized
 // values throw domain::ApiError 403 / 400 with a Spanish message.

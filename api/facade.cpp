@@ -8,6 +8,7 @@
 #include "api/boot.h"
 #include "api/client_keys.h"
 #include "api/offline.h"
+#include "services/sucursales.h"
 
 namespace zelmora::api {
 namespace {
@@ -123,15 +124,15 @@ void Facade::useRemoteBackend() {
   remote_ = std::move(fresh);
 }
 
-Backend& Facade::selected() {
+std::shared_ptr<Backend> Facade::selected() {
   std::lock_guard<std::mutex> lock(mu_);
-  if (remote_) return *remote_;
-  return local_;
+  if (remote_) return remote_;
+  return std::shared_ptr<Backend>(std::shared_ptr<Backend>(), &local_);
 }
 
 void Facade::clearSignedInState() {
   clearSignedInKeys(store_);
-  local_.local().activeSucursalId.reset();
+  services::forgetActiveSucursal(local_.local());
 }
 
 Json Facade::backendState() const {
@@ -152,16 +153,23 @@ Json Facade::callHost(std::string_view name, const Request& request) {
     expectAtMost(args, 2, name);
     auto key = argumentAt<std::string>(args, 0, name);
     auto value = argumentAt<std::string>(args, 1, name);
-    pageSet(store_, key, value);
-    // The active branch is also kept in memory by the services; a write sets both.
-    if (key == kKeyActiveSucursal) local_.local().activeSucursalId = value;
+    if (key == kKeyActiveSucursal) {
+      // The branch's owner keeps its memory copy and the stored key together.
+      requirePageValue(key, value);
+      services::setActiveSucursal(local_.local(), value);
+    } else {
+      pageSet(store_, key, value);
+    }
     return Json();
   }
   if (name == "store.remove") {
     expectAtMost(args, 1, name);
     auto key = argumentAt<std::string>(args, 0, name);
-    pageRemove(store_, key);
-    if (key == kKeyActiveSucursal) local_.local().activeSucursalId.reset();
+    if (key == kKeyActiveSucursal) {
+      services::clearActiveSucursal(local_.local());
+    } else {
+      pageRemove(store_, key);
+    }
     return Json();
   }
   if (name == "store.clearSignedInState") {

@@ -68,9 +68,10 @@ class Facade {
   void useLocalBackend();
   void useRemoteBackend();
   bool isRemoteBackend() const;
-  // The backend selected now (the remote one is kept alive by the facade until the
-  // next selection; callers on other threads use `remoteFor`).
-  Backend& selected();
+  // The backend selected now. The caller shares its ownership, so a remote backend stays
+  // alive for as long as the caller holds it even when another thread switches backend
+  // meanwhile (the local backend lives as long as the facade; its pointer owns nothing).
+  std::shared_ptr<Backend> selected();
   LocalBackend& localBackend() { return local_; }
 
   storage::ClientStore& store() { return store_; }

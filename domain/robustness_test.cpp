@@ -17,9 +17,13 @@
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::domain {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
+using ::zelmora::matchers::Raises;
 
 class RandomJson {
  public:
@@ -255,12 +259,7 @@ TEST(Ids, AreVersion4AndDistinct) {
 
 TEST(Roles, CheckAndStrangeRoles) {
   EXPECT_NO_THROW(assertCapability("dueno", "cuenta.staff"));
-  try {
-    assertCapability("optometra", "pacientes.write");
-    FAIL();
-  } catch (const ForbiddenError& e) {
-    EXPECT_STREQ(e.what(), "No tienes permiso");
-  }
+  EXPECT_THAT([&] { assertCapability("optometra", "pacientes.write"); }, Raises<ForbiddenError>("No tienes permiso"));
   EXPECT_THROW(assertCapability("", "ver_precio_venta", "Requiere PIN de dueño"), ForbiddenError);
   EXPECT_THROW(assertCapability("dueno", "capacidad.inventada"), ForbiddenError);
   EXPECT_EQ(roleLabel("dueno"), "Administrador");
@@ -281,13 +280,7 @@ TEST(Vocabulary, LabelsAndLists) {
   EXPECT_EQ(slugify(defaultCategories()[0].nombre), "montura");
   EXPECT_EQ(slugify(defaultCategories()[4].nombre), "funda");
   EXPECT_EQ(asApiError([] { return 5; }), 5);
-  try {
-    asApiError([]() -> int { throw InvalidFieldError("Fecha inválida"); });
-    FAIL();
-  } catch (const ApiError& e) {
-    EXPECT_EQ(e.status(), 400);
-    EXPECT_STREQ(e.what(), "Fecha inválida");
-  }
+  EXPECT_THAT([&] { asApiError([]() -> int { throw InvalidFieldError("Fecha inválida"); }); }, RaisesApiError(400, "Fecha inválida"));
   EXPECT_THROW(asApiError([] { throw ServiceError("otra"); }), ServiceError);
 }
 

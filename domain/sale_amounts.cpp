@@ -45,7 +45,8 @@ double saleTotal(const Gafa& sale) {
   return roundMoney(sum);
 }
 
-bool isCobroActive(const Cobro& cobro) { return blank(cobro.anulado_at); }
+bool isCobroInForce(const Nullable<std::string>& anulado_at) { return blank(anulado_at); }
+bool isCobroActive(const Cobro& cobro) { return isCobroInForce(cobro.anulado_at); }
 
 double salePaid(const Gafa& sale) {
   double sum = 0;

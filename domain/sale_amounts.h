@@ -14,8 +14,10 @@ namespace zelmora::domain {
 double lineAmount(const GafaItem& line);
 // roundMoney(sum of lines + lunas.precio when finite).
 double saleTotal(const Gafa& sale);
-// anulado_at is null or "".
-bool isCobroActive(const Cobro& cobro);
+// A payment is in force (counts toward what is paid) while its `anulado_at` is null or
+// "": annulment always stamps a time. services/sale_sql.h holds the same rule in SQL.
+bool isCobroInForce(const Nullable<std::string>& anulado_at);
+bool isCobroActive(const Cobro& cobro);  // isCobroInForce(cobro.anulado_at)
 double salePaid(const Gafa& sale);
 double saleBalance(const Gafa& sale);  // may be negative
 bool isSalePending(const Gafa& sale);  // controla_cobro == 1 and balance > 0

@@ -66,7 +66,7 @@ Actor resolvePinFree(Local& local, const CallContext& ctx) {
   if (!id) {
     // A store that cannot be read means nobody was chosen: the implicit owner acts.
     try {
-      id = nonEmpty(local.store.get(kStoreCurrentStaffLocal));
+      id = nonEmpty(local.store.get(kKeyCurrentStaffLocal));
     } catch (const std::exception&) {
       id.reset();
     }
@@ -93,7 +93,10 @@ Json lockState(Local& local, const std::string& id) {
   return rows.empty() ? Json::object() : rows[0];
 }
 
-[[noreturn]] void recordPinFailure(Local& local, const std::string& id) {
+// The refusal of a wrong PIN, returned for the caller to throw. Counting the failure
+// (and locking at the fifth) is part of refusing: it is committed here, before the
+// caller throws, so the refusal always leaves its trace.
+domain::ApiError wrongPinRefusal(Local& local, const std::string& id) {
   const std::int64_t now = local.clock.nowMs();
   bool locked = false;
   local.db.transaction([&] {
@@ -111,8 +114,8 @@ Json lockState(Local& local, const std::string& id) {
         Json::array({id, count, locked ? Json(domain::nowIso(now + kPinLockMs)) : Json()}));
     writeAudit(local, id, "pin_failed", "staff", id);
   });
-  if (locked) throw domain::ApiError(403, kPinBloqueado);
-  throw domain::ApiError(401, kPinIncorrecto);
+  if (locked) return domain::ApiError(403, kPinBloqueado);
+  return domain::ApiError(401, kPinIncorrecto);
 }
 
 }  // namespace
@@ -134,7 +137,7 @@ Actor verifyActorPin(Local& local, std::string_view staffId, std::string_view pi
   const std::string hash = row["pin_hash"].is_string() ? row["pin_hash"].get<std::string>() : "";
   if (hash.empty()) throw domain::ApiError(403, kConfiguraTuPin);
   const double failures = domain::toNumber(row["failed_pin_count"], 0);
-  if (!isPinFormat(pin) || !verifyPin(pin, hash)) recordPinFailure(local, id);
+  if (!isPinFormat(pin) || !verifyPin(pin, hash)) throw wrongPinRefusal(local, id);
   if (failures != 0 || hasLock) {
     bool lockedMeanwhile = false;
     local.db.transaction([&] {
@@ -188,24 +191,28 @@ std::string requireOwnerElevation(Local& local, const CallContext& ctx) {
   return grant->staffId.empty() ? std::string(kImplicitOwnerId) : grant->staffId;
 }
 
-std::string requireCapability(Local& local, const CallContext& ctx, std::string_view capability,
-                              bool ownerOnly) {
+Actor requireCapability(Local& local, const CallContext& ctx, std::string_view capability,
+                        bool ownerOnly) {
   assert(!local.db.inTransaction() && "the guard commits its own writes: call it first");
   if (ownerOnly) {
     if (loadRequirePin(local)) {
       // The open elevation is the authority: no acting member and no PIN needed.
-      std::string id = requireOwnerElevation(local, ctx);
-      checkCapability(domain::kRoleDueno, capability);
-      return id;
+      Actor owner{requireOwnerElevation(local, ctx), domain::kRoleDueno};
+      checkCapability(owner.role, capability);
+      return owner;
     }
     const Actor actor = resolvePinFree(local, ctx);
     if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kRequierePinDeDueno);
     checkCapability(domain::kRoleDueno, capability);
-    return actor.id;
+    return actor;
   }
-  const Actor actor = resolveActor(local, ctx);
+  Actor actor = resolveActor(local, ctx);
   checkCapability(actor.role, capability);
-  return actor.id;
+  return actor;
+}
+
+void requireAlsoCapability(const Actor& actor, std::string_view capability) {
+  checkCapability(actor.role, capability);
 }
 
 bool canSeePurchasePriceFor(Local& local, const CallContext& ctx) {
@@ -215,6 +222,16 @@ bool canSeePurchasePriceFor(Local& local, const CallContext& ctx) {
     if (!isElevated(local, ctx)) return false;
     const Actor actor = resolveActor(local, ctx);
     return domain::canSeePurchasePrice(actor.role, true, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool canSeePurchasePriceFor(Local& local, const CallContext& ctx, const Actor& guarded) {
+  try {
+    if (!settingFlag(local, kKeyAllowPrecioCompra)) return false;
+    if (!isElevated(local, ctx)) return false;  // the guard has just loaded the PIN switch
+    return domain::canSeePurchasePrice(guarded.role, true, true);
   } catch (const std::exception&) {
     return false;
   }

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/roles.h"  // the capability names every guarded operation passes
+#include "services/client_store_keys.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -29,7 +31,6 @@ struct Actor {
   std::string role;  // as stored: "dueno" | "vendedor" | "optometra" (any other value has no capability)
 };
 
-inline constexpr const char* kStoreCurrentStaffLocal = "optica_current_staff:local-optica";
 inline constexpr std::int64_t kElevationMs = 300000;
 inline constexpr std::int64_t kPinLockMs = 300000;
 inline constexpr int kPinMaxFailures = 5;
@@ -41,10 +42,18 @@ inline constexpr const char* kPinBloqueado = "PIN bloqueado. Espera unos minutos
 inline constexpr const char* kConfiguraTuPin = "Configura tu PIN primero";
 inline constexpr const char* kPinIncorrecto = "PIN incorrecto";
 
-// Returns the staff id the operation is attributed to (the audit actor).
+// The guard. Resolves the acting member once (with PINs on: one PIN verification) and
+// returns it; the operation uses that result for everything else it needs to know about
+// who acts (its audit actor, a second capability, an owner-only step, whether it may see
+// purchase prices) instead of resolving again.
+// With `ownerOnly` and PINs on the open elevation is the authority: the result is the
+// elevated owner (role "dueno"), whoever is in the actor slot.
 // REQUIRES: not inside local.db.transaction (the guard's own writes must commit).
-std::string requireCapability(Local& local, const CallContext& ctx, std::string_view capability,
-                              bool ownerOnly = false);
+Actor requireCapability(Local& local, const CallContext& ctx, std::string_view capability,
+                        bool ownerOnly = false);
+
+// A further capability of an actor the guard already returned: 403 when its role lacks it.
+void requireAlsoCapability(const Actor& actor, std::string_view capability);
 
 // The elevated owner's id ("local-dueno" when PINs are off or no id was recorded);
 // throws ApiError 403 "Requiere PIN de dueño" when PINs are on and no elevation is held.
@@ -70,6 +79,9 @@ Actor verifyActorPin(Local& local, std::string_view staffId, std::string_view pi
 
 // Purchase-price visibility of the service layer (never throws).
 bool canSeePurchasePriceFor(Local& local, const CallContext& ctx);
+// The same for the member a (not owner-only) guard returned for this context: no second
+// resolution, so no second PIN verification.
+bool canSeePurchasePriceFor(Local& local, const CallContext& ctx, const Actor& guarded);
 
 // `capabilities` of the local Me record: the owner's whole list when PINs are off or an
 // elevation is held, else none.

@@ -68,7 +68,7 @@ TEST_F(SharedShopFile, AFreshProcessHonoursTheStoredSwitchFromItsFirstCall) {
             }),
             "403 Requiere PIN de dueño");
   // A member chosen on this installation does not stand in for a PIN.
-  fresh.store->set(kStoreCurrentStaffLocal, vendedor);
+  fresh.store->set(kKeyCurrentStaffLocal, vendedor);
   EXPECT_EQ(outcome([&] { createCliente(fresh.local, none, "Rosa", "Quispe"); }),
             "401 Confirma quién registra");
   EXPECT_EQ(count("clientes"), 0);

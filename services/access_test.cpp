@@ -14,9 +14,12 @@
 #include "services/settings.h"
 #include "services/staff.h"
 #include "services/testing/local_fixture.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
 
 using testing::LocalFixture;
 
@@ -80,7 +83,7 @@ class PermissionTable : public LocalFixture {
       } else if (op == "listAudit") {
         listAudit(local, ctx, Json::object());
       } else {
-        lastActor = requireCapability(local, ctx, op);
+        lastActor = requireCapability(local, ctx, op).id;
       }
       return {0, ""};
     } catch (const domain::ApiError& e) {
@@ -164,16 +167,16 @@ TEST_F(PermissionTable, RoleByPinModeByElevation) {
 
 TEST_F(PermissionTable, GuardReturnsTheAuditActor) {
   setPinRequired(false);
-  EXPECT_EQ(requireCapability(local, {}, "venta.create"), "local-dueno");
+  EXPECT_EQ(requireCapability(local, {}, "venta.create").id, "local-dueno");
   chooseCurrentStaff(ids[Who::Vendedor]);
-  EXPECT_EQ(requireCapability(local, {}, "venta.create"), ids[Who::Vendedor]);
+  EXPECT_EQ(requireCapability(local, {}, "venta.create").id, ids[Who::Vendedor]);
   // The context's actor wins over the stored current staff.
-  EXPECT_EQ(requireCapability(local, as(ids[Who::Owner]), "venta.create"), ids[Who::Owner]);
+  EXPECT_EQ(requireCapability(local, as(ids[Who::Owner]), "venta.create").id, ids[Who::Owner]);
   setPinRequired(true);
-  EXPECT_EQ(requireCapability(local, as(ids[Who::Vendedor], kStaffPin), "venta.create"),
+  EXPECT_EQ(requireCapability(local, as(ids[Who::Vendedor], kStaffPin), "venta.create").id,
             ids[Who::Vendedor]);
   const CallContext elevated = elevatedOwner(ids[Who::Owner], kOwnerPin);
-  EXPECT_EQ(requireCapability(local, elevated, "cuenta.opticas", true), ids[Who::Owner]);
+  EXPECT_EQ(requireCapability(local, elevated, "cuenta.opticas", true).id, ids[Who::Owner]);
 }
 
 TEST_F(PermissionTable, PurchasePriceVisibility) {
@@ -372,13 +375,7 @@ TEST_F(Elevation, BloquearEndsTheHeldOneWithItsEvent) {
 }
 
 TEST_F(Elevation, OnlyTheOwnerElevatesAndWrongPinsCount) {
-  try {
-    elevate(local, {}, vendedor, kStaffPin);
-    FAIL() << "a salesperson elevated";
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "Solo el dueño puede elevar");
-  }
+  EXPECT_THAT([&] { elevate(local, {}, vendedor, kStaffPin); }, RaisesApiError(403, "Solo el dueño puede elevar"));
   // With PINs off the owner's PIN is still verified and counted.
   setPinRequired(false);
   EXPECT_THROW(elevate(local, {}, owner, "0000"), domain::ApiError);

@@ -7,23 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/testing/case_tables.h"
+
 namespace zelmora::services {
 namespace {
 
-Json loadCases() {
-  std::filesystem::path root;
-  if (const char* env = std::getenv("ZELMORA_SOURCE_DIR")) {
-    root = env;
-  } else {
-    root = std::filesystem::path(__FILE__).parent_path().parent_path();
-  }
-  std::ifstream in(root / "domain" / "testdata" / "audit_feed.json");
-  EXPECT_TRUE(in.good()) << "missing domain/testdata/audit_feed.json under " << root;
-  return Json::parse(in);
-}
-
 const Json& cases() {
-  static const Json data = loadCases();
+  static const Json data = case_tables::load("audit_feed.json");
   return data;
 }
 

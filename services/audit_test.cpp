@@ -6,9 +6,12 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "services/testing/local_fixture.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
 
 using testing::LocalFixture;
 
@@ -164,13 +167,7 @@ TEST_F(Feed, PeriodAndLimit) {
 
 TEST_F(Feed, GuardedOnlyWhilePinsAreRequired) {
   setPinRequired(true);
-  try {
-    listAudit(local, as(owner), Json::object());
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "Requiere PIN de dueño");
-  }
+  EXPECT_THAT([&] { listAudit(local, as(owner), Json::object()); }, RaisesApiError(403, "Requiere PIN de dueño"));
   db.execute("UPDATE staff SET pin_hash = '' WHERE id = $1", Json::array({owner}));
   setPinRequired(false);
   EXPECT_EQ(listAudit(local, as(vendedor), Json::object()).size(), 7u);

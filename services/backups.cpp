@@ -37,7 +37,7 @@ Json record(const storage::BackupFile& file) {
 }
 
 void guard(Local& local, const CallContext& ctx) {
-  requireCapability(local, ctx, "cuenta.opticas", true);
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, true);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ Json getCategory(Local& local, const CallContext&, const std::string& id) {
 }
 
 Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, const Json& plantilla) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
   const std::string plant = plantillaOrDefault(plantilla);
   const std::string id = domain::newId();
@@ -94,7 +94,7 @@ Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, co
 }
 
 Json updateCategory(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
   const Json* givenPlantilla = domain::member(patch, "plantilla");
   const std::optional<std::string> patchPlantilla =
@@ -121,7 +121,7 @@ Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
 }
 
 Json deleteCategory(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   local.db.transaction([&] {
     const Json current = activeCategoryOrFail(local, id);
     const std::string codigo = current["codigo"].is_string() ? current["codigo"].get<std::string>() : "";

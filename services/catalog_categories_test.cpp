@@ -9,9 +9,12 @@
 #include "services/catalog_proveedores.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
 
 using domain::ApiError;
 using domain::ServiceError;
@@ -101,12 +104,7 @@ TEST_F(CategoriesTest, ListsAreActiveOnlyByName) {
 TEST_F(CategoriesTest, WritesNeedCatalogoWrite) {
   chooseCurrentStaff(addStaff("optometra"));
   const int before = count("categories");
-  try {
-    createCategory(local, nobody(), "Nueva");
-    FAIL();
-  } catch (const ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-  }
+  EXPECT_THAT([&] { createCategory(local, nobody(), "Nueva"); }, RaisesApiError(403));
   EXPECT_THROW(createProveedor(local, nobody(), "P"), ApiError);
   EXPECT_THROW(createMarca(local, nobody(), "M"), ApiError);
   EXPECT_EQ(count("categories"), before);

@@ -520,13 +520,13 @@ Json applyCatalogImport(Local& local, const std::string& texto, bool mayUsePurch
 }
 
 Json previewCatalogImport(Local& local, const CallContext& ctx, const std::string& texto) {
-  requireCapability(local, ctx, "catalogo.write");
-  return planCatalogImportJson(local, texto, canSeePurchasePriceFor(local, ctx));
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  return planCatalogImportJson(local, texto, canSeePurchasePriceFor(local, ctx, actor));
 }
 
 Json importCatalogCsv(Local& local, const CallContext& ctx, const std::string& texto) {
-  requireCapability(local, ctx, "catalogo.write");
-  return applyCatalogImport(local, texto, canSeePurchasePriceFor(local, ctx));
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  return applyCatalogImport(local, texto, canSeePurchasePriceFor(local, ctx, actor));
 }
 
 }  // namespace zelmora::services

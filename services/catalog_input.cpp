@@ -12,6 +12,10 @@ std::optional<std::string> text(const Json& value) {
   return value.get<std::string>();
 }
 
+std::string textOrEmpty(const Json* value) {
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
 std::optional<std::string> text(const Json& obj, std::string_view key) {
   const Json* v = domain::member(obj, key);
   return v == nullptr ? std::nullopt : text(*v);

@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxSearchBytes = 400;
 std::optional<std::string> text(const Json& obj, std::string_view key);
 // The string itself, or none when `value` is not a string.
 std::optional<std::string> text(const Json& value);
+// The string itself, or "" when `value` is missing (nullptr) or not a string.
+// These three are the one rule for reading a text out of an input or a row.
+std::string textOrEmpty(const Json* value);
 // True when `obj` is an object that has `key` (any value, null included).
 bool has(const Json& obj, std::string_view key);
 // A row limit: a whole number >= 0 (text is not accepted); null or missing gives

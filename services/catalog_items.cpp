@@ -133,8 +133,8 @@ Json getItem(Local& local, const CallContext& ctx, const std::string& id,
 }
 
 Json createItem(Local& local, const CallContext& ctx, const Json& input) {
-  requireCapability(local, ctx, "catalogo.write");
-  const bool canSee = canSeePurchasePriceFor(local, ctx);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const bool canSee = canSeePurchasePriceFor(local, ctx, actor);
   const Json* pc = domain::member(input, "precio_compra");
   if (pc != nullptr && !pc->is_null() && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
 
@@ -170,8 +170,8 @@ Json createItem(Local& local, const CallContext& ctx, const Json& input) {
 }
 
 Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
-  requireCapability(local, ctx, "catalogo.write");
-  const bool canSee = canSeePurchasePriceFor(local, ctx);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const bool canSee = canSeePurchasePriceFor(local, ctx, actor);
   const bool setPrecioCompra = catalog_input::has(patch, "precio_compra");
   if (setPrecioCompra && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
 
@@ -229,7 +229,7 @@ Json updateItem(Local& local, const CallContext& ctx, const std::string& id, con
 }
 
 Json deleteItem(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string sucursalId = requireActiveSucursal(local);
   local.db.transaction([&] {
     const std::optional<domain::Item> cur = findItem(local, id, sucursalId);

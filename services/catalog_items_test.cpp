@@ -14,9 +14,12 @@
 #include "services/sucursales.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::Raises;
 
 using domain::ApiError;
 using domain::InvalidFieldError;
@@ -110,13 +113,8 @@ TEST_F(ItemsTest, CreateRefusesBadInputAndWritesNothing) {
 
 TEST_F(ItemsTest, CreateWithoutActiveBranchFailsWithoutCreating) {
   forgetActiveSucursal(local);
-  store.remove(kStoreActiveSucursal);
-  try {
-    create("cat-montura", "X");
-    FAIL();
-  } catch (const ServiceError& e) {
-    EXPECT_STREQ(e.what(), "No hay sucursal activa");
-  }
+  store.remove(kKeyActiveSucursal);
+  EXPECT_THAT([&] { create("cat-montura", "X"); }, Raises<ServiceError>("No hay sucursal activa"));
   EXPECT_EQ(count("items"), 0);
 }
 

@@ -42,7 +42,7 @@ Json listMarcas(Local& local, const CallContext&) {
 }
 
 Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
   const std::string id = domain::newId();
   local.db.transaction([&] {
@@ -54,7 +54,7 @@ Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
 }
 
 Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
   local.db.transaction([&] {
     const Json rows = local.db.select(kSelectMarca, Json::array({id}));
@@ -77,7 +77,7 @@ Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, co
 }
 
 Json deleteMarca(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   local.db.transaction([&] {
     const std::uint64_t n =
         local.db.execute("UPDATE marcas SET activo = 0 WHERE id = $1 AND activo = 1", Json::array({id}))

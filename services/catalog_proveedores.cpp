@@ -48,7 +48,7 @@ Json listProveedores(Local& local, const CallContext&) {
 
 Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre, const Json& telefono,
                      const Json& notas) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
   const Json phone = phoneValue(telefono);
   const Json note = notasValue(notas);
@@ -63,7 +63,7 @@ Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre, c
 }
 
 Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
   const bool setPhone = catalog_input::has(patch, "telefono");
   const Json phone = setPhone ? phoneValue(patch["telefono"]) : Json();
@@ -84,7 +84,7 @@ Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id
 }
 
 Json deleteProveedor(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, "catalogo.write");
+  requireCapability(local, ctx, domain::kCapCatalogoWrite);
   local.db.transaction([&] {
     const std::uint64_t n =
         local.db.execute("UPDATE proveedores SET activo = 0 WHERE id = $1 AND activo = 1", Json::array({id}))

@@ -13,6 +13,7 @@
 #include "services/access.h"
 #include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
+#include "services/sale_sql.h"
 #include "services/text_search.h"
 
 namespace zelmora::services {
@@ -24,12 +25,10 @@ constexpr std::string_view kClienteColumns =
     "SELECT id, nombre, apellido, telefono, dni, fecha_nacimiento, notas, activo, created_at, "
     "created_by, updated_by FROM clientes";
 
-std::string textOf(const Json& value) {
-  return value.is_string() ? domain::trim(value.get<std::string>()) : std::string();
-}
+std::string trimmedText(const Json& value) { return domain::trim(catalog_input::textOrEmpty(&value)); }
 
 Json textOrNull(const Json& value) {
-  const std::string t = textOf(value);
+  const std::string t = trimmedText(value);
   return t.empty() ? Json() : Json(t);
 }
 
@@ -45,9 +44,9 @@ struct ClienteFields {
 ClienteFields validateFields(const Json& nombre, const Json& apellido, const Json& telefono,
                              const Json& notas, const Json& dni, const Json& fecha) {
   ClienteFields f;
-  f.nombre = textOf(nombre);
+  f.nombre = trimmedText(nombre);
   if (f.nombre.empty()) throw ServiceError(kClienteNombreObligatorio);
-  f.apellido = textOf(apellido);
+  f.apellido = trimmedText(apellido);
   if (f.apellido.empty()) throw ServiceError(kApellidoObligatorio);
   f.telefono = optionalJson(domain::normalizePhone(telefono));
   f.dni = optionalJson(domain::normalizeDni(dni));
@@ -82,7 +81,7 @@ domain::Cliente recordCliente(Local& local, const Json& nombre, const Json& apel
 Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, const Json& apellido,
                    const Json& telefono, const Json& notas, const Json& dni,
                    const Json& fechaNacimiento) {
-  requireCapability(local, ctx, "pacientes.write");
+  requireCapability(local, ctx, domain::kCapPacientesWrite);
   Json result;
   local.db.transaction([&] {
     result = toJson(recordCliente(local, nombre, apellido, telefono, notas, dni, fechaNacimiento));
@@ -96,7 +95,7 @@ Json getCliente(Local& local, const CallContext&, const std::string& id) {
 }
 
 Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
-  requireCapability(local, ctx, "pacientes.write");
+  requireCapability(local, ctx, domain::kCapPacientesWrite);
   Json result;
   local.db.transaction([&] {
     std::optional<domain::Cliente> current = findCliente(local.db, id);
@@ -164,15 +163,9 @@ std::string historialFilters(bool from, bool to, bool pendiente) {
   if (from) sql += " AND g.created_at >= $3";
   if (to) sql += " AND g.created_at < $4";
   if (pendiente) {
-    // Same sums as saleTotal / salePaid, with the database's two-decimal rounding.
-    // Unreadable lens JSON counts as no lens price (json_extract would fail the search).
-    sql +=
-        " AND g.controla_cobro = 1 AND ROUND("
-        "COALESCE((SELECT SUM(gi.precio_unitario * gi.cantidad) FROM gafa_items gi"
-        " WHERE gi.gafa_id = g.id), 0)"
-        " + COALESCE(CASE WHEN json_valid(g.lunas) THEN json_extract(g.lunas, '$.precio') END, 0)"
-        ", 2) > ROUND(COALESCE((SELECT SUM(co.monto) FROM cobros co WHERE co.gafa_id = g.id"
-        " AND (co.anulado_at IS NULL OR co.anulado_at = '')), 0), 2)";
+    // isSalePending: the rounded total exceeds the rounded paid amount.
+    sql += " AND g.controla_cobro = 1 AND " + std::string(sale_sql::kSaleTotal) + " > " +
+           std::string(sale_sql::kSalePaid);
   }
   return sql;
 }
@@ -209,7 +202,7 @@ std::string clienteSearchSql(bool query, bool textIndexed, bool digitsIndexed) {
 
 Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   const std::int64_t n = catalog_input::limitValue(limit, 20);
-  const std::string q = catalog_input::searchText(textOf(query));
+  const std::string q = catalog_input::searchText(trimmedText(query));
   if (q.empty()) {
     static const std::string all = clienteSearchSql(false);
     Json out = Json::array();
@@ -277,11 +270,11 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, bool te
 }
 
 Json searchHistorial(Local& local, const CallContext&, const Json& query, const Json& options) {
-  const std::string q = catalog_input::searchText(textOf(query));
+  const std::string q = catalog_input::searchText(trimmedText(query));
   const Json* fromValue = domain::member(options, "from");
   const Json* toValue = domain::member(options, "to");
-  const std::string from = fromValue ? textOf(*fromValue) : std::string();
-  const std::string to = toValue ? textOf(*toValue) : std::string();
+  const std::string from = fromValue ? trimmedText(*fromValue) : std::string();
+  const std::string to = toValue ? trimmedText(*toValue) : std::string();
   const Json* cobroValue = domain::member(options, "cobro");
   const bool pendiente = cobroValue && cobroValue->is_string() && *cobroValue == "pendiente";
   const std::int64_t limit =

@@ -7,9 +7,12 @@
 #include "services/gafas.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::Raises;
 
 using testing::addCliente;
 using testing::addItem;
@@ -75,12 +78,7 @@ TEST_F(ClientesTest, UpdateKeepsWhatThePatchLeavesOut) {
   EXPECT_EQ(row("clientes", id)["apellido"], "Huamán");
 
   db.execute("UPDATE clientes SET activo = 0 WHERE id = $1", Json::array({id}));
-  try {
-    updateCliente(local, nobody(), id, {{"notas", "x"}});
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Cliente no encontrado");
-  }
+  EXPECT_THAT([&] { updateCliente(local, nobody(), id, {{"notas", "x"}}); }, Raises<domain::ServiceError>("Cliente no encontrado"));
 }
 
 TEST_F(ClientesTest, OptometristMayNotWritePatients) {

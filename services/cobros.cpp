@@ -32,7 +32,7 @@ Json slotActor(const CallContext& ctx, const std::string& actorId) {
 }  // namespace
 
 Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId, const Json& input) {
-  const std::string actor = requireCapability(local, ctx, "venta.cobro");
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCobro);
   storage::Database& db = local.db;
   Json result;
   db.transaction([&] {
@@ -43,7 +43,7 @@ Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId
         "INSERT INTO cobros (id, gafa_id, monto, medio, created_at, created_by) "
         "VALUES ($1, $2, $3, $4, $5, $6)",
         Json::array({domain::newId(), gafaId, cobro.monto, cobro.medio,
-                     domain::nowIso(local.clock), slotActor(ctx, actor)}));
+                     domain::nowIso(local.clock), slotActor(ctx, actor.id)}));
     result = toJson(requireGafa(db, gafaId));
   });
   return result;
@@ -51,9 +51,8 @@ Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId
 
 Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
                  const std::string& cobroId) {
-  requireCapability(local, ctx, "venta.cobro");
-  // Resolved a second time on purpose: with PINs on this verifies the owner's PIN again.
-  const Actor actor = resolveActor(local, ctx);
+  // The member the guard resolved (and, with PINs on, verified) must be the owner.
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCobro);
   if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kSoloDuenoAnula);
 
   storage::Database& db = local.db;
@@ -63,7 +62,8 @@ Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId
                                 Json::array({cobroId, gafaId}));
     if (rows.empty()) throw ServiceError(kCobroNoEncontrado);
     const Json& anulado = rows.front()["anulado_at"];
-    if (!anulado.is_null() && !(anulado.is_string() && anulado.get<std::string>().empty())) {
+    if (!domain::isCobroInForce(anulado.is_string() ? domain::Nullable<std::string>(anulado.get<std::string>())
+                                                    : std::nullopt)) {
       throw ServiceError(kCobroYaAnulado);
     }
     db.execute("UPDATE cobros SET anulado_at = $3, anulado_by = $4 WHERE id = $1 AND gafa_id = $2",

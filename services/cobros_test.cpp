@@ -6,9 +6,13 @@
 #include "services/gafas.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
+using ::zelmora::matchers::Raises;
 
 using testing::addCliente;
 using testing::addItem;
@@ -89,19 +93,9 @@ TEST_F(CobrosTest, ValidatesEachPaymentAgainstTheBalance) {
 }
 
 TEST_F(CobrosTest, RefusesUnknownSalesAndUntrackedOnes) {
-  try {
-    createCobro(local, nobody(), "no-such-sale", {{"monto", 1}, {"medio", "efectivo"}});
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Venta no encontrada");
-  }
+  EXPECT_THAT([&] { createCobro(local, nobody(), "no-such-sale", {{"monto", 1}, {"medio", "efectivo"}}); }, Raises<domain::ServiceError>("Venta no encontrada"));
   db.execute("UPDATE gafas SET controla_cobro = 0");
-  try {
-    pay(10);
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Esta venta no controla cobros");
-  }
+  EXPECT_THAT([&] { pay(10); }, Raises<domain::ServiceError>("Esta venta no controla cobros"));
   EXPECT_EQ(count("cobros"), 0);
 }
 
@@ -118,30 +112,14 @@ TEST_F(CobrosTest, AnnulmentRaisesTheBalanceOnce) {
   EXPECT_TRUE(annulled["anulado_by"].is_null());
   EXPECT_NO_THROW(pay(300));
 
-  try {
-    anularCobro(local, nobody(), gafa, first);
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Este cobro ya está anulado");
-  }
+  EXPECT_THAT([&] { anularCobro(local, nobody(), gafa, first); }, Raises<domain::ServiceError>("Este cobro ya está anulado"));
 }
 
 TEST_F(CobrosTest, OnlyTheOwnerAnnulsAndOnlyUnderItsOwnSale) {
   const std::string cobro = pay(100)["cobros"][0]["id"];
   const std::string vendedor = addStaff("vendedor");
-  try {
-    anularCobro(local, as(vendedor), gafa, cobro);
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "Solo el dueño puede anular cobros");
-  }
-  try {
-    anularCobro(local, nobody(), "another-sale", cobro);
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Cobro no encontrado");
-  }
+  EXPECT_THAT([&] { anularCobro(local, as(vendedor), gafa, cobro); }, RaisesApiError(403, "Solo el dueño puede anular cobros"));
+  EXPECT_THAT([&] { anularCobro(local, nobody(), "another-sale", cobro); }, Raises<domain::ServiceError>("Cobro no encontrado"));
   EXPECT_TRUE(row("cobros", cobro)["anulado_at"].is_null());
 }
 

@@ -257,7 +257,7 @@ void seedDemoPatients(Local& local, const std::string& sucursalId) {
                     {"rx", Json::parse(s.rx)}};
       if (s.lunas) input["lunas"] = Json::parse(s.lunas);
       if (s.notas) input["notas"] = s.notas;
-      const domain::Gafa gafa = recordGafa(local, input, std::nullopt);
+      const domain::Gafa gafa = recordGafa(local, saleInputFromJson(input), std::nullopt);
       // Only the sale is back-dated; its stock exit keeps the time it was posted.
       backdate(local, "UPDATE gafas SET created_at = $2 WHERE id = $1", gafa.id, s);
     }

@@ -12,9 +12,12 @@
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
 #include "storage/shop_database.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::Raises;
 
 using testing::addItem;
 using testing::addStock;
@@ -142,12 +145,7 @@ TEST_F(DemoSeedTest, WithoutDemoCreatesOnlyTheBranch) {
 
 TEST_F(DemoSeedTest, AnExistingBrandLeavesNothingHalfCreated) {
   db.execute("INSERT INTO marcas (id, nombre, activo, created_at) VALUES ('m1', 'Vogue', 1, 'x')");
-  try {
-    completeSetup(local, nobody(), {{"opticaNombre", "Óptica"}, {"sucursalNombre", "Centro"}, {"withDemo", true}});
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Ya existe una marca con ese nombre");
-  }
+  EXPECT_THAT([&] { completeSetup(local, nobody(), {{"opticaNombre", "Óptica"}, {"sucursalNombre", "Centro"}, {"withDemo", true}}); }, Raises<domain::ServiceError>("Ya existe una marca con ese nombre"));
   for (const char* t : {"items", "movements", "proveedores", "clientes", "sucursales"}) {
     EXPECT_EQ(count(t), 0) << t;
   }

@@ -44,7 +44,7 @@ Json listEncargos(Local& local, const CallContext&, const Json& status) {
 
 Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket, const Json& notas,
                    const std::optional<std::string>& gafaId) {
-  requireCapability(local, ctx, "venta.create");
+  requireCapability(local, ctx, domain::kCapVentaCreate);
   const std::string sucursal = requireActiveSucursal(local);
   // The ticket is kept exactly as received. A value that is not text has no ticket to
   // keep, and the column refuses NULL, so it is refused here with a clear message.
@@ -70,7 +70,7 @@ Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket, con
 }
 
 Json advanceEncargo(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, "venta.create");
+  requireCapability(local, ctx, domain::kCapVentaCreate);
   const std::string sucursal = requireActiveSucursal(local);
   Json result;
   local.db.transaction([&] {

@@ -7,9 +7,13 @@
 #include "services/sucursales.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
+using ::zelmora::matchers::Raises;
 
 class EncargosTest : public testing::LocalFixture {};
 
@@ -26,12 +30,7 @@ TEST_F(EncargosTest, AdvancesOneStepAtATimeUntilDelivered) {
     EXPECT_EQ(e["status"], next);
     EXPECT_NE(e["updated_at"], created["updated_at"]);
   }
-  try {
-    advanceEncargo(local, nobody(), id);
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Encargo ya entregado");
-  }
+  EXPECT_THAT([&] { advanceEncargo(local, nobody(), id); }, Raises<domain::ServiceError>("Encargo ya entregado"));
   const std::string open = createEncargo(local, nobody(), "T-002")["id"];
   ASSERT_EQ(listEncargos(local, nobody()).size(), 1u);
   EXPECT_EQ(listEncargos(local, nobody())[0]["id"], open);
@@ -40,30 +39,14 @@ TEST_F(EncargosTest, AdvancesOneStepAtATimeUntilDelivered) {
 }
 
 TEST_F(EncargosTest, BelongsToItsBranchAndNeedsTheSalesCapability) {
-  try {
-    listEncargos(local, nobody());
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "No hay sucursal activa");
-  }
+  EXPECT_THAT([&] { listEncargos(local, nobody()); }, Raises<domain::ServiceError>("No hay sucursal activa"));
   addSucursal("Centro");
   const std::string id = createEncargo(local, nobody(), "T-1", "urgente")["id"];
   setActiveSucursal(local, addSucursal("Norte"));
   EXPECT_TRUE(listEncargos(local, nobody()).empty());
-  try {
-    advanceEncargo(local, nobody(), id);
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Encargo no encontrado");
-  }
+  EXPECT_THAT([&] { advanceEncargo(local, nobody(), id); }, Raises<domain::ServiceError>("Encargo no encontrado"));
   const std::string opto = addStaff("optometra");
-  try {
-    createEncargo(local, as(opto), "T-2");
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "No tienes permiso");
-  }
+  EXPECT_THAT([&] { createEncargo(local, as(opto), "T-2"); }, RaisesApiError(403, "No tienes permiso"));
 }
 
 TEST_F(EncargosTest, LinksToItsSaleUntilTheSaleIsUndone) {
@@ -84,12 +67,7 @@ TEST_F(EncargosTest, LinksToItsSaleUntilTheSaleIsUndone) {
   EXPECT_EQ(advanceEncargo(local, nobody(), linked["id"])["gafa_id"], gafa);
   EXPECT_EQ(listEncargos(local, nobody())[0]["gafa_id"], gafa);
 
-  try {
-    createEncargo(local, nobody(), "T-2", Json(), std::string("no-existe"));
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Venta no encontrada");
-  }
+  EXPECT_THAT([&] { createEncargo(local, nobody(), "T-2", Json(), std::string("no-existe")); }, Raises<domain::ServiceError>("Venta no encontrada"));
   EXPECT_EQ(count("encargos"), 2);
 
   setSetting("allow_undo", "1");

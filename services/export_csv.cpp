@@ -13,6 +13,8 @@
 #include "domain/vocabulary.h"
 #include "services/access.h"
 #include "services/gafa_assembly.h"
+#include "services/sale_sql.h"
+#include "services/stock_sql.h"
 
 namespace zelmora::services {
 namespace {
@@ -177,8 +179,9 @@ int writeCobros(Local& local, const Period& p, std::string& out) {
       "ORDER BY co.created_at, co.id",
       Json::array({p.from, p.to, p.sucursalId}));
   for (const auto& r : rows) {
-    const bool annulled =
-        r["anulado_at"].is_string() && !r["anulado_at"].get<std::string>().empty();
+    const bool annulled = !domain::isCobroInForce(
+        r["anulado_at"].is_string() ? domain::Nullable<std::string>(r["anulado_at"].get<std::string>())
+                                    : std::nullopt);
     const std::string staff =
         r["staff_nombre"].is_string()
             ? domain::joinWords(
@@ -199,18 +202,13 @@ int writeCobros(Local& local, const Period& p, std::string& out) {
 // ---- clientes ----
 // The pending balance in SQL: the same sums as the sale's own total, paid and balance
 // (lines plus the lens price, valid payments), rounded to cents per sale.
-constexpr const char* kClientesSql =
-    "SELECT c.nombre, c.apellido, c.dni, c.telefono, c.fecha_nacimiento, c.notas, c.created_at, "
-    "(SELECT COUNT(*) FROM gafas g WHERE g.cliente_id = c.id) AS ventas, "
-    "(SELECT COALESCE(SUM(MAX(b.saldo, 0)), 0) FROM ("
-    "  SELECT ROUND("
-    "    COALESCE((SELECT SUM(gi.precio_unitario * gi.cantidad) FROM gafa_items gi WHERE "
-    "gi.gafa_id = g.id), 0)"
-    "    + CASE WHEN json_type(g.lunas, '$.precio') IN ('integer', 'real') "
-    "           THEN json_extract(g.lunas, '$.precio') ELSE 0 END"
-    "    - COALESCE((SELECT SUM(co.monto) FROM cobros co WHERE co.gafa_id = g.id "
-    "                AND (co.anulado_at IS NULL OR co.anulado_at = '')), 0), 2) AS saldo "
-    "  FROM gafas g WHERE g.cliente_id = c.id AND g.controla_cobro = 1) b) AS saldo "
+constexpr auto kClientesSql =
+    storage::SqlText(
+        "SELECT c.nombre, c.apellido, c.dni, c.telefono, c.fecha_nacimiento, c.notas, c.created_at, "
+        "(SELECT COUNT(*) FROM gafas g WHERE g.cliente_id = c.id) AS ventas, "
+        "(SELECT COALESCE(SUM(MAX(b.saldo, 0)), 0) FROM (SELECT ") +
+    sale_sql::kSaleBalanceText +
+    " AS saldo FROM gafas g WHERE g.cliente_id = c.id AND g.controla_cobro = 1) b) AS saldo "
     "FROM clientes c WHERE c.activo = 1 ORDER BY c.apellido, c.nombre, c.id";
 
 int writeClientes(Local& local, std::string& out) {
@@ -238,10 +236,7 @@ int writeStock(Local& local, bool withPurchasePrice, std::string& out) {
 
   // Every item's stock at every branch in one pass over the ledger.
   std::map<std::string, std::map<std::string, std::int64_t>> stock;
-  for (const auto& r : local.db.select(
-           "SELECT item_id, sucursal_id, SUM(cantidad) AS stock FROM movements "
-           "WHERE reverted_at IS NULL AND reverts_id IS NULL AND sucursal_id IS NOT NULL "
-           "GROUP BY item_id, sucursal_id")) {
+  for (const auto& r : local.db.select(stock_sql::kStockByItemAndBranch)) {
     stock[r["item_id"].get<std::string>()][r["sucursal_id"].get<std::string>()] =
         r["stock"].get<std::int64_t>();
   }
@@ -327,7 +322,9 @@ CsvExport buildCsvExport(Local& local, const std::string& tipo, const Json& opci
 
 Json exportCsv(Local& local, const CallContext& ctx, const std::string& tipo,
                const Json& opciones) {
-  requireCapability(local, ctx, "cuenta.opticas", true);
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, true);
+  // The owner-only guard answers from the elevation, not from the member in the actor
+  // slot, whose own role decides purchase prices: resolved here.
   const bool withPurchasePrice = canSeePurchasePriceFor(local, ctx);
   // Reads only, but in one transaction so every part of the file is of the same moment.
   CsvExport file;

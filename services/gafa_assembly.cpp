@@ -6,6 +6,7 @@
 
 #include "domain/errors.h"
 #include "domain/mappers.h"
+#include "services/record_rows.h"
 
 namespace zelmora::services {
 std::vector<domain::Gafa> assembleGafas(storage::Database& db, const Json& saleRows) {
@@ -15,14 +16,17 @@ std::vector<domain::Gafa> assembleGafas(storage::Database& db, const Json& saleR
   Json ids = Json::array();
   for (const Json& row : saleRows) ids.push_back(row.at("id"));
 
+  // Lines and payments are read straight from their rows into records.
   std::map<std::string, std::vector<domain::GafaItem>> linesBySale;
-  for (const Json& row : db.select(kLinesOfSales, Json::array({ids}))) {
-    linesBySale[row.at("gafa_id").get<std::string>()].push_back(domain::mapGafaItem(row));
-  }
+  db.forEachRow(kLinesOfSales, Json::array({ids}), [&linesBySale](const storage::Row& row) {
+    domain::GafaItem line = record_rows::readGafaItem(row);
+    linesBySale[line.gafa_id].push_back(std::move(line));
+  });
   std::map<std::string, std::vector<domain::Cobro>> cobrosBySale;
-  for (const Json& row : db.select(kCobrosOfSales, Json::array({ids}))) {
-    cobrosBySale[row.at("gafa_id").get<std::string>()].push_back(domain::mapCobro(row));
-  }
+  db.forEachRow(kCobrosOfSales, Json::array({ids}), [&cobrosBySale](const storage::Row& row) {
+    domain::Cobro cobro = record_rows::readCobro(row);
+    cobrosBySale[cobro.gafa_id].push_back(std::move(cobro));
+  });
 
   out.reserve(saleRows.size());
   for (const Json& row : saleRows) {

@@ -26,6 +26,7 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
 #include "services/movements.h"
 #include "services/settings.h"
@@ -44,25 +45,14 @@ struct PlannedLine {
   double precio = 0;
 };
 
-std::string optionalText(const Json& input, std::string_view key) {
-  const Json* v = domain::member(input, key);
-  if (v == nullptr || !v->is_string()) return {};
-  return v->get<std::string>();
-}
-
 // The line rule that makes a sale a pair; the first failing rule gives the message.
-PlannedLine validateLines(storage::Database& db, const Json& input, const std::string& sucursalId) {
-  const Json* items = domain::member(input, "items");
-  if (items == nullptr || !items->is_array() || items->empty()) throw ServiceError(kEligeMontura);
-  if (items->size() > 1) throw ServiceError(kUnaVentaEsUnPar);
-  const Json& line = items->front();
-
-  const double cantidad = domain::toNumber(domain::member(line, "cantidad"), NAN);
+PlannedLine validateLines(storage::Database& db, const SaleInput& input, const std::string& sucursalId) {
+  if (input.lineCount == 0) throw ServiceError(kEligeMontura);
+  if (input.lineCount > 1) throw ServiceError(kUnaVentaEsUnPar);
+  const double cantidad = input.cantidad;
   if (!std::isfinite(cantidad) || cantidad != 1) throw ServiceError(kCantidadInvalida);
-
-  const Json* itemIdValue = domain::member(line, "itemId");
-  if (itemIdValue == nullptr || !itemIdValue->is_string()) throw ServiceError(kArticuloNoEncontrado);
-  const std::string itemId = itemIdValue->get<std::string>();
+  if (!input.itemId) throw ServiceError(kArticuloNoEncontrado);
+  const std::string& itemId = *input.itemId;
   const Json rows = db.select(stock_sql::kItemWithStockById, Json::array({itemId, sucursalId}));
   if (rows.empty()) throw ServiceError(kArticuloNoEncontrado);
   const Json& item = rows.front();
@@ -98,42 +88,60 @@ Json nullable(const std::optional<std::string>& s) { return s ? Json(*s) : Json(
 
 }  // namespace
 
-domain::Gafa recordGafa(Local& local, const Json& input, const std::optional<std::string>& cobroBy) {
+SaleInput saleInputFromJson(const Json& input) {
+  SaleInput in;
+  in.clienteId = catalog_input::text(input, "clienteId").value_or("");
+  in.sucursalId = catalog_input::text(input, "sucursalId").value_or("");
+  if (const Json* items = domain::member(input, "items"); items != nullptr && items->is_array()) {
+    in.lineCount = items->size();
+    if (!items->empty()) {
+      const Json& line = items->front();
+      in.cantidad = domain::toNumber(domain::member(line, "cantidad"), NAN);
+      in.itemId = catalog_input::text(line, "itemId");
+    }
+  }
+  if (const Json* rx = domain::member(input, "rx")) in.rx = *rx;
+  if (const Json* lunas = domain::member(input, "lunas")) in.lunas = *lunas;
+  if (const Json* c = domain::member(input, "cobro"); c != nullptr && !c->is_null()) in.cobro = *c;
+  in.notas = domain::trim(catalog_input::text(input, "notas").value_or(""));
+  return in;
+}
+
+domain::Gafa recordGafa(Local& local, const SaleInput& input,
+                        const std::optional<std::string>& cobroBy) {
   storage::Database& db = local.db;
   domain::Gafa created;
   db.transaction([&] {
     // Validation reads inside the write transaction, so the stock figure the check
     // relies on cannot change before the stock-out is posted (another connection on
     // the same file waits for the write lock).
-    const std::string sucursalId = [&] {
-      const std::string given = optionalText(input, "sucursalId");
-      return given.empty() ? requireActiveSucursal(local) : given;
-    }();
+    const std::string sucursalId =
+        input.sucursalId.empty() ? requireActiveSucursal(local) : input.sucursalId;
     const PlannedLine line = validateLines(db, input, sucursalId);
 
-    const Json* rxInput = domain::member(input, "rx");
-    const domain::Rx rx = domain::validateRx(rxInput ? *rxInput : Json());
-    const Json* lunasInput = domain::member(input, "lunas");
-    const domain::Lunas lunas = domain::validateLunasInput(lunasInput ? *lunasInput : Json());
+    const domain::Rx rx = domain::validateRx(input.rx);
+    const domain::Lunas lunas = domain::validateLunasInput(input.lunas);
 
     const std::string gafaId = domain::newId();
     const std::string now = domain::nowIso(local.clock);
     const bool rxEmpty = domain::isRxEmpty(rx);
     const bool lunasEmpty = domain::isLunasEmpty(lunas);
 
-    const double total =
-        domain::roundMoney(line.precio * line.cantidad + (lunas.precio ? *lunas.precio : 0));
+    // The first payment may not exceed the new sale's total (nothing is paid yet).
+    domain::Gafa draft;
+    draft.items.resize(1);
+    draft.items[0].precio_unitario = line.precio;
+    draft.items[0].cantidad = line.cantidad;
+    draft.lunas = lunas;
     std::optional<domain::CobroInput> cobro;
-    if (const Json* c = domain::member(input, "cobro"); c != nullptr && !c->is_null()) {
-      cobro = domain::validateCobroInput(*c, total);
-    }
+    if (input.cobro) cobro = domain::validateCobroInput(*input.cobro, domain::saleTotal(draft));
 
-    const std::string clienteId = optionalText(input, "clienteId");
+    const std::string& clienteId = input.clienteId;
     if (db.select("SELECT 1 FROM clientes WHERE id = $1", Json::array({clienteId})).empty()) {
       throw ServiceError(kClienteNoEncontrado);
     }
 
-    const std::string notas = domain::trim(optionalText(input, "notas"));
+    const std::string& notas = input.notas;
     db.execute(
         "INSERT INTO gafas (id, cliente_id, sucursal_id, rx, lunas, notas, created_at, "
         "rx_updated_at, lunas_updated_at, controla_cobro, created_by) "
@@ -159,15 +167,15 @@ domain::Gafa recordGafa(Local& local, const Json& input, const std::optional<std
 }
 
 Json createGafa(Local& local, const CallContext& ctx, const Json& input) {
-  const std::string actor = requireCapability(local, ctx, "venta.create");
-  return toJson(recordGafa(local, input, cobroAuthor(ctx, actor)));
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
+  return toJson(recordGafa(local, saleInputFromJson(input), cobroAuthor(ctx, actor.id)));
 }
 
 Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
-  requireCapability(local, ctx, "venta.write_rx");
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaWriteRx);
   const Json* rxInput = domain::member(patch, "rx");
   const Json* lunasInput = domain::member(patch, "lunas");
-  if (lunasInput != nullptr) requireCapability(local, ctx, "venta.write_lunas");
+  if (lunasInput != nullptr) requireAlsoCapability(actor, domain::kCapVentaWriteLunas);
 
   storage::Database& db = local.db;
   Json result;
@@ -203,7 +211,7 @@ Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, con
 }
 
 Json undoGafa(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, "venta.undo");
+  requireCapability(local, ctx, domain::kCapVentaUndo);
   if (!settingFlag(local, "allow_undo")) throw domain::ApiError(403, kDeshacerDesactivado);
 
   storage::Database& db = local.db;

@@ -10,6 +10,7 @@
 // Thread-safety: none (database worker only).
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,26 @@ inline constexpr const char* kTotalMenorQueCobrado = "El total no puede ser meno
 inline constexpr const char* kNadaQueActualizar = "Nada que actualizar";
 inline constexpr const char* kClienteNoEncontrado = "Cliente no encontrado";
 
-// input: {clienteId, sucursalId?, items: [{itemId, cantidad}], rx?, lunas?, notas?,
-//         cobro?: {monto, medio}} -> the new Gafa. Guard `venta.create`.
+// A new sale as the page sends it, read once at the service edge:
+//   {clienteId, sucursalId?, items: [{itemId, cantidad}], rx?, lunas?, notas?,
+//    cobro?: {monto, medio}}
+// Reading never fails; `recordGafa` checks every rule, in the shop's order, on these
+// fields. The prescription, lenses and payment stay as given until their validators
+// (domain/validation.h) turn them into records.
+struct SaleInput {
+  std::string clienteId;             // "" when missing or not text
+  std::string sucursalId;            // "" (or not text): the active branch
+  std::size_t lineCount = 0;         // lines given; 0 when `items` is not a list
+  double cantidad = NAN;             // the first line's; NaN when not a number
+  std::optional<std::string> itemId;  // the first line's, when text
+  Json rx;                           // null when missing
+  Json lunas;                        // null when missing
+  std::optional<Json> cobro;         // present and not null
+  std::string notas;                 // trimmed
+};
+SaleInput saleInputFromJson(const Json& input);
+
+// input: a SaleInput as JSON -> the new Gafa. Guard `venta.create`.
 Json createGafa(Local& local, const CallContext& ctx, const Json& input);
 // patch: {rx?, lunas?} -> the updated Gafa. Guards `venta.write_rx`, and
 // `venta.write_lunas` when the patch has `lunas`.
@@ -47,6 +66,7 @@ Json listGafasForCliente(Local& local, const CallContext& ctx, const std::string
 // and the first payment's `created_by` (null: nobody in the actor slot); reads give the
 // seller's name and role with the sale.
 // REQUIRES: the caller ran the permission check, or is the first-run setup.
-domain::Gafa recordGafa(Local& local, const Json& input, const std::optional<std::string>& cobroBy);
+domain::Gafa recordGafa(Local& local, const SaleInput& input,
+                        const std::optional<std::string>& cobroBy);
 
 }  // namespace zelmora::services

@@ -8,9 +8,13 @@
 #include "services/cobros.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
+using ::zelmora::matchers::Raises;
 
 using testing::addCliente;
 using testing::addItem;
@@ -141,23 +145,12 @@ TEST_F(GafasTest, PaymentOnAFreeSaleIsAlreadyPaid) {
   addStock(*this, free, sucursal, 1);
   Json in = saleInput(cliente, free, 0);
   in["cobro"] = {{"monto", 1}, {"medio", "yape"}};
-  try {
-    createGafa(local, nobody(), in);
-    FAIL();
-  } catch (const domain::InvalidFieldError& e) {
-    EXPECT_STREQ(e.what(), "Esta venta ya está pagada");
-  }
+  EXPECT_THAT([&] { createGafa(local, nobody(), in); }, Raises<domain::InvalidFieldError>("Esta venta ya está pagada"));
 }
 
 TEST_F(GafasTest, OptometristMayNotSell) {
   const std::string opto = addStaff("optometra");
-  try {
-    createGafa(local, as(opto), saleInput(cliente, frame));
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "No tienes permiso");
-  }
+  EXPECT_THAT([&] { createGafa(local, as(opto), saleInput(cliente, frame)); }, RaisesApiError(403, "No tienes permiso"));
   EXPECT_EQ(count("gafas"), 0);
 }
 
@@ -232,12 +225,7 @@ TEST_F(GafasTest, LensUpdateMayNotDropTheTotalBelowWhatWasPaid) {
   createCobro(local, nobody(), id, {{"monto", 450}, {"medio", "efectivo"}});
 
   const Json lunas100 = {{"lunas", {{"precio", 100}}}};
-  try {
-    updateGafa(local, nobody(), id, lunas100);
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "El total no puede ser menor que lo cobrado");
-  }
+  EXPECT_THAT([&] { updateGafa(local, nobody(), id, lunas100); }, Raises<domain::ServiceError>("El total no puede ser menor que lo cobrado"));
   clock.advance(60000);
   const Json updated = updateGafa(local, nobody(), id, {{"lunas", {{"precio", 130}}}});
   EXPECT_EQ(updated["lunas"]["precio"], 130);
@@ -250,19 +238,9 @@ TEST_F(GafasTest, LensUpdateMayNotDropTheTotalBelowWhatWasPaid) {
 
   for (const auto& [patch, message] :
        std::vector<std::pair<Json, std::string>>{{Json::object(), "Nada que actualizar"}}) {
-    try {
-      updateGafa(local, nobody(), id, patch);
-      FAIL();
-    } catch (const domain::ServiceError& e) {
-      EXPECT_EQ(e.what(), message);
-    }
+    EXPECT_THAT([&] { updateGafa(local, nobody(), id, patch); }, Raises<domain::ServiceError>(message));
   }
-  try {
-    updateGafa(local, nobody(), "no-such-sale", {{"rx", nullptr}});
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Venta no encontrada");
-  }
+  EXPECT_THAT([&] { updateGafa(local, nobody(), "no-such-sale", {{"rx", nullptr}}); }, Raises<domain::ServiceError>("Venta no encontrada"));
 }
 
 TEST_F(GafasTest, OptometristMayChangeThePrescriptionButNotTheLenses) {
@@ -284,13 +262,7 @@ TEST_F(GafasTest, UndoPutsTheFrameBackAndRemovesTheSale) {
   const std::string id = gafa["id"];
   const std::string movementId = gafa["items"][0]["movement_id"];
 
-  try {
-    undoGafa(local, nobody(), id);
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "Deshacer está desactivado");
-  }
+  EXPECT_THAT([&] { undoGafa(local, nobody(), id); }, RaisesApiError(403, "Deshacer está desactivado"));
   EXPECT_EQ(stockOf(*this, frame, sucursal), 1);
 
   setSetting("allow_undo", "1");
@@ -317,12 +289,7 @@ TEST_F(GafasTest, UndoAfterTheMovementWasUndoneChangesNothing) {
   db.execute("UPDATE movements SET reverted_at = $2 WHERE id = $1",
              Json::array({movementId, "2026-03-10T15:00:00.000Z"}));
   const int movements = count("movements");
-  try {
-    undoGafa(local, nobody(), gafa["id"].get<std::string>());
-    FAIL();
-  } catch (const domain::ServiceError& e) {
-    EXPECT_STREQ(e.what(), "Movimiento no encontrado o ya revertido");
-  }
+  EXPECT_THAT([&] { undoGafa(local, nobody(), gafa["id"].get<std::string>()); }, Raises<domain::ServiceError>("Movimiento no encontrado o ya revertido"));
   EXPECT_EQ(count("gafas"), 1);
   EXPECT_EQ(count("gafa_items"), 1);
   EXPECT_EQ(count("movements"), movements);

@@ -92,7 +92,7 @@ Json getAlertas(Local& local, const CallContext& ctx) {
 }
 
 Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& counts) {
-  requireCapability(local, ctx, "inventario.ajuste");
+  requireCapability(local, ctx, domain::kCapInventarioAjuste);
 
   // The whole count is read and checked before anything is posted: a bad entry in the
   // middle must not leave the shelf half corrected.

@@ -22,6 +22,8 @@
 #include "domain/vocabulary.h"
 #include "services/access.h"
 #include "services/catalog_input.h"
+#include "services/record_rows.h"
+#include "services/sale_sql.h"
 #include "services/settings.h"
 #include "services/sucursales.h"
 
@@ -31,12 +33,6 @@ using domain::InvalidFieldError;
 using domain::ServiceError;
 
 namespace {
-
-std::optional<std::string> optionalText(const Json& obj, std::string_view key) {
-  const Json* v = domain::member(obj, key);
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
 
 std::string invalid(const char* label) { return std::string(label) + domain::kInvalidoSuffix; }
 
@@ -69,14 +65,14 @@ std::int64_t requireQuantity(const Json& value, const char* label) {
 
 MovementInput movementInputFromJson(const Json& input) {
   MovementInput in;
-  in.itemId = optionalText(input, "itemId").value_or("");
-  in.tipo = optionalText(input, "tipo").value_or("");
+  in.itemId = catalog_input::text(input, "itemId").value_or("");
+  in.tipo = catalog_input::text(input, "tipo").value_or("");
   if (const Json* c = domain::member(input, "cantidad")) in.cantidad = *c;
-  in.sucursalId = optionalText(input, "sucursalId");
-  in.motivo = optionalText(input, "motivo");
-  in.proveedor = optionalText(input, "proveedor");
-  in.proveedorId = optionalText(input, "proveedorId");
-  in.referencia = optionalText(input, "referencia");
+  in.sucursalId = catalog_input::text(input, "sucursalId");
+  in.motivo = catalog_input::text(input, "motivo");
+  in.proveedor = catalog_input::text(input, "proveedor");
+  in.proveedorId = catalog_input::text(input, "proveedorId");
+  in.referencia = catalog_input::text(input, "referencia");
   return in;
 }
 
@@ -156,7 +152,7 @@ void undoMovementStep(Local& local, const std::string& id) {
 Json postMovement(Local& local, const CallContext& ctx, const Json& input) {
   const MovementInput in = movementInputFromJson(input);
   requireCapability(local, ctx,
-                    in.tipo == domain::kMovIngreso ? "inventario.ingreso" : "inventario.ajuste");
+                    in.tipo == domain::kMovIngreso ? domain::kCapInventarioIngreso : domain::kCapInventarioAjuste);
   std::string id;
   local.db.transaction([&] { id = insertMovement(local, in); });
   return id;
@@ -164,7 +160,7 @@ Json postMovement(Local& local, const CallContext& ctx, const Json& input) {
 
 Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
                      const Json& quantity, const Json& referencia, const Json& sucursalId) {
-  requireCapability(local, ctx, "venta.create");
+  requireCapability(local, ctx, domain::kCapVentaCreate);
   const double q = quantity.is_null() ? 1 : static_cast<double>(requireQuantity(quantity, kLabelCantidad));
   std::optional<std::string> ref;
   if (referencia.is_string()) ref = referencia.get<std::string>();
@@ -176,7 +172,7 @@ Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& it
 }
 
 Json undoMovement(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, "inventario.ajuste");
+  requireCapability(local, ctx, domain::kCapInventarioAjuste);
   if (!settingFlag(local, kKeyAllowUndo)) throw domain::ApiError(403, kDeshacerDesactivado);
   undoMovementStep(local, id);
   return Json();
@@ -190,13 +186,8 @@ std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q) {
       "CASE WHEN cl.id IS NULL THEN NULL "
       "ELSE trim(COALESCE(cl.nombre, '') || ' ' || COALESCE(cl.apellido, '')) END AS cliente_nombre, "
       "m.created_by, m.updated_by, g.controla_cobro AS controla_cobro, "
-      "CASE WHEN g.controla_cobro = 1 THEN round(COALESCE((SELECT SUM(c.monto) FROM cobros c "
-      "WHERE c.gafa_id = g.id AND c.anulado_at IS NULL), 0), 2) END AS cobrado, "
-      "CASE WHEN g.controla_cobro = 1 THEN round("
-      "COALESCE((SELECT SUM(l.precio_unitario * l.cantidad) FROM gafa_items l WHERE l.gafa_id = g.id), 0) "
-      "+ COALESCE(CASE WHEN json_valid(g.lunas) THEN json_extract(g.lunas, '$.precio') END, 0) "
-      "- COALESCE((SELECT SUM(c.monto) FROM cobros c WHERE c.gafa_id = g.id AND c.anulado_at IS NULL), 0)"
-      ", 2) END AS saldo "
+      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::kSalePaid) + " END AS cobrado, "
+      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::kSaleBalance) + " END AS saldo "
       "FROM movements m "
       "JOIN items i ON i.id = m.item_id "
       "LEFT JOIN gafa_items gi ON gi.movement_id = m.id "
@@ -218,12 +209,12 @@ std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q) {
 Json listMovements(Local& local, const CallContext& ctx, const Json& filter) {
   const std::string sucursalId = requireActiveSucursal(local);
 
-  const std::optional<std::string> id = optionalText(filter, "id");
-  const std::optional<std::string> tipo = optionalText(filter, "tipo");
-  const std::optional<std::string> from = optionalText(filter, "from");
-  const std::optional<std::string> to = optionalText(filter, "to");
+  const std::optional<std::string> id = catalog_input::text(filter, "id");
+  const std::optional<std::string> tipo = catalog_input::text(filter, "tipo");
+  const std::optional<std::string> from = catalog_input::text(filter, "from");
+  const std::optional<std::string> to = catalog_input::text(filter, "to");
   const std::string q =
-      catalog_input::searchText(domain::trim(optionalText(filter, "q").value_or("")));
+      catalog_input::searchText(domain::trim(catalog_input::text(filter, "q").value_or("")));
   const bool hasId = id && !id->empty();
   const bool hasTipo = tipo && !tipo->empty();
   const bool hasFrom = from && !from->empty();
@@ -232,12 +223,15 @@ Json listMovements(Local& local, const CallContext& ctx, const Json& filter) {
   const std::int64_t limit = catalog_input::limit(filter, "limit", hasFrom && hasTo ? 500 : 100);
 
   const std::string sql = listMovementsSql(hasId, hasTipo, hasFrom, hasTo, !q.empty());
-  const Json rows = local.db.select(
-      sql, Json::array({sucursalId, hasId ? Json(*id) : Json(), hasTipo ? Json(*tipo) : Json(),
-                        hasFrom ? Json(*from) : Json(), hasTo ? Json(*to) : Json(),
-                        "%" + q + "%", limit}));
   Json out = Json::array();
-  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapMovement(row)));
+  local.db.forEachRow(
+      sql,
+      Json::array({sucursalId, hasId ? Json(*id) : Json(), hasTipo ? Json(*tipo) : Json(),
+                   hasFrom ? Json(*from) : Json(), hasTo ? Json(*to) : Json(), "%" + q + "%",
+                   limit}),
+      [&out](const storage::Row& row) {
+        out.push_back(domain::toJson(record_rows::readMovement(row)));
+      });
   return out;
 }
 

@@ -10,9 +10,12 @@
 #include "services/sucursales.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
 
 using domain::ApiError;
 using domain::InvalidFieldError;
@@ -117,7 +120,7 @@ TEST_F(LedgerTest, BadInputIsRefusedBeforeAnyWrite) {
 
 TEST_F(LedgerTest, NoActiveBranchIsAnError) {
   forgetActiveSucursal(local);
-  store.remove(kStoreActiveSucursal);
+  store.remove(kKeyActiveSucursal);
   EXPECT_THROW(post("ingreso", 1), ServiceError);
   EXPECT_THROW(listMovements(local, nobody(), Json::object()), ServiceError);
   // An explicit branch needs no active one.
@@ -214,13 +217,7 @@ TEST_F(UndoTest, UndoOfAnotherBranchStaysThere) {
 TEST_F(UndoTest, SwitchOffRefusesEvenTheOwnerAndWritesNothing) {
   const std::string id = post("ingreso", 2);
   setSetting(kKeyAllowUndo, "0");
-  try {
-    undoMovement(local, nobody(), id);
-    FAIL();
-  } catch (const ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "Deshacer está desactivado");
-  }
+  EXPECT_THAT([&] { undoMovement(local, nobody(), id); }, RaisesApiError(403, "Deshacer está desactivado"));
   EXPECT_TRUE(row("movements", id)["reverted_at"].is_null());
   EXPECT_EQ(count("movements"), 1);
 }

@@ -8,9 +8,13 @@
 #include "services/me.h"
 #include "services/staff.h"
 #include "services/testing/local_fixture.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::services {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
+using ::zelmora::matchers::Raises;
 
 using testing::LocalFixture;
 
@@ -32,12 +36,7 @@ TEST_F(Settings, PhoneIsStoredAsDigits) {
   setOpticaTelefono(local, {}, "999-0000");
   EXPECT_EQ(getOpticaTelefono(local, {}), "9990000");
   EXPECT_EQ(localOptica(local)["telefono"], "9990000");
-  try {
-    setOpticaTelefono(local, {}, "12-34");
-    FAIL();
-  } catch (const domain::InvalidFieldError& e) {
-    EXPECT_STREQ(e.what(), "Teléfono inválido");
-  }
+  EXPECT_THAT([&] { setOpticaTelefono(local, {}, "12-34"); }, Raises<domain::InvalidFieldError>("Teléfono inválido"));
   EXPECT_EQ(getOpticaTelefono(local, {}), "9990000");
   setOpticaTelefono(local, {}, "   ");
   EXPECT_EQ(getOpticaTelefono(local, {}), "");
@@ -78,13 +77,7 @@ TEST_F(Settings, RequirePinChangesTheServiceCopyOnlyWhenStored) {
   EXPECT_TRUE(local.requirePin);
   EXPECT_TRUE(settingFlag(local, "require_pin"));
   // From now on the owner-only setters need an elevation.
-  try {
-    setRequirePin(local, {}, false);
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "Requiere PIN de dueño");
-  }
+  EXPECT_THAT([&] { setRequirePin(local, {}, false); }, RaisesApiError(403, "Requiere PIN de dueño"));
   local.requirePin = false;
   loadRequirePin(local);
   EXPECT_TRUE(local.requirePin);

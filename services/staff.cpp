@@ -18,6 +18,7 @@
 #include "domain/validation.h"
 #include "services/access.h"
 #include "services/audit.h"
+#include "services/catalog_input.h"
 #include "services/pin.h"
 #include "services/settings.h"
 
@@ -35,10 +36,6 @@ constexpr const char* kStaffColumns =
 // it would leave a member who can do nothing.
 bool isStaffRole(const Json& role) {
   return role.is_string() && (role == domain::kRoleVendedor || role == domain::kRoleOptometra);
-}
-
-std::string textOf(const Json* value) {
-  return value && value->is_string() ? value->get<std::string>() : "";
 }
 
 const Json* present(const Json& obj, const char* key) {
@@ -59,7 +56,7 @@ OwnerPin firstActiveOwner(Local& local) {
       "SELECT id, pin_hash FROM staff WHERE role = 'dueno' AND activo = 1 AND eliminado = 0"
       " ORDER BY rowid LIMIT 1");
   if (rows.empty()) return {};
-  return OwnerPin{true, rows[0]["id"].get<std::string>(), textOf(&rows[0]["pin_hash"])};
+  return OwnerPin{true, rows[0]["id"].get<std::string>(), catalog_input::textOrEmpty(&rows[0]["pin_hash"])};
 }
 
 }  // namespace
@@ -106,14 +103,14 @@ Json listStaff(Local& local, const CallContext&, const Json& options) {
 
 Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
   const std::string actor =
-      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true);
+      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
   const Json* role = domain::member(input, "role");
   if (!role || !isStaffRole(*role)) throw domain::ApiError(400, kRolInvalido);
   const Json* pin = domain::member(input, "pin");
   if (!pin || !isPinValue(*pin)) throw domain::ApiError(403, kPinDe4Digitos);
-  const std::string nombre = domain::trim(textOf(domain::member(input, "nombre")));
+  const std::string nombre = domain::trim(catalog_input::textOrEmpty(domain::member(input, "nombre")));
   if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
-  const std::string apellido = domain::trim(textOf(domain::member(input, "apellido")));
+  const std::string apellido = domain::trim(catalog_input::textOrEmpty(domain::member(input, "apellido")));
   const Json* dniIn = domain::member(input, "dni");
   const Json* telIn = domain::member(input, "telefono");
   const auto dni = domain::asApiError([&] { return domain::normalizeDni(dniIn ? *dniIn : Json()); });
@@ -139,7 +136,7 @@ Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
 
 Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
   const std::string actor =
-      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true);
+      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
   const Json rows = local.db.select(
       "SELECT id, nombre, apellido, dni, telefono, role, activo, eliminado, pin_hash"
       " FROM staff WHERE id = $1",
@@ -148,15 +145,15 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
     throw domain::ApiError(404, kPersonaNoEncontrada);
   }
   const Json& row = rows[0];
-  const std::string storedRole = textOf(&row["role"]);
+  const std::string storedRole = catalog_input::textOrEmpty(&row["role"]);
 
-  std::string nombre = textOf(&row["nombre"]);
-  if (const Json* v = present(patch, "nombre")) nombre = textOf(v);
+  std::string nombre = catalog_input::textOrEmpty(&row["nombre"]);
+  if (const Json* v = present(patch, "nombre")) nombre = catalog_input::textOrEmpty(v);
   nombre = domain::trim(nombre);
   if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
 
-  std::string apellido = textOf(&row["apellido"]);
-  if (const Json* v = present(patch, "apellido")) apellido = textOf(v);
+  std::string apellido = catalog_input::textOrEmpty(&row["apellido"]);
+  if (const Json* v = present(patch, "apellido")) apellido = catalog_input::textOrEmpty(v);
   apellido = domain::trim(apellido);
 
   // Present, even as null, means "this is the new value": null clears the field.
@@ -181,7 +178,7 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
   if (const Json* v = present(patch, "activo")) activo = truthy(*v) ? 1 : 0;
   if (domain::isOwner(storedRole) && activo == 0) throw domain::ApiError(400, kNoDesactivarDueno);
 
-  std::string hash = textOf(&row["pin_hash"]);
+  std::string hash = catalog_input::textOrEmpty(&row["pin_hash"]);
   if (const Json* v = present(patch, "pin")) {
     if (!(v->is_string() && v->get_ref<const std::string&>().empty())) {
       if (!isPinValue(*v)) throw domain::ApiError(403, kPinDe4Digitos);
@@ -204,13 +201,13 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
 
 Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id) {
   const std::string actor =
-      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true);
+      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
   const Json rows =
       local.db.select("SELECT role, activo, eliminado FROM staff WHERE id = $1", Json::array({id}));
   if (rows.empty() || domain::toNumber(rows[0]["eliminado"], 0) == 1) {
     throw domain::ApiError(404, kPersonaNoEncontrada);
   }
-  if (domain::isOwner(textOf(&rows[0]["role"]))) throw domain::ApiError(400, kNoEliminarDueno);
+  if (domain::isOwner(catalog_input::textOrEmpty(&rows[0]["role"]))) throw domain::ApiError(400, kNoEliminarDueno);
   if (domain::toNumber(rows[0]["activo"], 1) == 1) throw domain::ApiError(400, kDesactivaAntes);
   local.db.transaction([&] {
     ensureOwner(local);

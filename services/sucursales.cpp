@@ -44,13 +44,13 @@ std::string nameArg(const Json& value) {
 }  // namespace
 
 void setActiveSucursal(Local& local, const std::string& id) {
-  local.store.set(kStoreActiveSucursal, id);
+  local.store.set(kKeyActiveSucursal, id);
   local.activeSucursalId = id;
 }
 
 std::optional<std::string> activeSucursalOrNone(Local& local) {
   if (local.activeSucursalId && !local.activeSucursalId->empty()) return local.activeSucursalId;
-  std::optional<std::string> stored = local.store.get(kStoreActiveSucursal);
+  std::optional<std::string> stored = local.store.get(kKeyActiveSucursal);
   if (!stored || stored->empty()) return std::nullopt;
   local.activeSucursalId = stored;
   return stored;
@@ -63,6 +63,11 @@ std::string requireActiveSucursal(Local& local) {
 }
 
 void forgetActiveSucursal(Local& local) { local.activeSucursalId.reset(); }
+
+void clearActiveSucursal(Local& local) {
+  local.store.remove(kKeyActiveSucursal);
+  local.activeSucursalId.reset();
+}
 
 Json insertSucursal(Local& local, std::string_view nombre) {
   const std::string id = domain::newId();

@@ -12,17 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "services/client_store_keys.h"
 #include "services/local.h"
 
 namespace zelmora::services {
 
-inline constexpr const char* kStoreActiveSucursal = "active_sucursal_id";
 inline constexpr const char* kNoHaySucursalActiva = "No hay sucursal activa";
 inline constexpr const char* kSucursalNoEncontrada = "Sucursal no encontrada";
 inline constexpr const char* kSucursalNombreObligatorio = "Nombre obligatorio";
 inline constexpr const char* kDebeQuedarUnaSucursal = "Debe quedar al menos una sucursal";
 
 // ---- The active branch (no guard) ----
+// This file is the one owner of the active branch: everything that changes it (the
+// first-run set-up, the account screen, the page's store writes through the facade,
+// signing out) calls these, so the memory copy and the stored key never disagree.
 // Remembers the id in memory and in the store.
 void setActiveSucursal(Local& local, const std::string& id);
 // The id in memory, else the stored one (then kept in memory); none when neither.
@@ -32,6 +35,8 @@ std::optional<std::string> activeSucursalOrNone(Local& local);
 std::string requireActiveSucursal(Local& local);
 // Drops the memory copy (signing out removes the stored key as well).
 void forgetActiveSucursal(Local& local);
+// Removes the stored key and the memory copy.
+void clearActiveSucursal(Local& local);
 
 // ---- Inner step of the first-run set-up (no guard): inserts and returns the branch ----
 Json insertSucursal(Local& local, std::string_view nombre);

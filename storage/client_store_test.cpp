@@ -1,5 +1,6 @@
 #include "storage/client_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,12 +45,8 @@ TEST(ClientStore, InMemoryStoreIsPrivateToItsObject) {
 TEST(ClientStore, DamagedFileIsAClientStoreErrorInSpanish) {
   TempDir dir;
   std::ofstream(dir.file("client.db")) << std::string(2048, '#');
-  try {
-    ClientStore::openFile(dir.path());
-    FAIL();
-  } catch (const ClientStoreError& e) {
-    EXPECT_NE(std::string(e.what()).find("No se pudo abrir el almacén local"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT([&] { ClientStore::openFile(dir.path()); },
+              ::testing::ThrowsMessage<ClientStoreError>(::testing::HasSubstr("No se pudo abrir el almacén local")));
 }
 
 }  // namespace

@@ -280,9 +280,54 @@ ExecResult Database::execute(std::string_view sql, const Json& params) {
   return result;
 }
 
+int Row::size() const { return sqlite3_column_count(stmt_); }
+
+std::string_view Row::name(int col) const {
+  const char* name = sqlite3_column_name(stmt_, col);
+  return name ? std::string_view(name) : std::string_view();
+}
+
+Row::Kind Row::kind(int col) const {
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER:
+      return Kind::Integer;
+    case SQLITE_FLOAT:
+      return Kind::Real;
+    case SQLITE_TEXT:
+      return Kind::Text;
+    case SQLITE_BLOB:
+      return Kind::Blob;
+    default:
+      return Kind::Null;
+  }
+}
+
+std::int64_t Row::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+double Row::real(int col) const { return sqlite3_column_double(stmt_, col); }
+
+std::string_view Row::text(int col) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+              : std::string_view();
+}
+
+Json Row::value(int col) const { return columnValue(stmt_, col); }
+
 Json Database::select(std::string_view sql, const Json& params) {
-  const Json& list = checkedParams(params);
   Json rows = Json::array();
+  forEachRow(sql, params, [&rows](const Row& r) {
+    const int columns = r.size();
+    Json row = Json::object();
+    for (int c = 0; c < columns; ++c) row[std::string(r.name(c))] = r.value(c);
+    rows.push_back(std::move(row));
+  });
+  return rows;
+}
+
+std::size_t Database::forEachRow(std::string_view sql, const Json& params,
+                                 const std::function<void(const Row&)>& onRow) {
+  const Json& list = checkedParams(params);
+  std::size_t count = 0;
   const char* tail = sql.data();
   const char* end = sql.data() + sql.size();
   while (tail < end) {
@@ -296,19 +341,15 @@ Json Database::select(std::string_view sql, const Json& params) {
     Statement stmt(raw);
     ++statements_;
     bindAll(db_, raw, list);
-    const int columns = sqlite3_column_count(raw);
+    const Row row(raw);
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-      Json row = Json::object();
-      for (int c = 0; c < columns; ++c) {
-        const char* name = sqlite3_column_name(raw, c);
-        row[name ? name : ""] = columnValue(raw, c);
-      }
-      rows.push_back(std::move(row));
+      onRow(row);
+      ++count;
     }
     if (rc != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(db_));
   }
-  return rows;
+  return count;
 }
 
 void Database::transaction(const std::function<void()>& body) {

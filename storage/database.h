@@ -8,7 +8,9 @@
 //   objects -> their JSON text.
 // Results: rows as JSON objects, column name -> value in column order; by storage
 //   class NULL -> null, INTEGER -> integer, REAL -> double, TEXT -> string,
-//   BLOB -> array of byte values.
+//   BLOB -> array of byte values. Or, without JSON, row by row through `forEachRow`:
+//   each row is read in place (typed columns by position), so a service can build its
+//   records straight from the statement.
 // Errors: storage::DatabaseError with the engine's message (or the texts below).
 // Sharing: the file may be open in other processes. Writes wait their turn: every
 //   `transaction` takes the write lock at its start (BEGIN IMMEDIATE), and a statement
@@ -28,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace zelmora::storage {
 
@@ -44,6 +47,28 @@ class DatabaseError : public std::runtime_error {
 struct ExecResult {
   std::uint64_t rowsAffected = 0;
   std::int64_t lastInsertId = 0;
+};
+
+// One result row as the engine holds it, read in place by column position (the order of
+// the statement's column list). Valid only during the `forEachRow` callback that
+// received it; texts are views into the engine's buffer, so copy what must outlive it.
+class Row {
+ public:
+  enum class Kind { Null, Integer, Real, Text, Blob };  // SQLite's storage classes
+
+  int size() const;                       // number of columns
+  std::string_view name(int col) const;   // the column's name (its AS alias)
+  Kind kind(int col) const;
+  bool isNull(int col) const { return kind(col) == Kind::Null; }
+  std::int64_t integer(int col) const;    // REQUIRES: kind Integer
+  double real(int col) const;             // REQUIRES: kind Integer or Real
+  std::string_view text(int col) const;   // REQUIRES: kind Text
+  Json value(int col) const;              // the value as `select` gives it
+
+ private:
+  friend class Database;
+  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  sqlite3_stmt* stmt_;
 };
 
 class Database {
@@ -66,6 +91,11 @@ class Database {
 
   ExecResult execute(std::string_view sql, const Json& params = Json::array());
   Json select(std::string_view sql, const Json& params = Json::array());
+  // The same statement(s), each row handed to `onRow` in order instead of collected as
+  // JSON; returns the number of rows. An exception from `onRow` ends the statement and
+  // propagates. Counts statements like `select`.
+  std::size_t forEachRow(std::string_view sql, const Json& params,
+                         const std::function<void(const Row&)>& onRow);
 
   // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on any
   // exception. Nested calls join the outer transaction: they commit only with it. A

@@ -1,14 +1,18 @@
 #include "storage/database.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <stdexcept>
 
 #include "storage/testing/temp_dir.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::storage {
 namespace {
+
+using ::zelmora::matchers::Raises;
 
 using testing::TempDir;
 
@@ -118,6 +122,40 @@ TEST_F(DatabaseTest, NestedTransactionJoinsTheOuterAndUndoesOnlyItselfOnFailure)
   EXPECT_EQ(db->select("SELECT count(*) AS c FROM t WHERE id = 4")[0]["c"], 0);
 }
 
+TEST_F(DatabaseTest, RowsReadInPlaceByPositionWithTheirStorageClass) {
+  db->execute("INSERT INTO t (id, a, n, r, x) VALUES (1, 'uno', 7, 2.5, x'01'), (2, NULL, NULL, 3, 'b')");
+  std::vector<std::string> seen;
+  const std::size_t count =
+      db->forEachRow("SELECT id, a, n, r, x AS equis FROM t WHERE id >= $1 ORDER BY id", Json::array({1}),
+                     [&](const Row& row) {
+                       ASSERT_EQ(row.size(), 5);
+                       EXPECT_EQ(row.name(4), "equis");
+                       if (row.integer(0) == 1) {
+                         EXPECT_EQ(row.kind(1), Row::Kind::Text);
+                         EXPECT_EQ(row.text(1), "uno");
+                         EXPECT_EQ(row.kind(2), Row::Kind::Integer);
+                         EXPECT_EQ(row.integer(2), 7);
+                         EXPECT_EQ(row.kind(3), Row::Kind::Real);
+                         EXPECT_EQ(row.real(3), 2.5);
+                         EXPECT_EQ(row.kind(4), Row::Kind::Blob);
+                         EXPECT_EQ(row.value(4), Json::array({1}));
+                       } else {
+                         EXPECT_TRUE(row.isNull(1));
+                         EXPECT_TRUE(row.isNull(2));
+                         EXPECT_EQ(row.kind(3), Row::Kind::Real);  // REAL affinity keeps 3 as 3.0
+                         EXPECT_EQ(row.value(4), "b");
+                       }
+                       seen.push_back(std::to_string(row.integer(0)));
+                     });
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+  // An exception from the callback ends the statement and reaches the caller.
+  EXPECT_THROW(db->forEachRow("SELECT id FROM t", Json::array(),
+                              [](const Row&) { throw std::runtime_error("alto"); }),
+               std::runtime_error);
+  EXPECT_EQ(db->select("SELECT count(*) AS n FROM t")[0]["n"], 2);
+}
+
 TEST_F(DatabaseTest, CountsPreparedStatements) {
   const auto before = db->statementCount();
   db->select("SELECT 1");
@@ -127,12 +165,7 @@ TEST_F(DatabaseTest, CountsPreparedStatements) {
 
 TEST(DatabaseOpen, UrlSchemeMustBeSqlite) {
   TempDir dir;
-  try {
-    Database::open("postgres:optica.db", dir.path());
-    FAIL();
-  } catch (const DatabaseError& e) {
-    EXPECT_STREQ(e.what(), "invalid connection url: postgres:optica.db");
-  }
+  EXPECT_THAT([&] { Database::open("postgres:optica.db", dir.path()); }, Raises<DatabaseError>("invalid connection url: postgres:optica.db"));
   EXPECT_THROW(Database::open("optica.db", dir.path()), DatabaseError);
 }
 
@@ -148,24 +181,17 @@ TEST(DatabaseOpen, FolderThatCannotBeCreatedIsNamed) {
   TempDir dir;
   std::ofstream(dir.file("archivo")) << "x";
   auto folder = dir.path() / "archivo" / "datos";
-  try {
-    Database::open("sqlite:optica.db", folder);
-    FAIL();
-  } catch (const DatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find((dir.path() / "archivo").string()), std::string::npos) << e.what();
-  }
+  EXPECT_THAT([&] { Database::open("sqlite:optica.db", folder); },
+              ::testing::ThrowsMessage<DatabaseError>(::testing::HasSubstr((dir.path() / "archivo").string())));
 }
 
 TEST(DatabaseOpen, FileThatIsNotADatabaseIsNamed) {
   TempDir dir;
   std::ofstream(dir.file("optica.db")) << std::string(4096, 'z');
-  try {
-    Database::open("sqlite:optica.db", dir.path());
-    FAIL();
-  } catch (const DatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find(dir.file("optica.db").string()), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("no es una base de datos"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT([&] { Database::open("sqlite:optica.db", dir.path()); },
+              ::testing::ThrowsMessage<DatabaseError>(::testing::AllOf(
+                  ::testing::HasSubstr(dir.file("optica.db").string()),
+                  ::testing::HasSubstr("no es una base de datos"))));
 }
 
 }  // namespace

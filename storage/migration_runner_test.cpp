@@ -2,6 +2,7 @@
 // touching them.
 #include "storage/migration_runner.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -118,14 +119,12 @@ TEST(MigrationRunner, FailingEntryLeavesNoTraceAndStopsTheList) {
   std::vector<Migration> list = migrationsUpTo(2);
   list.push_back({3, "half done", "CREATE TABLE nueva (x); INSERT INTO tabla_que_no_existe VALUES (1);"});
   list.push_back({4, "never tried", "CREATE TABLE cuarta (x);"});
-  try {
-    applyMigrations(*db, list);
-    FAIL() << "applied a failing migration";
-  } catch (const MigrationError& e) {
-    EXPECT_EQ(e.version(), 3);
-    EXPECT_NE(std::string(e.what()).find("La migración 3 (half done) falló: no such table"), std::string::npos)
-        << e.what();
-  }
+  EXPECT_THAT([&] { applyMigrations(*db, list); },
+              ::testing::Throws<MigrationError>(::testing::AllOf(
+                  ::testing::ResultOf("version", [](const MigrationError& e) { return e.version(); }, 3),
+                  ::testing::ResultOf(
+                      "message", [](const MigrationError& e) { return std::string(e.what()); },
+                      ::testing::HasSubstr("La migración 3 (half done) falló: no such table")))));
   EXPECT_TRUE(db->select("SELECT 1 FROM sqlite_master WHERE name IN ('nueva', 'cuarta')").empty());
   EXPECT_EQ(db->select("SELECT max(version) AS v FROM _schema_migrations")[0]["v"], 2);
   EXPECT_FALSE(db->inTransaction());

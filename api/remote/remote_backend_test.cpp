@@ -6,9 +6,12 @@
 #include "api/operation_names.h"
 #include "api/remote/testing/remote_fixture.h"
 #include "domain/errors.h"
+#include "domain/testing/error_matchers.h"
 
 namespace zelmora::api::remote {
 namespace {
+
+using ::zelmora::matchers::RaisesApiError;
 
 using testing::RemoteTest;
 
@@ -45,13 +48,7 @@ TEST_F(RemoteBackendTest, LoginClearsTheOldSessionStoresTheNewOneAndKeepsTheToke
 TEST_F(RemoteBackendTest, FailedLoginLeavesTheSessionCleared) {
   signIn();
   service.answer("POST", "/auth/login", 401, R"({"error":"Credenciales inválidas"})");
-  try {
-    call("login", Json::array({"a@b.pe", "x"}));
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 401);
-    EXPECT_STREQ(e.what(), "Credenciales inválidas");
-  }
+  EXPECT_THAT([&] { call("login", Json::array({"a@b.pe", "x"})); }, RaisesApiError(401, "Credenciales inválidas"));
   EXPECT_FALSE(store->get(kKeySession));
   EXPECT_FALSE(store->get(kKeyActiveOptica));
 }
@@ -86,13 +83,7 @@ TEST_F(RemoteBackendTest, SelectOpticaStoresItFirstThenTheFirstBranch) {
 TEST_F(RemoteBackendTest, ARefusedSelectOpticaLeavesTheStoredShopAsItWas) {
   signIn("op-1", "su-1");
   service.answer("GET", "/sucursales", 403, R"({"error":"Sin acceso a esta óptica"})");
-  try {
-    call("selectOptica", Json::array({"op-2"}));
-    FAIL();
-  } catch (const domain::ApiError& e) {
-    EXPECT_EQ(e.status(), 403);
-    EXPECT_STREQ(e.what(), "Sin acceso a esta óptica");
-  }
+  EXPECT_THAT([&] { call("selectOptica", Json::array({"op-2"})); }, RaisesApiError(403, "Sin acceso a esta óptica"));
   EXPECT_EQ(service.last().header("X-Optica-Id"), "op-2");
   EXPECT_EQ(store->get(kKeyActiveOptica), std::optional<std::string>("op-1"));
   EXPECT_EQ(store->get(kKeyActiveSucursal), std::optional<std::string>("su-1"));

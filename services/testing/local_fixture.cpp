@@ -9,6 +9,7 @@
 
 #include "domain/dates.h"
 #include "domain/ids.h"
+#include "services/client_store_keys.h"
 #include "services/pin.h"
 #include "services/settings.h"
 #include "services/staff.h"
@@ -136,9 +137,9 @@ void LocalHarness::setSetting(const std::string& key, const std::string& value) 
 
 void LocalHarness::chooseCurrentStaff(const std::string& staffId) {
   if (staffId.empty()) {
-    store.remove("optica_current_staff:local-optica");
+    store.remove(kKeyCurrentStaffLocal);
   } else {
-    store.set("optica_current_staff:local-optica", staffId);
+    store.set(kKeyCurrentStaffLocal, staffId);
   }
 }
 

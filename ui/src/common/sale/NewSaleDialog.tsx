@@ -6,7 +6,8 @@ import { useRef, useState, type KeyboardEvent } from 'react';
 import { Link } from 'react-router';
 import { useQuery } from '@tanstack/react-query';
 import type { Cliente, Gafa, Item, Lunas, Rx } from '../../domain/records';
-import { formatMoney, roundMoney } from '../../domain/money';
+import { formatMoney } from '../../domain/money';
+import { saleTotal } from '../../domain/sale';
 import { fullName } from '../../domain/names';
 import { defaultRx } from '../../domain/rx';
 import { isMontura, medioLabel } from '../../domain/vocabulary';
@@ -71,7 +72,8 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
   const [busy, setBusy] = useState(false);
   const saving = useRef(false);
 
-  const total = roundMoney((frame?.precio ?? 0) + (typeof lunas.precio === 'number' && Number.isFinite(lunas.precio) ? lunas.precio : 0));
+  // The draft sale's total by the one sale rule: the frame as its single line, plus the lenses.
+  const total = saleTotal({ items: frame ? [{ precio_unitario: frame.precio, cantidad: 1 }] : [], lunas });
   const toSend = paymentToSend(payment);
   const patientName = mode === 'existente' ? fullName(chosen) : typedFullName(names);
 

@@ -1,16 +1,16 @@
-#include "api/local_dispatcher.h"
+#include "api/native_dispatcher.h"
 
 #include <future>
 #include <iostream>
 
-#include "api/database_worker.h"
+#include "api/job_worker.h"
 #include "api/offline.h"
 #include "services/backups.h"
 #include "storage/backup_folder.h"
 
 namespace zelmora::api {
 
-struct LocalDispatcher::State {
+struct NativeDispatcher::State {
   State(std::unique_ptr<storage::Database> d, std::unique_ptr<storage::ClientStore> s,
         std::unique_ptr<domain::Clock> c, FacadeOptions options)
       : database(std::move(d)),
@@ -44,21 +44,21 @@ struct LocalDispatcher::State {
   // Last: destroyed first, each after its queue is drained. Remote calls have their own
   // worker so that a slow network never holds up the database, and the database never
   // holds up a call to the service.
-  DatabaseWorker remoteWorker;
-  DatabaseWorker worker;
+  JobWorker remoteCallWorker;
+  JobWorker databaseWorker;
 };
 
-LocalDispatcher::LocalDispatcher(std::unique_ptr<storage::Database> database,
+NativeDispatcher::NativeDispatcher(std::unique_ptr<storage::Database> database,
                                  std::unique_ptr<storage::ClientStore> clientStore,
                                  std::unique_ptr<domain::Clock> clock, FacadeOptions options)
     : state_(std::make_unique<State>(std::move(database), std::move(clientStore),
                                      std::move(clock), std::move(options))) {}
 
-LocalDispatcher::~LocalDispatcher() { shutdown(); }
+NativeDispatcher::~NativeDispatcher() { shutdown(); }
 
-void LocalDispatcher::shutdown() {
-  state_->worker.shutdown();
-  state_->remoteWorker.shutdown();
+void NativeDispatcher::shutdown() {
+  state_->databaseWorker.shutdown();
+  state_->remoteCallWorker.shutdown();
 }
 
 namespace {
@@ -75,19 +75,19 @@ void deliver(const std::function<void(std::string)>& done, std::string answer,
 
 }  // namespace
 
-void LocalDispatcher::handleAsync(std::string name, std::string body,
+void NativeDispatcher::handleAsync(std::string name, std::string body,
                                   std::function<void(std::string)> done) {
   // The backend is chosen when the call arrives: a remote call keeps its backend even if
   // the page switches to local before it runs, and never touches the database.
   bool posted;
   if (std::shared_ptr<Backend> remote = state_->facade.remoteFor(name)) {
-    posted = state_->remoteWorker.post(
+    posted = state_->remoteCallWorker.post(
         [state = state_.get(), remote, name, body = std::move(body), done]() {
           deliver(done, state->facade.answerRemote(*remote, name, body), name);
         });
   } else {
     // The job owns its copies; `done` may be called long after the caller returned.
-    posted = state_->worker.post([state = state_.get(), name, body = std::move(body), done]() {
+    posted = state_->databaseWorker.post([state = state_.get(), name, body = std::move(body), done]() {
       deliver(done, state->facade.answer(name, body), name);
       state->dailyBackupIfNewDay();
     });
@@ -97,10 +97,10 @@ void LocalDispatcher::handleAsync(std::string name, std::string body,
   }
 }
 
-std::string LocalDispatcher::handle(std::string_view name, std::string_view body) {
+std::string NativeDispatcher::handle(std::string_view name, std::string_view body) {
   // Called from inside a job: answer inline instead of waiting for the job's own queue.
-  if (state_->worker.onWorkerThread()) return state_->facade.answer(name, body);
-  if (state_->remoteWorker.onWorkerThread()) {
+  if (state_->databaseWorker.onWorkerThread()) return state_->facade.answer(name, body);
+  if (state_->remoteCallWorker.onWorkerThread()) {
     if (std::shared_ptr<Backend> remote = state_->facade.remoteFor(name))
       return state_->facade.answerRemote(*remote, name, body);
   }

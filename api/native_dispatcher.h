@@ -15,7 +15,7 @@
 //   `handle` blocks until its answer is ready; called from inside a job it runs inline
 //   instead of waiting for itself. Destruction answers every queued call, then joins.
 // Thread-safety: `handle` and `handleAsync` are safe from any number of threads.
-// Native build only (local_dispatcher_native.cpp).
+// Native build only (native_dispatcher_native.cpp).
 #pragma once
 
 #include <memory>
@@ -30,13 +30,13 @@ namespace zelmora::api {
 
 inline constexpr const char* kCerrando = "El programa se está cerrando";
 
-class LocalDispatcher final : public Dispatcher {
+class NativeDispatcher final : public Dispatcher {
  public:
   // REQUIRES: the database is open and migrated; nothing else uses it from now on.
-  LocalDispatcher(std::unique_ptr<storage::Database> database,
+  NativeDispatcher(std::unique_ptr<storage::Database> database,
                   std::unique_ptr<storage::ClientStore> clientStore,
                   std::unique_ptr<domain::Clock> clock, FacadeOptions options);
-  ~LocalDispatcher() override;
+  ~NativeDispatcher() override;
 
   std::string handle(std::string_view name, std::string_view body) override;
   void handleAsync(std::string name, std::string body,

@@ -1,6 +1,6 @@
 // The native dispatcher: the database worker, asynchronous answers, several callers at
 // once, shutdown, and the program's factory.
-#include "api/local_dispatcher.h"
+#include "api/native_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 using testing::TestApp;
 
-TEST(LocalDispatcher, SeveralThreadsCallingAtOnceAllGetTheirAnswers) {
+TEST(NativeDispatcher, SeveralThreadsCallingAtOnceAllGetTheirAnswers) {
   TestApp app;
   app.setUpShop();
   constexpr int kThreads = 4;
@@ -47,7 +47,7 @@ TEST(LocalDispatcher, SeveralThreadsCallingAtOnceAllGetTheirAnswers) {
             static_cast<std::size_t>(kThreads * kCalls));
 }
 
-TEST(LocalDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
+TEST(NativeDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
   TestApp app;
   app.setUpShop();
   std::mutex mu;
@@ -70,7 +70,7 @@ TEST(LocalDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
   EXPECT_EQ(order, expected);
 }
 
-TEST(LocalDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
+TEST(NativeDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
   TestApp app;
   std::promise<std::string> inner;
   app.dispatcher().handleAsync("backend.state", "", [&](std::string) {
@@ -80,10 +80,10 @@ TEST(LocalDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
   EXPECT_EQ(a["data"], (Json{{"remote", false}, {"offline", false}}));
 }
 
-TEST(LocalDispatcher, ShutdownAnswersQueuedCallsThenRefusesNewOnes) {
+TEST(NativeDispatcher, ShutdownAnswersQueuedCallsThenRefusesNewOnes) {
   TestApp app;
   app.setUpShop();
-  auto& dispatcher = static_cast<LocalDispatcher&>(app.dispatcher());
+  auto& dispatcher = static_cast<NativeDispatcher&>(app.dispatcher());
   std::atomic<int> answered{0};
   for (int i = 0; i < 20; ++i) {
     dispatcher.handleAsync("listSucursales", "", [&](std::string answer) {
@@ -116,7 +116,7 @@ class GatedRemote final : public Backend {
   std::shared_future<void> gate_;
 };
 
-TEST(LocalDispatcher, RemoteCallsNeitherWaitForNorHoldUpTheDatabase) {
+TEST(NativeDispatcher, RemoteCallsNeitherWaitForNorHoldUpTheDatabase) {
   std::promise<void> open;
   std::shared_future<void> gate = open.get_future().share();
   FacadeOptions options;

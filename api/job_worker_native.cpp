@@ -1,7 +1,7 @@
 // Worker lifecycle: running (accepts and runs jobs) → draining (`shutdown` called:
 // refuses new jobs, runs the queued ones) → stopped (thread joined). Only `shutdown`
 // moves it forward; it never goes back.
-#include "api/database_worker.h"
+#include "api/job_worker.h"
 
 #include <condition_variable>
 #include <deque>
@@ -12,7 +12,7 @@
 
 namespace zelmora::api {
 
-struct DatabaseWorker::Impl {
+struct JobWorker::Impl {
   std::mutex mu;
   std::condition_variable wake;
   std::deque<Job> queue;
@@ -41,13 +41,13 @@ struct DatabaseWorker::Impl {
   }
 };
 
-DatabaseWorker::DatabaseWorker() : impl_(std::make_unique<Impl>()) {
+JobWorker::JobWorker() : impl_(std::make_unique<Impl>()) {
   impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
-DatabaseWorker::~DatabaseWorker() { shutdown(); }
+JobWorker::~JobWorker() { shutdown(); }
 
-bool DatabaseWorker::post(Job job) {
+bool JobWorker::post(Job job) {
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
     if (impl_->draining) return false;
@@ -57,11 +57,11 @@ bool DatabaseWorker::post(Job job) {
   return true;
 }
 
-bool DatabaseWorker::onWorkerThread() const {
+bool JobWorker::onWorkerThread() const {
   return std::this_thread::get_id() == impl_->thread.get_id();
 }
 
-void DatabaseWorker::shutdown() {
+void JobWorker::shutdown() {
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->draining = true;

@@ -1,0 +1,103 @@
+#include "services/record_rows.h"
+
+#include <cmath>
+
+#include "domain/validation.h"
+#include "domain/vocabulary.h"
+
+namespace zelmora::services::record_rows {
+
+using Kind = storage::Row::Kind;
+
+std::optional<std::string> optionalText(const storage::Row& row, int col) {
+  switch (row.kind(col)) {
+    case Kind::Text:
+      return std::string(row.text(col));
+    case Kind::Integer:
+      return std::to_string(row.integer(col));
+    case Kind::Real: {
+      const double d = row.real(col);
+      if (!std::isfinite(d)) return std::nullopt;
+      return domain::jsonNumber(d).dump();
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string text(const storage::Row& row, int col) { return optionalText(row, col).value_or(""); }
+
+double number(const storage::Row& row, int col) {
+  const Kind kind = row.kind(col);
+  if (kind == Kind::Integer || kind == Kind::Real) {
+    const double d = row.real(col);
+    return std::isfinite(d) ? d : 0;
+  }
+  return domain::toNumber(row.value(col), 0);  // NULL, text and blobs: the JSON rule itself
+}
+
+std::optional<double> optionalNumber(const storage::Row& row, int col) {
+  const Kind kind = row.kind(col);
+  if (kind == Kind::Null) return std::nullopt;
+  if (kind == Kind::Text && row.text(col).empty()) return std::nullopt;
+  return number(row, col);
+}
+
+domain::Movement readMovement(const storage::Row& row) {
+  domain::Movement m;
+  m.id = text(row, 0);
+  m.item_id = text(row, 1);
+  m.sucursal_id = text(row, 2);
+  m.tipo = text(row, 3);
+  m.cantidad = number(row, 4);
+  m.motivo = optionalText(row, 5);
+  m.proveedor = optionalText(row, 6);
+  m.proveedor_id = optionalText(row, 7);
+  m.referencia = optionalText(row, 8);
+  m.created_at = text(row, 9);
+  m.reverted_at = optionalText(row, 10);
+  m.reverts_id = optionalText(row, 11);
+  m.item_nombre = text(row, 12);
+  m.item_codigo = optionalText(row, 13);
+  m.cliente_nombre = optionalText(row, 14);
+  m.created_by = optionalText(row, 15);
+  m.updated_by = optionalText(row, 16);
+  m.controla_cobro = optionalNumber(row, 17);
+  if (m.controla_cobro && *m.controla_cobro == 1) {
+    m.cobrado = optionalNumber(row, 18);
+    m.saldo = optionalNumber(row, 19);
+  }
+  return m;
+}
+
+domain::GafaItem readGafaItem(const storage::Row& row) {
+  domain::GafaItem g;
+  g.id = text(row, 0);
+  g.gafa_id = text(row, 1);
+  g.item_id = text(row, 2);
+  g.cantidad = number(row, 3);
+  g.movement_id = text(row, 4);
+  g.precio_unitario = number(row, 5);
+  g.item_nombre = text(row, 6);
+  g.item_codigo = optionalText(row, 7);
+  if (auto p = optionalText(row, 8)) g.item_plantilla = *p;
+  return g;
+}
+
+domain::Cobro readCobro(const storage::Row& row) {
+  domain::Cobro c;
+  c.id = text(row, 0);
+  c.gafa_id = text(row, 1);
+  c.monto = number(row, 2);
+  // A stored medium outside the five reads as cash.
+  c.medio = row.kind(3) == storage::Row::Kind::Text && domain::isMedio(row.text(3))
+                ? std::string(row.text(3))
+                : std::string(domain::kMedioEfectivo);
+  c.created_at = text(row, 4);
+  c.created_by = optionalText(row, 5);
+  c.anulado_at = optionalText(row, 6);
+  c.anulado_by = optionalText(row, 7);
+  return c;
+}
+
+}  // namespace zelmora::services::record_rows

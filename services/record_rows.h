@@ -1,0 +1,39 @@
+// Records read straight from a statement's rows (storage::Row), without a JSON row in
+// between. Each reader takes its columns by position, in the order of the statement it
+// is paired with (named beside each reader), and applies the same reading rules as the
+// JSON row mappers of domain/mappers.h: a text column reads integers as decimal text and
+// finite reals as their JSON number text; a number column reads text as toNumber does;
+// NULL is "none" for nullable fields, "" or 0 for the others. The readers' tests check
+// them against the mappers on the same rows, so the two cannot drift apart.
+// Thread-safety: pure functions over the row they are given.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "domain/records.h"
+#include "storage/database.h"
+
+namespace zelmora::services::record_rows {
+
+// The column rules, for readers of other records.
+std::optional<std::string> optionalText(const storage::Row& row, int col);
+std::string text(const storage::Row& row, int col);
+double number(const storage::Row& row, int col);
+std::optional<double> optionalNumber(const storage::Row& row, int col);  // NULL or "": none
+
+// A row of the movement list statement (services/movements.cpp, listMovementsSql):
+// the movement's columns, item_nombre, item_codigo, cliente_nombre, created_by,
+// updated_by, controla_cobro, cobrado, saldo.
+domain::Movement readMovement(const storage::Row& row);
+
+// A row of the sale lines statement (services/gafa_assembly.h, kLinesOfSales):
+// id, gafa_id, item_id, cantidad, movement_id, precio_unitario, item_nombre,
+// item_codigo, item_plantilla.
+domain::GafaItem readGafaItem(const storage::Row& row);
+
+// A row of the payments statement (services/gafa_assembly.h, kCobrosOfSales):
+// id, gafa_id, monto, medio, created_at, created_by, anulado_at, anulado_by.
+domain::Cobro readCobro(const storage::Row& row);
+
+}  // namespace zelmora::services::record_rows

@@ -1,0 +1,71 @@
+// The row readers give the same records as the JSON row mappers, on the same rows,
+// including the odd kinds a shop file may hold (numbers in text columns, text in
+// number columns, empty texts, NULLs, blobs).
+#include "services/record_rows.h"
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "domain/mappers.h"
+#include "storage/database.h"
+
+namespace zelmora::services {
+namespace {
+
+using Json = storage::Json;
+
+// Every kind of value, each put in every column of a statement with these column names.
+const std::vector<const char*> kValues = {"NULL", "''", "'texto'", "' 12.5 '", "7", "-3",
+                                          "2.5", "1e300", "0.1", "1", "'1'", "X'00'",
+                                          "'yape'", "'dueno'"};
+
+void expectSameRecords(const std::vector<const char*>& columns,
+                       const std::function<Json(const Json&)>& fromJsonRow,
+                       const std::function<Json(const storage::Row&)>& fromRow,
+                       int fixedColumn = -1, const char* fixedValue = "") {
+  auto db = storage::Database::openInMemory();
+  for (const char* v : kValues) {
+    std::string sql = "SELECT ";
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      sql += std::string(c ? ", " : "") + (static_cast<int>(c) == fixedColumn ? fixedValue : v) +
+             " AS " + columns[c];
+    }
+    SCOPED_TRACE(sql);
+    const Json expected = fromJsonRow(db->select(sql).at(0));
+    Json got;
+    db->forEachRow(sql, Json::array(), [&](const storage::Row& row) { got = fromRow(row); });
+    EXPECT_EQ(got.dump(), expected.dump());
+  }
+}
+
+TEST(RecordRows, MovementMatchesTheMapper) {
+  const std::vector<const char*> columns = {
+      "id", "item_id", "sucursal_id", "tipo", "cantidad", "motivo", "proveedor",
+      "proveedor_id", "referencia", "created_at", "reverted_at", "reverts_id", "item_nombre",
+      "item_codigo", "cliente_nombre", "created_by", "updated_by", "controla_cobro", "cobrado",
+      "saldo"};
+  auto json = [](const Json& r) { return domain::toJson(domain::mapMovement(r)); };
+  auto row = [](const storage::Row& r) { return domain::toJson(record_rows::readMovement(r)); };
+  expectSameRecords(columns, json, row);
+  expectSameRecords(columns, json, row, 17, "1");  // a sale that tracks payments
+}
+
+TEST(RecordRows, SaleLineMatchesTheMapper) {
+  expectSameRecords(
+      {"id", "gafa_id", "item_id", "cantidad", "movement_id", "precio_unitario", "item_nombre",
+       "item_codigo", "item_plantilla"},
+      [](const Json& r) { return domain::toJson(domain::mapGafaItem(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readGafaItem(r)); });
+}
+
+TEST(RecordRows, PaymentMatchesTheMapper) {
+  expectSameRecords(
+      {"id", "gafa_id", "monto", "medio", "created_at", "created_by", "anulado_at", "anulado_by"},
+      [](const Json& r) { return domain::toJson(domain::mapCobro(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readCobro(r)); });
+}
+
+}  // namespace
+}  // namespace zelmora::services
