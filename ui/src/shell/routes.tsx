@@ -10,7 +10,7 @@ import { InventarioScreen } from '../screens/inventario/InventarioScreen';
 import { CountScreen } from '../screens/inventario/CountScreen';
 import { MovimientosScreen } from '../screens/movimientos/MovimientosScreen';
 import { CatalogoScreen } from '../screens/catalogo/CatalogoScreen';
-import { ACCOUNT_HOME, ACCOUNT_PAGES } from '../screens/cuenta/accountPages';
+import { ACCOUNT_HOME, ACCOUNT_PAGES } from './accountPages';
 import { EncargosScreen } from '../screens/encargos/EncargosScreen';
 
 export const routes: RouteObject[] = [

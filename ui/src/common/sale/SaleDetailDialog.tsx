@@ -3,7 +3,7 @@
 // start from the sale's and start again whenever the opener passes another sale (the
 // opener passes back every sale this dialog reports, so a saved edit or a payment
 // replaces unsaved edits with what is stored).
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { Link } from 'react-router';
 import { FlaskConical, Printer } from 'lucide-react';
 import type { Cliente, Cobro, Encargo, Gafa, Lunas, Rx } from '../../domain/records';
@@ -77,9 +77,11 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     setFormKey((k) => k + 1);
   };
 
-  useEffect(() => {
+  const [passed, setPassed] = useState(gafa);
+  if (passed !== gafa) {
+    setPassed(gafa);
     adopt(gafa);
-  }, [gafa]);
+  }
 
   const tracks = sale.controla_cobro === 1;
   const edited = { ...sale, rx, lunas };

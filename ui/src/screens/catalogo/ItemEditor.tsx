@@ -2,7 +2,7 @@
 // name, prices) and "Atributos" (the fields of the category's plantilla). A new brand
 // typed here is reused when a listed brand has that name in any case, and otherwise
 // created in the same guarded run as the item, so one PIN covers both.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import type { Attrs, Category, Item, Marca } from '../../domain/records';
 import { itemAttrSummary } from '../../domain/itemDisplay';
 import { FRAME_LINES, FRAME_MATERIALS, isMontura } from '../../domain/vocabulary';
@@ -49,12 +49,10 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
   const montura = isMontura(plantilla);
 
   // Categories that arrive after the dialog opened give a new item its first one.
-  useEffect(() => {
-    if (categoryId === '' && first) {
-      setCategoryId(first.id);
-      setAttrs(attrTemplate(first.plantilla));
-    }
-  }, [categoryId, first]);
+  if (categoryId === '' && first) {
+    setCategoryId(first.id);
+    setAttrs(attrTemplate(first.plantilla));
+  }
 
   const changeCategory = (id: string) => {
     setCategoryId(id);

@@ -77,9 +77,11 @@ export function ClienteRecordDialog({ cliente, onClose, onUpdated, onNewSale, on
 function DatosTab({ cliente, onUpdated }: { cliente: Cliente; onUpdated: (c: Cliente) => void }) {
   const [form, setForm] = useState<PatientForm>(() => formFromCliente(cliente));
   const { busy, error, run } = useBusyAction();
-  useEffect(() => {
+  const [shown, setShown] = useState(cliente);
+  if (shown !== cliente) {
+    setShown(cliente);
     setForm(formFromCliente(cliente));
-  }, [cliente]);
+  }
   const complete = formComplete(form);
 
   const save = async () => {

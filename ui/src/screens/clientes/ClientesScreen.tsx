@@ -28,7 +28,7 @@ import { clientesQuery } from '../../common/sale/clientesQuery';
 import { ClienteRecordDialog } from './ClienteRecordDialog';
 import { NewClienteDialog } from './NewClienteDialog';
 import { useListView, type ListView } from './listView';
-import '../ventas/ventas.css';
+import '../../common/sale/counterList.css';
 import './clientes.css';
 
 const LIST_LIMIT = 200;

@@ -70,6 +70,8 @@ export function PersonalPage() {
       { replace: true },
     );
     const member = staffQuery.data.find((s) => s.id === linked);
+    // The address is consumed here (a navigation), and the record opens with it.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     if (member) openPerson(member);
   }, [linked, staffQuery.data, setParams]);
 

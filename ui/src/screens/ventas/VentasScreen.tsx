@@ -26,7 +26,7 @@ import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
 import { SaleDetailDialog } from '../../common/sale/SaleDetailDialog';
 import { VENTA_DESHECHA, useUndoGafa } from '../../common/sale/useUndoGafa';
 import { ventaRegistrada } from '../../common/sale/notices';
-import './ventas.css';
+import '../../common/sale/counterList.css';
 
 type CobroFilter = '' | 'pendiente';
 const COBRO_CHIPS = [

@@ -3,14 +3,14 @@
 // child route per entry, so a new page is one more line here.
 import type { ReactNode } from 'react';
 import { Building2, ClipboardList, DatabaseBackup, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
-import { AppearancePage } from '../../shell/AppearancePage';
-import { CuentaHome } from './CuentaHome';
-import { PersonalPage } from './PersonalPage';
-import { ActividadPage } from './ActividadPage';
-import { OpticaPage } from './OpticaPage';
-import { SucursalesPage } from './SucursalesPage';
-import { DatosPage } from '../datos/DatosPage';
-import './cuenta.css';
+import { AppearancePage } from './AppearancePage';
+import { CuentaHome } from '../screens/cuenta/CuentaHome';
+import { PersonalPage } from '../screens/cuenta/PersonalPage';
+import { ActividadPage } from '../screens/cuenta/ActividadPage';
+import { OpticaPage } from '../screens/cuenta/OpticaPage';
+import { SucursalesPage } from '../screens/cuenta/SucursalesPage';
+import { DatosPage } from '../screens/datos/DatosPage';
+import '../screens/cuenta/cuenta.css';
 
 export interface AccountPage {
   to: string;

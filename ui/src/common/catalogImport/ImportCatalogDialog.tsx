@@ -3,9 +3,9 @@
 // are listed first, with the reasons; they are left out of the import.
 import { useEffect, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
-import { Button } from '../../common/Button';
-import { Dialog } from '../../common/Dialog';
-import { ErrorLine } from '../../common/ErrorLine';
+import { Button } from '../Button';
+import { Dialog } from '../Dialog';
+import { ErrorLine } from '../ErrorLine';
 import { formatMoney } from '../../domain/money';
 import { runAsActor } from '../../ipc/guarded';
 import { errorMessage, isCancelled } from '../../ipc/errors';
