@@ -10,11 +10,11 @@ import { formatMoney, roundMoney } from '../../domain/money';
 import { fullName } from '../../domain/names';
 import { defaultRx } from '../../domain/rx';
 import { isMontura, medioLabel } from '../../domain/vocabulary';
-import { createCliente, createGafa } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { createCliente, createGafa, type GafaInput } from '../../ipc/operations';
 import { errorMessage } from '../../ipc/errors';
 import { useItems } from '../../shell/queries';
 import { useSucursal } from '../../shell/SucursalProvider';
+import { useChange } from '../../shell/changes';
 import { Dialog } from '../Dialog';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
@@ -70,6 +70,18 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const saving = useRef(false);
+  // A new patient first, then the sale, in one guarded run.
+  const saveSale = useChange(async (newPatient: boolean, input: Omit<GafaInput, 'clienteId'>) => {
+    const clienteId =
+      !newPatient && chosen
+        ? chosen.id
+        : (
+            await createCliente(
+              names.nombre.trim(), apellidoOf(names), blankOrNull(telefono), null, blankOrNull(dni), blankOrNull(fechaNacimiento),
+            )
+          ).id;
+    return createGafa({ clienteId, ...input });
+  }, 'dataLists');
 
   const total = roundMoney((frame?.precio ?? 0) + (typeof lunas.precio === 'number' && Number.isFinite(lunas.precio) ? lunas.precio : 0));
   const toSend = paymentToSend(payment);
@@ -114,17 +126,7 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
     setBusy(true);
     setError(null);
     try {
-      const gafa = await runAsActor(async () => {
-        const clienteId =
-          mode === 'existente' && chosen
-            ? chosen.id
-            : (
-                await createCliente(
-                  names.nombre.trim(), apellidoOf(names), blankOrNull(telefono), null, blankOrNull(dni), blankOrNull(fechaNacimiento),
-                )
-              ).id;
-        return createGafa({ clienteId, items: [{ itemId: frame.id, cantidad: 1 }], rx, lunas, cobro: toSend });
-      });
+      const gafa = await saveSale(mode !== 'existente', { items: [{ itemId: frame.id, cantidad: 1 }], rx, lunas, cobro: toSend });
       onSaved(gafa);
     } catch (e) {
       setError(errorMessage(e));

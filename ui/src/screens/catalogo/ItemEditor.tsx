@@ -8,7 +8,7 @@ import { itemAttrSummary } from '../../domain/itemDisplay';
 import { FRAME_LINES, FRAME_MATERIALS, isMontura } from '../../domain/vocabulary';
 import { ATTR_LABELS, attrTemplate, shapeAttrs } from '../../domain/vocabularyHelpers';
 import { createItem, createMarca, listMarcas, updateItem, type ItemInput } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage } from '../../ipc/errors';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
@@ -65,13 +65,16 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
   const modelo = String(attrs.modelo ?? '').trim();
   const catalogHint = montura && modelo ? catalogLine(modelo, { ...attrs, marca: brandAsSaved }) : '';
 
+  // A new brand first when one is typed, then the item: one guarded run.
+  const saveItem = useChange((work: () => Promise<Item>) => work(), 'dataLists');
+
   const save = async () => {
     if (!nameReady || !category || saving.current) return;
     saving.current = true;
     setBusy(true);
     setError(null);
     try {
-      const saved = await runAsActor(async () => {
+      const saved = await saveItem(async () => {
         const shaped = shapeAttrs(category.plantilla, attrs);
         // Text as a person typed it may carry blanks around it; stored it would split
         // searches and brand names.

@@ -9,9 +9,9 @@ import { fullName } from '../../domain/names';
 import { formatRx, isRxEmpty } from '../../domain/rx';
 import { isLunasEmpty, isSalePending, lunasSummary, saleBalance, saleTitle, saleTotal } from '../../domain/sale';
 import { updateCliente } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage } from '../../ipc/errors';
-import { useGafas } from '../../shell/queries';
+import { useGafas } from './queries';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
@@ -77,6 +77,7 @@ export function ClienteRecordDialog({ cliente, onClose, onUpdated, onNewSale, on
 function DatosTab({ cliente, onUpdated }: { cliente: Cliente; onUpdated: (c: Cliente) => void }) {
   const [form, setForm] = useState<PatientForm>(() => formFromCliente(cliente));
   const { busy, error, run } = useBusyAction();
+  const update = useChange(updateCliente, 'dataLists');
   const [shown, setShown] = useState(cliente);
   if (shown !== cliente) {
     setShown(cliente);
@@ -90,7 +91,7 @@ function DatosTab({ cliente, onUpdated }: { cliente: Cliente; onUpdated: (c: Cli
       // Every save sends all five fields, so a stored value the core now refuses
       // (an old DNI, say) has to be corrected first.
       const patch = formPatch(form) as Partial<Omit<Cliente, 'id'>>;
-      onUpdated(await runAsActor(() => updateCliente(cliente.id, patch)));
+      onUpdated(await update(cliente.id, patch));
     });
   };
 

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { Item } from '../../domain/records';
 import { itemDisplayName } from '../../domain/itemDisplay';
 import { postInventarioAjustes } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage } from '../../ipc/errors';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
@@ -28,13 +28,15 @@ export function CountCorrectionDialog({ item, onClose, onSaved }: { item: Item; 
     input.current?.select();
   }, []);
 
+  const adjust = useChange(postInventarioAjustes, 'dataLists');
+
   const save = async () => {
     if (diff === 0 || saving.current) return;
     saving.current = true;
     setBusy(true);
     setError(null);
     try {
-      const n = await runAsActor(() => postInventarioAjustes([{ itemId: item.id, counted }]));
+      const n = await adjust([{ itemId: item.id, counted }]);
       onSaved(countNotice(n, itemDisplayName(item.plantilla, item.nombre, item.attrs)));
     } catch (e) {
       setError(errorMessage(e));

@@ -8,7 +8,7 @@ import type { Item, Proveedor } from '../../domain/records';
 import { itemDisplayName } from '../../domain/itemDisplay';
 import { formatPhone } from '../../domain/phone';
 import { createProveedor, postMovement } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage } from '../../ipc/errors';
 import { useItems, useProveedores } from '../../shell/queries';
 import { Dialog } from '../../common/Dialog';
@@ -47,6 +47,9 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
     setError(null);
   };
 
+  // An ingreso, with a new supplier first when one is typed: one guarded run.
+  const registerEntry = useChange((work: () => Promise<void>) => work(), 'dataLists');
+
   const register = async () => {
     if (!item || !(cantidad > 0) || saving.current) return;
     const s = supplier;
@@ -59,7 +62,7 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
     setError(null);
     let created: Proveedor | null = null;
     try {
-      await runAsActor(async () => {
+      await registerEntry(async () => {
         let proveedorId: string | null = s.picked?.id ?? null;
         if (s.mode === 'nuevo') {
           const tel = s.telefono.trim();
