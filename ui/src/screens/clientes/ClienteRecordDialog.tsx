@@ -20,8 +20,8 @@ import { UndoButton } from '../../common/IconButtons';
 import { ListState } from '../../common/ListState';
 import { Timestamp } from '../../common/Timestamp';
 import { useSaleViewer } from '../../common/sale/saleViewer';
-import { PatientFormFields } from './PatientFormFields';
-import { formComplete, formFromCliente, formPatch, type PatientForm } from './patientForm';
+import { PatientFormFields } from '../../common/sale/PatientFormFields';
+import { formComplete, formFromCliente, formPatch, type PatientForm } from '../../common/sale/patientForm';
 
 type RecordTab = 'datos' | 'ventas';
 

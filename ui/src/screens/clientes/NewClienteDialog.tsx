@@ -7,8 +7,8 @@ import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { useBusyAction } from '../../common/useBusyAction';
-import { PatientFormFields } from './PatientFormFields';
-import { EMPTY_FORM, formComplete, formPatch, type PatientForm } from './patientForm';
+import { PatientFormFields } from '../../common/sale/PatientFormFields';
+import { EMPTY_FORM, formComplete, formPatch, type PatientForm } from '../../common/sale/patientForm';
 
 const orNull = (s: string) => (s.trim() === '' ? null : s);
 
