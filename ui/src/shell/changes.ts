@@ -1,8 +1,8 @@
 // The page's changes. A change is one mutation hook: it runs its operations as the
 // acting member (runAsActor: one PIN prompt covers every call inside), or as the owner
-// through the elevation, and, when it
-// succeeds, marks its group of the data cache for reading again. Screens and dialogs
-// report what a change did; none of them invalidates the cache by hand.
+// through the elevation, and, when it succeeds, marks its group of the data cache for
+// reading again. Screens and dialogs report what a change did; none of them
+// invalidates the cache by hand.
 import { useCallback } from 'react';
 import { useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { ensureElevated, runAsActor, type RunOptions } from '../ipc/guarded';
@@ -22,10 +22,6 @@ export async function invalidateGroup(client: QueryClient, group: InvalidationGr
   else await client.invalidateQueries({ queryKey: ['optica', 'encargos'] });
 }
 
-// The change `work` as a function: it resolves with the work's result once the work
-// is done; the lists are read again in the background (a dialog closes at once, not
-// after the refetch) unless told to wait. Errors, "Cancelado" included, reach the
-// caller.
 export interface ChangeOptions extends RunOptions {
   // Who the change runs as: the acting member (the default); the owner, through the
   // elevation (the account pages); or nobody in particular (the owner's first PIN,
@@ -36,6 +32,10 @@ export interface ChangeOptions extends RunOptions {
   waitForLists?: boolean;
 }
 
+// The change `work` as a function: it resolves with the work's result once the work
+// is done; the lists are read again in the background (a dialog closes at once, not
+// after the refetch) unless told to wait. Errors, "Cancelado" included, reach the
+// caller.
 export function useChange<A extends unknown[], R>(
   work: (...args: A) => Promise<R>,
   group: InvalidationGroup,
