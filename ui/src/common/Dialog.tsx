@@ -1,7 +1,7 @@
 // A modal panel over a dimmed backdrop. Closes on its close button, on Escape
 // anywhere in the window (default action cancelled) and on a click on the backdrop
 // itself; closing only reports to the owner, who decides what is discarded.
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useEffectEvent, useId, useRef, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 
 export interface DialogProps {
@@ -17,14 +17,13 @@ export interface DialogProps {
 export function Dialog({ title, kicker, actions, wide, onClose, children, className }: DialogProps) {
   const titleId = useId();
   const panel = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
+  const closeOnEscape = useEffectEvent(() => onClose());
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
         e.preventDefault();
-        close.current();
+        closeOnEscape();
       }
     };
     window.addEventListener('keydown', onKey);
@@ -41,7 +40,7 @@ export function Dialog({ title, kicker, actions, wide, onClose, children, classN
     <div
       className="dialog-backdrop"
       onMouseDown={(e) => {
-        if (e.target === e.currentTarget) close.current();
+        if (e.target === e.currentTarget) onClose();
       }}
     >
       <div
@@ -58,7 +57,7 @@ export function Dialog({ title, kicker, actions, wide, onClose, children, classN
             {kicker && <p className="dialog-kicker muted">{kicker}</p>}
           </div>
           {actions && <div className="dialog-actions">{actions}</div>}
-          <button type="button" className="dialog-close" aria-label="Cerrar" title="Cerrar" onClick={() => close.current()}>
+          <button type="button" className="dialog-close" aria-label="Cerrar" title="Cerrar" onClick={onClose}>
             <X size={18} aria-hidden="true" />
           </button>
         </div>

@@ -3,16 +3,15 @@
 // the parameter changed meanwhile, the parameter is removed with a replace
 // navigation (others stay) and the record is opened if one came back. A failed read
 // only removes the parameter.
-import { useEffect, useRef } from 'react';
+import { useEffect, useEffectEvent } from 'react';
 import { useSearchParams } from 'react-router';
 
 export function useDeepLinkParam<T>(param: string, read: (id: string) => Promise<T | null>, open: (record: T) => void): void {
   const [params, setParams] = useSearchParams();
   const value = params.get(param);
-  const openRef = useRef(open);
-  openRef.current = open;
-  const readRef = useRef(read);
-  readRef.current = read;
+  // The latest `read` and `open` of the screen, without restarting the read.
+  const readLatest = useEffectEvent((id: string) => read(id));
+  const openLatest = useEffectEvent((record: T) => open(record));
 
   useEffect(() => {
     if (!value) return;
@@ -27,9 +26,9 @@ export function useDeepLinkParam<T>(param: string, read: (id: string) => Promise
         },
         { replace: true },
       );
-      if (record) openRef.current(record);
+      if (record) openLatest(record);
     };
-    readRef.current(value).then(finish, () => finish(null));
+    readLatest(value).then(finish, () => finish(null));
     return () => {
       live = false;
     };

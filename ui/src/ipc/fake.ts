@@ -1,6 +1,7 @@
 // A fake operation client for tests: answers only the calls a test declared, and
-// records (and fails) every other one, so a screen cannot quietly call something
-// the test did not expect.
+// records (and refuses) every other one. The shared `afterEach` of the test setup
+// fails the test when any call was not expected, so a screen cannot quietly call
+// something the test did not declare, whether or not the test remembers to check.
 import { setTransport, resetTransport, type Answer, type CallContext } from './transport';
 
 export type FakeHandler = unknown | ((args: unknown[], ctx: CallContext) => unknown);
@@ -25,7 +26,21 @@ export interface FakeClient {
   on(name: string, handler: FakeHandler): FakeClient;
   callsOf(name: string): FakeCall[];
   assertNoUnexpected(): void;
+  // Hands over the unexpected calls so far and forgets them: for a test that provokes
+  // one on purpose and checks it itself.
+  takeUnexpected(): FakeCall[];
   uninstall(): void;
+}
+
+// The client installed last (one per test), for the check after each test.
+let installed: FakeClient | null = null;
+
+// Run after every test: throws (failing the test) when the fake installed in it
+// answered a call the test did not declare. Forgets the fake either way.
+export function checkFakeAfterTest(): void {
+  const fake = installed;
+  installed = null;
+  fake?.assertNoUnexpected();
 }
 
 export function installFakeClient(handlers: Record<string, FakeHandler> = {}): FakeClient {
@@ -46,10 +61,17 @@ export function installFakeClient(handlers: Record<string, FakeHandler> = {}): F
         throw new Error(`Llamadas no esperadas: ${names}`);
       }
     },
+    takeUnexpected() {
+      return fake.unexpected.splice(0);
+    },
     uninstall() {
       resetTransport();
     },
   };
+  // A second fake in one test replaces the first; what the first saw still counts.
+  const previous = installed;
+  installed = fake;
+  if (previous && previous.unexpected.length) fake.unexpected.push(...previous.unexpected);
   setTransport(async (name, args, ctx): Promise<Answer> => {
     const call = { name, args: structuredClone(args), ctx: { ...ctx } };
     fake.calls.push(call);

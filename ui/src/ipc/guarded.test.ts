@@ -1,7 +1,7 @@
 // The acting-staff procedures against a fake core: what travels in `ctx`, when the
 // prompt is asked, and how the elevation follows its timer and the core's answers.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClient, FakeOperationError } from './fake';
+import { installFakeClient, checkFakeAfterTest, FakeOperationError } from './fake';
 import { registerStaffPrompt, runAsActor, ensureElevated, type StaffPromptRequest } from './guarded';
 import {
   setPinRequired, isElevated, elevationToken, getActorSlot, followElevationRefresh, ELEVATION_MS, holdElevation,
@@ -109,5 +109,14 @@ describe('fake client', () => {
     const fake = installFakeClient({});
     await expect(ops.listMarcas()).rejects.toThrow('Llamada no esperada: listMarcas');
     expect(() => fake.assertNoUnexpected()).toThrow(/listMarcas/);
+    expect(fake.takeUnexpected().map((c) => c.name)).toEqual(['listMarcas']);
+  });
+
+  it('fails the test after it when a call was not declared, without the test asking', async () => {
+    installFakeClient({});
+    await expect(ops.listMarcas()).rejects.toThrow('Llamada no esperada');
+    expect(() => checkFakeAfterTest()).toThrow(/Llamadas no esperadas: listMarcas/);
+    // Checked once: the next test starts clean.
+    expect(() => checkFakeAfterTest()).not.toThrow();
   });
 });

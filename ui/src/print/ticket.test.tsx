@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { render, within } from '@testing-library/react';
 import type { Encargo } from '../domain/records';
-import { cliente, cobro, gafa } from '../screens/ventas/fixtures';
+import { cliente, cobro, gafa } from '../testing/fixtures';
 import { SaleTicket } from './SaleTicket';
 import { LabSlip } from './LabSlip';
 import { labSlip, saleNumber, saleTicket, saleTicketText, type ShopHeader } from './ticket';

@@ -3,7 +3,7 @@
 import { NavLink, Outlet, useLocation, useNavigate, useOutletContext } from 'react-router';
 import { ArrowLeft } from 'lucide-react';
 import { Button } from '../common/Button';
-import { ACCOUNT_PAGES, accountTitle, isActiveAccountPage } from '../screens/cuenta/accountPages';
+import { ACCOUNT_PAGES, accountTitle, isActiveAccountPage } from './accountPages';
 import type { ShellOutletContext } from './Shell';
 
 export function AccountLayout() {

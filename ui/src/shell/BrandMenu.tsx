@@ -1,7 +1,7 @@
 // The brand button and its "Óptica y sucursal" menu.
 import { Check, ChevronDown, User, Lock } from 'lucide-react';
 import { useNavigate } from 'react-router';
-import { useEffect, useState, type RefObject } from 'react';
+import { useState, type RefObject } from 'react';
 import { GlassesMark } from '../common/GlassesMark';
 import { Spinner } from '../common/Button';
 import { useSucursal } from './SucursalProvider';
@@ -33,9 +33,7 @@ export function BrandMenu({ open, onToggle, onClose, areaRef, onAccountPath, las
   // its message; a cancelled PIN prompt leaves the menu as it was.
   const [switchError, setSwitchError] = useState<string | null>(null);
   const [switching, setSwitching] = useState<string | null>(null);
-  useEffect(() => {
-    if (!open) setSwitchError(null);
-  }, [open]);
+  if (!open && switchError !== null) setSwitchError(null);
   const chooseOptica = async (id: string) => {
     if (switching) return;
     setSwitchError(null);

@@ -2,7 +2,7 @@
 // switcher, account button), the two-level navigation, and the main area, which is
 // rebuilt whenever the active óptica or branch changes. Keeps `lastWorkPath` and the
 // section memory, and acts on the account and navigation shortcuts.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { NavLink, Outlet, useLocation, useNavigate } from 'react-router';
 import { Settings } from 'lucide-react';
 import { OfflineBanner } from './OfflineBanner';
@@ -28,15 +28,17 @@ export function Shell() {
   const shop = useSucursal();
   const menus = useMenus(path + location.search);
 
+  // The last working screen follows every working path as it is shown.
   const [lastWorkPath, setLastWorkPath] = useState('/ventas');
+  const here = path + location.search;
+  if (!onAccount && lastWorkPath !== here) setLastWorkPath(here);
   const memory = useRef<Record<string, string>>({});
   useEffect(() => {
-    if (!onAccount) setLastWorkPath(path + location.search);
     if (section) memory.current[section.label] = path;
-  }, [path, location.search, onAccount, section]);
+  }, [path, section]);
 
-  const toggleAccount = useRef<() => void>(() => {});
-  toggleAccount.current = () => navigate(onAccount ? lastWorkPath : '/cuenta');
+  const toggleAccount = () => navigate(onAccount ? lastWorkPath : '/cuenta');
+  const toggleAccountByKey = useEffectEvent(toggleAccount);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -44,7 +46,7 @@ export function Shell() {
       if (!id) return;
       if (id === 'settings') {
         e.preventDefault();
-        toggleAccount.current();
+        toggleAccountByKey();
         return;
       }
       const target = shortcutTarget(id);
@@ -80,7 +82,7 @@ export function Shell() {
               aria-label="Cuenta"
               title={settingsTip || undefined}
               aria-current={onAccount ? 'page' : undefined}
-              onClick={() => toggleAccount.current()}
+              onClick={toggleAccount}
             >
               <Settings size={18} aria-hidden="true" />
             </button>

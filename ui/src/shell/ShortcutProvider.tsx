@@ -1,7 +1,7 @@
 // Holds the effective key bindings for the whole page. The stored overrides are read
 // once at start (main.tsx hands them in) and every change is written back at once;
 // a store that cannot be written is not reported.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useEffectEvent, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
   effectiveBindings, formatBinding, currentPlatformIsApple, resolvePress,
   type Binding, type Bindings, type KeyPress, type Overrides, type ShortcutId,
@@ -70,13 +70,12 @@ export function useShortcuts(): ShortcutContextValue {
 // the calling component is shown; the key's default action is cancelled.
 export function useShortcut(id: ShortcutId, handler: () => void): void {
   const { resolve } = useShortcuts();
-  const ref = useRef(handler);
-  ref.current = handler;
+  const run = useEffectEvent(handler);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (resolve(e) === id) {
         e.preventDefault();
-        ref.current();
+        run();
       }
     };
     window.addEventListener('keydown', onKey);

@@ -23,9 +23,10 @@ export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => R
   const [state, setState] = useState<State>({ kind: 'boot' });
   const run = useRef(0);
 
-  const decide = useCallback(async () => {
+  // Asks the core which state the page starts in; the first answer is awaited on the
+  // loading screen already shown, a later one (after a session screen) shows it again.
+  const ask = useCallback(async () => {
     const serial = ++run.current;
-    setState({ kind: 'boot' });
     try {
       const d = await ops.decideBoot();
       if (serial !== run.current) return;
@@ -51,9 +52,16 @@ export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => R
     }
   }, []);
 
+  const decide = useCallback(() => {
+    setState({ kind: 'boot' });
+    return ask();
+  }, [ask]);
+
   useEffect(() => {
-    decide();
-  }, [decide]);
+    // The state is set only once the core answered, after an await.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    ask();
+  }, [ask]);
 
   switch (state.kind) {
     case 'boot':

@@ -92,6 +92,9 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     if (!sucursalesQuery.data) return;
     const list = sucursalesQuery.data;
     if (list.length === 0) {
+      // The choice also reads the core's own slot and may have to tell the core first,
+      // so it is made here, after the list arrived, not while rendering.
+      // eslint-disable-next-line react-hooks/set-state-in-effect
       setActiveSucursalIdState(null);
       return;
     }

@@ -58,9 +58,10 @@ describe('reads behind the keys', () => {
   it('sends the branch and the search in normal form, and the history filters as options', async () => {
     const { installFakeClient } = await import('../ipc/fake');
     const { queries } = await import('./queries');
+    const { historialQuery } = await import('../screens/ventas/queries');
     const fake = installFakeClient({ searchItems: [], searchHistorial: [] });
     await queries.items('o', 's', { q: 'rb', plantillas: ['montura'] }).queryFn!({} as never);
-    await queries.historial('o', 's', 'ana', '', '', 'pendiente').queryFn!({} as never);
+    await historialQuery('o', 's', 'ana', '', '', 'pendiente').queryFn!({} as never);
     expect(fake.calls.map((c) => c.args)).toEqual([
       [{ q: 'rb', categoryId: 'all', plantillas: ['montura'], sucursalId: 's', stocked: false }],
       ['ana', { cobro: 'pendiente' }],

@@ -5,7 +5,7 @@ import { Shell } from './Shell';
 import { AccountLayout } from './AccountLayout';
 import { NotFoundScreen } from './NotFoundScreen';
 import { lazyScreen } from './lazyScreen';
-import { ACCOUNT_HOME, ACCOUNT_PAGES } from '../screens/cuenta/accountPages';
+import { ACCOUNT_HOME, ACCOUNT_PAGES } from './accountPages';
 
 // Each screen is a chunk of its own (see lazyScreen.tsx); the shell stays in the first.
 const VentasScreen = lazyScreen(() => import('../screens/ventas/VentasScreen').then((m) => m.VentasScreen));

@@ -15,7 +15,11 @@ export function useMenus(path: string): {
   const brandRef = useRef<HTMLDivElement | null>(null);
   const actorRef = useRef<HTMLDivElement | null>(null);
 
-  useEffect(() => setOpen(null), [path]);
+  const [menuPath, setMenuPath] = useState(path);
+  if (menuPath !== path) {
+    setMenuPath(path);
+    setOpen(null);
+  }
 
   useEffect(() => {
     if (!open) return;

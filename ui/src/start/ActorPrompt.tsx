@@ -1,6 +1,6 @@
 // The dialog behind the staff prompt: who is acting and, when asked, their PIN. It
 // does not check the PIN; the core does on the guarded call or on `elevate`.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import type { Staff } from '../domain/records';
 import { fullName } from '../domain/names';
 import { roleLabel } from '../domain/vocabulary';
@@ -21,19 +21,15 @@ export interface ActorPromptProps {
 
 export function ActorPrompt({ request, staff, currentId, onConfirm, onCancel }: ActorPromptProps) {
   const people = request.ownerOnly ? staff.filter((s) => s.role === 'dueno') : staff;
-  const [selected, setSelected] = useState<string | null>(null);
+  // The person picked here; until then the current member when he is among the
+  // people, else the first (known from the first render, so a PIN typed at once
+  // already has someone to go with).
+  const [picked, setPicked] = useState<string | null>(null);
+  const selected = picked ?? people.find((p) => p.id === currentId)?.id ?? people[0]?.id ?? null;
   const [pin, setPin] = useState('');
   const [error, setError] = useState<string | null>(null);
   const done = useRef(false);
   const pinRef = useRef<HTMLInputElement | null>(null);
-  const touched = useRef(false);
-
-  // First selection: the current member when he is among the people, else the first.
-  useEffect(() => {
-    if (touched.current) return;
-    const first = people.find((p) => p.id === currentId)?.id ?? people[0]?.id ?? null;
-    setSelected(first);
-  }, [people.map((p) => p.id).join('|'), currentId]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const confirm = (who: string | null, typed: string) => {
     if (done.current) return;
@@ -57,8 +53,7 @@ export function ActorPrompt({ request, staff, currentId, onConfirm, onCancel }: 
   };
 
   const choose = (id: string) => {
-    touched.current = true;
-    setSelected(id);
+    setPicked(id);
     if (!request.askPin) confirm(id, '');
     else requestAnimationFrame(() => pinRef.current?.focus());
   };

@@ -4,7 +4,7 @@ import { useId, useState } from 'react';
 import type { Encargo, Gafa } from '../../domain/records';
 import { fullName } from '../../domain/names';
 import { createEncargo } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { saleNumber, saleTicketText } from '../../print/ticket';
 import { Dialog } from '../Dialog';
 import { Button } from '../Button';
@@ -18,6 +18,7 @@ export function NewEncargoDialog({ venta, onClose, onCreated }: { venta?: Gafa; 
   const [ticket, setTicket] = useState(venta ? saleTicketText(venta) : '');
   const [notas, setNotas] = useState('');
   const { busy, error, setError, run, isRunning } = useBusyAction();
+  const create = useChange(createEncargo, 'encargos');
 
   const save = async () => {
     if (isRunning()) return;
@@ -27,7 +28,7 @@ export function NewEncargoDialog({ venta, onClose, onCreated }: { venta?: Gafa; 
       return;
     }
     const notasText = notas.trim() === '' ? null : notas;
-    await run(async () => onCreated(await runAsActor(() => createEncargo(ticket, notasText, venta?.id ?? null))));
+    await run(async () => onCreated(await create(ticket, notasText, venta?.id ?? null)));
   };
 
   const kicker = venta ? `Venta ${saleNumber(venta.id)} · ${fullName(venta.cliente)}` : undefined;

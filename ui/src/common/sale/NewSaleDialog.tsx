@@ -2,20 +2,19 @@
 // record (with him, starting on "Montura"). Four steps as tabs; the sale is saved in
 // one guarded run: a new patient first, then the sale, so with PINs required one PIN
 // covers both calls. The opener receives the new sale and decides what follows.
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useReducer, useRef, useState, type KeyboardEvent } from 'react';
 import { Link } from 'react-router';
 import { useQuery } from '@tanstack/react-query';
-import type { Cliente, Gafa, Item, Lunas, Rx } from '../../domain/records';
+import type { Cliente, Gafa, Item } from '../../domain/records';
 import { formatMoney } from '../../domain/money';
 import { saleTotal } from '../../domain/sale';
 import { fullName } from '../../domain/names';
-import { defaultRx } from '../../domain/rx';
 import { isMontura, medioLabel } from '../../domain/vocabulary';
-import { createCliente, createGafa } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { createCliente, createGafa, type GafaInput } from '../../ipc/operations';
 import { errorMessage } from '../../ipc/errors';
 import { useItems } from '../../shell/queries';
 import { useSucursal } from '../../shell/SucursalProvider';
+import { useChange } from '../../shell/changes';
 import { Dialog } from '../Dialog';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
@@ -23,18 +22,17 @@ import { SearchBox } from '../SearchBox';
 import { SkeletonRows } from '../Skeleton';
 import { ItemRow } from '../ItemRow';
 import { useDebounced } from '../useDebounced';
-import { PatientNameFields, apellidoOf, type PatientNames } from './PatientNameFields';
+import { apellidoOf } from './PatientNameFields';
+import { PatientFormFields } from './PatientFormFields';
+import type { PatientForm } from './patientForm';
+import { initialNewSaleForm, newSaleReducer } from './newSaleForm';
 import { LunasFields } from './LunasFields';
 import { RxFields } from './RxFields';
 import { PaymentEntry } from './PaymentEntry';
-import { emptyPaymentInput, isUnconfirmed, paymentToSend, type PaymentInput } from './paymentInput';
+import { isUnconfirmed, paymentToSend } from './paymentInput';
 import { clienteMeta } from './clienteMeta';
 import { clientesQuery } from './clientesQuery';
-import { PatientExtraFields } from './PatientExtraFields';
-import {
-  CONFIRMA_COBRO, frameLineCheck, namesFromSearch, patientCheck, typedFullName,
-  type PatientMode, type SaleStep, type StepError,
-} from './newSaleRules';
+import { CONFIRMA_COBRO, frameLineCheck, patientCheck, typedFullName, type PatientMode, type SaleStep } from './newSaleRules';
 import './saleDialogs.css';
 
 const STEPS: { id: SaleStep; label: string }[] = [
@@ -45,7 +43,6 @@ const STEPS: { id: SaleStep; label: string }[] = [
 ];
 
 const PICK_LIMIT = 8;
-const EMPTY_NAMES: PatientNames = { primerApellido: '', segundoApellido: '', nombre: '' };
 const blankOrNull = (s: string) => (s.trim() === '' ? null : s.trim());
 
 export interface NewSaleDialogProps {
@@ -55,81 +52,44 @@ export interface NewSaleDialogProps {
 }
 
 export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps) {
-  const [step, setStep] = useState<SaleStep>(cliente ? 'montura' : 'cliente');
-  const [mode, setMode] = useState<PatientMode>('existente');
-  const [chosen, setChosen] = useState<Cliente | null>(cliente ?? null);
-  const [clienteQ, setClienteQ] = useState(cliente ? fullName(cliente) : '');
-  const [names, setNames] = useState<PatientNames>(EMPTY_NAMES);
-  const [dni, setDni] = useState('');
-  const [telefono, setTelefono] = useState('');
-  const [fechaNacimiento, setFechaNacimiento] = useState('');
-  const [frameQ, setFrameQ] = useState('');
-  const [frame, setFrame] = useState<Item | null>(null);
-  const [lunas, setLunas] = useState<Lunas>({});
-  const [rx, setRx] = useState<Rx>(defaultRx());
-  const [payment, setPayment] = useState<PaymentInput>(emptyPaymentInput());
-  const [error, setError] = useState<string | null>(null);
+  const [form, dispatch] = useReducer(newSaleReducer, cliente, initialNewSaleForm);
+  const { step, mode, chosen, clienteQ, patient, frameQ, frame, lunas, rx, payment, error } = form;
   const [busy, setBusy] = useState(false);
   const saving = useRef(false);
+  // A new patient first, then the sale, in one guarded run.
+  const saveSale = useChange(async (newPatient: boolean, input: Omit<GafaInput, 'clienteId'>) => {
+    const clienteId =
+      !newPatient && chosen
+        ? chosen.id
+        : (
+            await createCliente(
+              patient.names.nombre.trim(), apellidoOf(patient.names), blankOrNull(patient.telefono), null, blankOrNull(patient.dni),
+              blankOrNull(patient.fechaNacimiento),
+            )
+          ).id;
+    return createGafa({ clienteId, ...input });
+  }, 'dataLists');
 
   // The draft sale's total by the one sale rule: the frame as its single line, plus the lenses.
   const total = saleTotal({ items: frame ? [{ precio_unitario: frame.precio, cantidad: 1 }] : [], lunas });
   const toSend = paymentToSend(payment);
-  const patientName = mode === 'existente' ? fullName(chosen) : typedFullName(names);
+  const patientName = mode === 'existente' ? fullName(chosen) : typedFullName(patient.names);
 
-  const fail = (e: StepError) => {
-    setError(e.message);
-    setStep(e.step);
-  };
-
-  const goTo = (next: SaleStep) => {
-    if (next === 'cliente') {
-      setStep('cliente');
-      setError(null);
-      return;
-    }
-    const bad = patientCheck(mode, chosen, names);
-    if (bad) return fail(bad);
-    setError(null);
-    setStep(next);
-  };
-
-  const switchMode = (next: PatientMode) => {
-    if (next === mode) return;
-    setError(null);
-    if (next === 'nuevo') {
-      if (!chosen && clienteQ.trim() !== '') setNames((n) => namesFromSearch(clienteQ, n));
-      setChosen(null);
-    } else if (!chosen) {
-      const typed = typedFullName(names);
-      if (typed) setClienteQ(typed);
-    }
-    setMode(next);
-  };
+  const goTo = (next: SaleStep) => dispatch({ type: 'goTo', step: next });
 
   const save = async () => {
-    const bad = patientCheck(mode, chosen, names) ?? frameLineCheck(frame);
-    if (bad) return fail(bad);
-    if (isUnconfirmed(payment)) return setError(CONFIRMA_COBRO);
+    const bad = patientCheck(mode, chosen, patient.names) ?? frameLineCheck(frame);
+    if (bad) return dispatch({ type: 'fail', error: bad });
+    if (isUnconfirmed(payment)) return dispatch({ type: 'error', message: CONFIRMA_COBRO });
     if (saving.current || !frame) return;
     saving.current = true;
     setBusy(true);
-    setError(null);
+    dispatch({ type: 'error', message: null });
     try {
-      const gafa = await runAsActor(async () => {
-        const clienteId =
-          mode === 'existente' && chosen
-            ? chosen.id
-            : (
-                await createCliente(
-                  names.nombre.trim(), apellidoOf(names), blankOrNull(telefono), null, blankOrNull(dni), blankOrNull(fechaNacimiento),
-                )
-              ).id;
-        return createGafa({ clienteId, items: [{ itemId: frame.id, cantidad: 1 }], rx, lunas, cobro: toSend });
-      });
+      const gafa = await saveSale(mode !== 'existente', { items: [{ itemId: frame.id, cantidad: 1 }], rx, lunas, cobro: toSend });
       onSaved(gafa);
     } catch (e) {
-      setError(errorMessage(e));
+      dispatch({ type: 'error', message: errorMessage(e) });
     } finally {
       saving.current = false;
       setBusy(false);
@@ -162,30 +122,14 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
         {step === 'cliente' && (
           <ClienteStep
             mode={mode}
-            onMode={switchMode}
+            onMode={(m) => dispatch({ type: 'switchMode', mode: m })}
             chosen={chosen}
-            onChoose={(c) => {
-              setChosen(c);
-              setClienteQ(fullName(c));
-              setError(null);
-            }}
-            onForget={() => {
-              if (chosen) setClienteQ(fullName(chosen));
-              setChosen(null);
-            }}
+            onChoose={(c) => dispatch({ type: 'chooseCliente', cliente: c })}
+            onForget={() => dispatch({ type: 'forgetCliente' })}
             query={clienteQ}
-            onQuery={(q) => {
-              setClienteQ(q);
-              setError(null);
-            }}
-            names={names}
-            onNames={setNames}
-            dni={dni}
-            onDni={setDni}
-            telefono={telefono}
-            onTelefono={setTelefono}
-            fechaNacimiento={fechaNacimiento}
-            onFechaNacimiento={setFechaNacimiento}
+            onQuery={(q) => dispatch({ type: 'clienteQuery', q })}
+            patient={patient}
+            onPatient={(value) => dispatch({ type: 'patient', value })}
           />
         )}
         {step === 'montura' && (
@@ -193,33 +137,25 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
             <p className="muted sale-summary">{`${patientName} · ${mode === 'existente' ? 'Cliente existente' : 'Cliente nuevo'}`}</p>
             <FrameStep
               query={frameQ}
-              onQuery={(q) => {
-                setFrameQ(q);
-                setError(null);
-              }}
+              onQuery={(q) => dispatch({ type: 'frameQuery', q })}
               frame={frame}
-              onChoose={(item) => {
-                if (!isMontura(item.plantilla)) return;
-                setFrame(item);
-                setFrameQ('');
-                setError(null);
-              }}
-              onForget={() => setFrame(null)}
+              onChoose={(item) => dispatch({ type: 'chooseFrame', item })}
+              onForget={() => dispatch({ type: 'forgetFrame' })}
             />
             {totalLine}
           </>
         )}
         {step === 'lunas' && (
           <>
-            <LunasFields value={lunas} onChange={setLunas} />
+            <LunasFields value={lunas} onChange={(value) => dispatch({ type: 'lunas', value })} />
             {totalLine}
           </>
         )}
-        {step === 'graduacion' && <RxFields value={rx} onChange={setRx} />}
+        {step === 'graduacion' && <RxFields value={rx} onChange={(value) => dispatch({ type: 'rx', value })} />}
       </div>
 
       <ErrorLine message={error} />
-      {step !== 'cliente' && <PaymentEntry value={payment} onChange={setPayment} balance={total} />}
+      {step !== 'cliente' && <PaymentEntry value={payment} onChange={(value) => dispatch({ type: 'payment', value })} balance={total} />}
 
       <div className="dialog-buttons">
         {step === 'cliente' ? (
@@ -248,14 +184,8 @@ interface ClienteStepProps {
   onForget: () => void;
   query: string;
   onQuery: (q: string) => void;
-  names: PatientNames;
-  onNames: (n: PatientNames) => void;
-  dni: string;
-  onDni: (v: string) => void;
-  telefono: string;
-  onTelefono: (v: string) => void;
-  fechaNacimiento: string;
-  onFechaNacimiento: (v: string) => void;
+  patient: PatientForm;
+  onPatient: (value: PatientForm) => void;
 }
 
 function ClienteStep(p: ClienteStepProps) {
@@ -283,17 +213,7 @@ function ClienteStep(p: ClienteStepProps) {
         <ClientePicker query={p.query} onQuery={p.onQuery} onChoose={p.onChoose} onNew={() => p.onMode('nuevo')} />
       )}
       {p.mode === 'nuevo' && (
-        <div className="new-patient-fields">
-          <PatientNameFields value={p.names} onChange={p.onNames} autoFocus />
-          <PatientExtraFields
-            dni={p.dni}
-            onDni={p.onDni}
-            telefono={p.telefono}
-            onTelefono={p.onTelefono}
-            fechaNacimiento={p.fechaNacimiento}
-            onFechaNacimiento={p.onFechaNacimiento}
-          />
-        </div>
+        <PatientFormFields value={p.patient} onChange={p.onPatient} />
       )}
     </div>
   );

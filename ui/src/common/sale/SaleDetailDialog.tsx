@@ -3,7 +3,7 @@
 // start from the sale's and start again whenever the opener passes another sale (the
 // opener passes back every sale this dialog reports, so a saved edit or a payment
 // replaces unsaved edits with what is stored).
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { Link } from 'react-router';
 import { FlaskConical, Printer } from 'lucide-react';
 import type { Cliente, Cobro, Encargo, Gafa, Lunas, Rx } from '../../domain/records';
@@ -13,7 +13,7 @@ import { defaultRx } from '../../domain/rx';
 import { saleBalance, saleBreakdown, saleTimeline, saleTitle, saleTotal, type TimelineEntry } from '../../domain/sale';
 import { roleLabel } from '../../domain/vocabulary';
 import { anularCobro, createCobro, updateGafa } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage } from '../../ipc/errors';
 import { Dialog } from '../Dialog';
 import { Button } from '../Button';
@@ -69,6 +69,9 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
   const [newEncargo, setNewEncargo] = useState(false);
   const [encargo, setEncargo] = useState<Encargo | null>(null);
   const running = useRef(false);
+  const saveEdit = useChange(updateGafa, 'dataLists');
+  const addCobro = useChange(createCobro, 'dataLists');
+  const voidCobro = useChange(anularCobro, 'dataLists', { ownerOnly: true });
 
   const adopt = (next: Gafa) => {
     setSale(next);
@@ -77,9 +80,11 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     setFormKey((k) => k + 1);
   };
 
-  useEffect(() => {
+  const [passed, setPassed] = useState(gafa);
+  if (passed !== gafa) {
+    setPassed(gafa);
     adopt(gafa);
-  }, [gafa]);
+  }
 
   const tracks = sale.controla_cobro === 1;
   const edited = { ...sale, rx, lunas };
@@ -109,7 +114,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     setError(null);
     try {
       const patch = tab === 'lunas' ? { lunas } : { rx };
-      report(await runAsActor(() => updateGafa(sale.id, patch)));
+      report(await saveEdit(sale.id, patch));
     } catch (e) {
       setError(errorMessage(e));
     } finally {
@@ -124,7 +129,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     setCobroBusy(true);
     setError(null);
     try {
-      const next = await runAsActor(() => createCobro(sale.id, toSend));
+      const next = await addCobro(sale.id, toSend);
       setPayment({ ...emptyPaymentInput(), medio: payment.medio });
       report(next);
     } catch (e) {
@@ -139,7 +144,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     setAnnulling(c.id);
     setError(null);
     try {
-      report(await runAsActor(() => anularCobro(sale.id, c.id), { ownerOnly: true }));
+      report(await voidCobro(sale.id, c.id));
     } catch (e) {
       setError(errorMessage(e));
     } finally {

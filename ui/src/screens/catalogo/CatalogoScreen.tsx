@@ -2,7 +2,7 @@
 // Only the shown tab exists, so leaving a tab drops its search and open dialogs.
 import { useState } from 'react';
 import { Notice, useNotice } from '../../common/Notice';
-import { ImportCatalogButton } from '../datos/ImportCatalogButton';
+import { ImportCatalogButton } from '../../common/catalogImport/ImportCatalogButton';
 import { ItemsTab } from './ItemsTab';
 import { CategoriasTab, MarcasTab, ProveedoresTab } from './simpleTabs';
 import '../../common/sale/saleDialogs.css';

@@ -2,17 +2,17 @@
 // name, prices) and "Atributos" (the fields of the category's plantilla). A new brand
 // typed here is reused when a listed brand has that name in any case, and otherwise
 // created in the same guarded run as the item, so one PIN covers both.
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import type { Attrs, Category, Item, Marca } from '../../domain/records';
 import { itemAttrSummary } from '../../domain/itemDisplay';
 import { FRAME_LINES, FRAME_MATERIALS, isMontura } from '../../domain/vocabulary';
 import { ATTR_LABELS, attrTemplate, shapeAttrs } from '../../domain/vocabularyHelpers';
 import { createItem, createMarca, listMarcas, updateItem, type ItemInput } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
+import { useChange } from '../../shell/changes';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
+import { useBusyAction } from '../../common/useBusyAction';
 import { NumberInput } from '../../common/NumberInput';
 import { NOMBRE_OBLIGATORIO, attrsForCategory, existingBrand, itemName } from './catalogRules';
 import '../../common/sale/saleDialogs.css';
@@ -40,21 +40,17 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
     item ? shapeAttrs(categories.find((c) => c.id === item.category_id)?.plantilla ?? item.plantilla, item.attrs) : attrTemplate(first?.plantilla ?? 'generico'),
   );
   const [newBrand, setNewBrand] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const saving = useRef(false);
+  const { busy, error, run, isRunning } = useBusyAction();
 
   const category = categories.find((c) => c.id === categoryId);
   const plantilla = category?.plantilla ?? (item && item.category_id === categoryId ? item.plantilla : undefined);
   const montura = isMontura(plantilla);
 
   // Categories that arrive after the dialog opened give a new item its first one.
-  useEffect(() => {
-    if (categoryId === '' && first) {
-      setCategoryId(first.id);
-      setAttrs(attrTemplate(first.plantilla));
-    }
-  }, [categoryId, first]);
+  if (categoryId === '' && first) {
+    setCategoryId(first.id);
+    setAttrs(attrTemplate(first.plantilla));
+  }
 
   const changeCategory = (id: string) => {
     setCategoryId(id);
@@ -67,13 +63,13 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
   const modelo = String(attrs.modelo ?? '').trim();
   const catalogHint = montura && modelo ? catalogLine(modelo, { ...attrs, marca: brandAsSaved }) : '';
 
+  // A new brand first when one is typed, then the item: one guarded run.
+  const saveItem = useChange((work: () => Promise<Item>) => work(), 'dataLists');
+
   const save = async () => {
-    if (!nameReady || !category || saving.current) return;
-    saving.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      const saved = await runAsActor(async () => {
+    if (!nameReady || !category) return;
+    await run(async () => {
+      const saved = await saveItem(async () => {
         const shaped = shapeAttrs(category.plantilla, attrs);
         // Text as a person typed it may carry blanks around it; stored it would split
         // searches and brand names.
@@ -101,18 +97,13 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
         return item ? updateItem(item.id, payload) : createItem(payload);
       });
       onSaved(saved);
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      saving.current = false;
-      setBusy(false);
-    }
+    });
   };
 
   const setAttr = (key: string, value: unknown) => setAttrs((prev) => ({ ...prev, [key]: value }));
 
   return (
-    <Dialog title={item ? 'Editar artículo' : 'Nuevo artículo'} wide onClose={() => !saving.current && onClose()} className="item-editor">
+    <Dialog title={item ? 'Editar artículo' : 'Nuevo artículo'} wide onClose={() => !isRunning() && onClose()} className="item-editor">
       <div className="step-tabs" role="tablist" aria-label="Ficha del artículo">
         {(['datos', 'atributos'] as const).map((t) => (
           <button key={t} type="button" role="tab" aria-selected={tab === t} className={tab === t ? 'step-tab is-selected' : 'step-tab'} onClick={() => setTab(t)}>

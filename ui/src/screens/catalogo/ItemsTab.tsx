@@ -2,14 +2,12 @@
 // category; Up/Down/Enter from the search bar or the list; the item editor (also from
 // "Nuevo", its shortcut and the `item` deep link) and the deletion.
 import { useRef, useState, type KeyboardEvent } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
 import type { Item } from '../../domain/records';
 import { itemDisplayName } from '../../domain/itemDisplay';
 import { deleteItem, getItem } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { useCategories, useItems, useMarcas } from '../../shell/queries';
-import { invalidateDataLists } from '../../shell/queryClient';
 import { useShortcut, useShortcuts } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { useActor } from '../../start/ActorGate';
@@ -30,12 +28,12 @@ const LIST_LIMIT = 1000;
 type Editing = { item: Item | null; serial: number };
 
 export function ItemsTab({ notify }: { notify: (text: string) => void }) {
-  const client = useQueryClient();
   const { allowPrecioCompra } = useSucursal();
   const { current, elevated } = useActor();
   const { format } = useShortcuts();
   const searchRef = useRef<HTMLInputElement>(null);
   const serial = useRef(0);
+  const removeItem = useChange(deleteItem, 'dataLists');
   const [text, setText] = useState('');
   const [categoryId, setCategoryId] = useState('all');
   const [editing, setEditing] = useState<Editing | null>(null);
@@ -135,7 +133,6 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
             const name = nameOf(saved);
             notify(`${editing.item ? 'Artículo actualizado: ' : 'Artículo creado: '}${name}`);
             setEditing(null);
-            void invalidateDataLists(client);
           }}
         />
       )}
@@ -144,13 +141,12 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
           title="Eliminar artículo"
           name={nameOf(deleting)}
           consequence="? Se oculta del catálogo. El historial de movimientos se conserva."
-          remove={() => runAsActor(() => deleteItem(deleting.id))}
+          remove={() => removeItem(deleting.id)}
           onClose={() => setDeleting(null)}
           onDeleted={() => {
             notify(`Artículo eliminado: ${nameOf(deleting)}`);
             if (editing?.item?.id === deleting.id) setEditing(null);
             setDeleting(null);
-            void invalidateDataLists(client);
           }}
         />
       )}

@@ -1,7 +1,7 @@
 // The dialog of a simple catalog record: its fields, the error line and the primary
 // button, which waits for a name and runs the save as the acting member.
 import type { ReactNode } from 'react';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { useBusyAction } from '../../common/useBusyAction';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
@@ -17,11 +17,12 @@ export function SimpleEditor({ title, primary, nombre, save, onClose, onSaved, c
   children: ReactNode;
 }) {
   const { busy, error, run, isRunning } = useBusyAction();
+  const saveRecord = useChange(save, 'dataLists');
   const ready = nombre.trim() !== '';
   const submit = async () => {
     if (!ready) return;
     await run(async () => {
-      await runAsActor(save);
+      await saveRecord();
       onSaved();
     });
   };

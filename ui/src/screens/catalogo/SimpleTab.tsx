@@ -4,10 +4,8 @@
 // and its editor.
 import { useState, type KeyboardEvent, type ReactNode } from 'react';
 import type { UseQueryResult } from '@tanstack/react-query';
-import { useQueryClient } from '@tanstack/react-query';
 import { Plus } from 'lucide-react';
-import { runAsActor } from '../../ipc/guarded';
-import { invalidateDataLists } from '../../shell/queryClient';
+import { useChange } from '../../shell/changes';
 import { Button } from '../../common/Button';
 import { DeleteButton, EditButton, RefreshButton } from '../../common/IconButtons';
 import { ListHead } from '../../common/ListHead';
@@ -50,7 +48,7 @@ export function SimpleTab<T extends SimpleRecord>({ texts, query, matches, detai
   deleteBlocked?: (record: T) => string | null;
   notify: (text: string) => void;
 }) {
-  const client = useQueryClient();
+  const removeRecord = useChange(remove, 'dataLists');
   const [text, setText] = useState('');
   const [editing, setEditing] = useState<{ record: T | null; serial: number } | null>(null);
   const [deleting, setDeleting] = useState<T | null>(null);
@@ -123,7 +121,6 @@ export function SimpleTab<T extends SimpleRecord>({ texts, query, matches, detai
           onSaved={(notice) => {
             notify(notice);
             setEditing(null);
-            void invalidateDataLists(client);
           }}
         />
       )}
@@ -132,12 +129,11 @@ export function SimpleTab<T extends SimpleRecord>({ texts, query, matches, detai
           title={texts.deleteTitle}
           name={deleting.nombre}
           consequence={texts.consequence}
-          remove={() => runAsActor(() => remove(deleting))}
+          remove={() => removeRecord(deleting)}
           onClose={() => setDeleting(null)}
           onDeleted={() => {
             notify(`${texts.deleted}${deleting.nombre}`);
             setDeleting(null);
-            void invalidateDataLists(client);
           }}
         />
       )}

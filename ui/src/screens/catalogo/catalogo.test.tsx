@@ -6,7 +6,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
 import type { Category, Item } from '../../domain/records';
-import { frame, shopReady } from '../ventas/fixtures';
+import { frame, shopReady } from '../../testing/fixtures';
 
 const cat = (id: string, nombre: string, codigo: string, plantilla: string): Category => ({ id, nombre, codigo, plantilla, activo: 1, created_at: '' });
 const CATEGORIES = [cat('cat-funda', 'Fundas', 'funda', 'generico'), cat('cat-montura', 'Monturas', 'montura', 'montura'), cat('c9', 'Cordones', 'cordones', 'generico')];

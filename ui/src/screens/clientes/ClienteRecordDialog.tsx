@@ -9,9 +9,9 @@ import { fullName } from '../../domain/names';
 import { formatRx, isRxEmpty } from '../../domain/rx';
 import { isLunasEmpty, isSalePending, lunasSummary, saleBalance, saleTitle, saleTotal } from '../../domain/sale';
 import { updateCliente } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage } from '../../ipc/errors';
-import { useGafas } from '../../shell/queries';
+import { useGafas } from './queries';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
@@ -20,8 +20,8 @@ import { UndoButton } from '../../common/IconButtons';
 import { ListState } from '../../common/ListState';
 import { Timestamp } from '../../common/Timestamp';
 import { useSaleViewer } from '../../common/sale/saleViewer';
-import { PatientFormFields } from './PatientFormFields';
-import { formComplete, formFromCliente, formPatch, type PatientForm } from './patientForm';
+import { PatientFormFields } from '../../common/sale/PatientFormFields';
+import { formComplete, formFromCliente, formPatch, type PatientForm } from '../../common/sale/patientForm';
 
 type RecordTab = 'datos' | 'ventas';
 
@@ -77,9 +77,12 @@ export function ClienteRecordDialog({ cliente, onClose, onUpdated, onNewSale, on
 function DatosTab({ cliente, onUpdated }: { cliente: Cliente; onUpdated: (c: Cliente) => void }) {
   const [form, setForm] = useState<PatientForm>(() => formFromCliente(cliente));
   const { busy, error, run } = useBusyAction();
-  useEffect(() => {
+  const update = useChange(updateCliente, 'dataLists');
+  const [shown, setShown] = useState(cliente);
+  if (shown !== cliente) {
+    setShown(cliente);
     setForm(formFromCliente(cliente));
-  }, [cliente]);
+  }
   const complete = formComplete(form);
 
   const save = async () => {
@@ -88,7 +91,7 @@ function DatosTab({ cliente, onUpdated }: { cliente: Cliente; onUpdated: (c: Cli
       // Every save sends all five fields, so a stored value the core now refuses
       // (an old DNI, say) has to be corrected first.
       const patch = formPatch(form) as Partial<Omit<Cliente, 'id'>>;
-      onUpdated(await runAsActor(() => updateCliente(cliente.id, patch)));
+      onUpdated(await update(cliente.id, patch));
     });
   };
 

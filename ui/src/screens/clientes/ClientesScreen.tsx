@@ -1,13 +1,12 @@
 // The patients page (/clientes): the list with its name order, "Nuevo cliente", the
 // patient record, and the sale dialogs opened from it; the `cliente` deep link.
 import { useRef, useState, type KeyboardEvent } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { Phone, UserPlus } from 'lucide-react';
 import type { Cliente, Gafa } from '../../domain/records';
 import { fullName, fullNameApellidoFirst } from '../../domain/names';
 import { formatPhone } from '../../domain/phone';
 import { getCliente } from '../../ipc/operations';
-import { invalidateDataLists } from '../../shell/queryClient';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
@@ -28,7 +27,7 @@ import { clientesQuery } from '../../common/sale/clientesQuery';
 import { ClienteRecordDialog } from './ClienteRecordDialog';
 import { NewClienteDialog } from './NewClienteDialog';
 import { useListView, type ListView } from './listView';
-import '../ventas/ventas.css';
+import '../../common/sale/counterList.css';
 import './clientes.css';
 
 const LIST_LIMIT = 200;
@@ -39,7 +38,6 @@ const VIEW_CHIPS = [
 ];
 
 export function ClientesScreen() {
-  const client = useQueryClient();
   const { opticaId } = useSucursal();
   const searchRef = useRef<HTMLInputElement>(null);
   const [text, setText] = useState('');
@@ -97,7 +95,6 @@ export function ClientesScreen() {
           onCreated={(c) => {
             setCreating(false);
             showNotice(`Cliente creado · ${fullName(c)}`, NOTICE_MS);
-            void invalidateDataLists(client);
           }}
         />
       )}
@@ -111,7 +108,6 @@ export function ClientesScreen() {
           onUpdated={(c) => {
             setRecord(c);
             showNotice('Cliente actualizado', NOTICE_MS);
-            void invalidateDataLists(client);
           }}
           onNewSale={() => {
             setSaleFor(record);
@@ -128,7 +124,6 @@ export function ClientesScreen() {
           onClose={() => setSale(null)}
           onUpdated={(gafa) => {
             setSale((prev) => (prev ? { ...prev, gafa } : prev));
-            void invalidateDataLists(client);
           }}
           onUndo={async (id) => {
             await undoSale(id);
@@ -143,7 +138,6 @@ export function ClientesScreen() {
           onSaved={(gafa) => {
             setSaleFor(null);
             showNotice(ventaRegistrada(gafa.cliente ?? saleFor), NOTICE_MS);
-            void invalidateDataLists(client);
           }}
         />
       )}

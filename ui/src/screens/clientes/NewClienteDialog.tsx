@@ -2,26 +2,27 @@
 import { useState } from 'react';
 import type { Cliente } from '../../domain/records';
 import { createCliente } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { useBusyAction } from '../../common/useBusyAction';
-import { PatientFormFields } from './PatientFormFields';
-import { EMPTY_FORM, formComplete, formPatch, type PatientForm } from './patientForm';
+import { PatientFormFields } from '../../common/sale/PatientFormFields';
+import { EMPTY_FORM, formComplete, formPatch, type PatientForm } from '../../common/sale/patientForm';
 
 const orNull = (s: string) => (s.trim() === '' ? null : s);
 
 export function NewClienteDialog({ onClose, onCreated }: { onClose: () => void; onCreated: (c: Cliente) => void }) {
   const [form, setForm] = useState<PatientForm>(EMPTY_FORM);
   const { busy, error, run, isRunning } = useBusyAction();
+  const create = useChange(createCliente, 'dataLists');
   const complete = formComplete(form);
 
   const save = async () => {
     if (!complete) return;
     await run(async () => {
       const p = formPatch(form);
-      const created = await runAsActor(() => createCliente(p.nombre, p.apellido, orNull(p.telefono), null, orNull(p.dni), orNull(p.fechaNacimiento)));
+      const created = await create(p.nombre, p.apellido, orNull(p.telefono), null, orNull(p.dni), orNull(p.fechaNacimiento));
       onCreated(created);
     });
   };

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
-import { cliente, gafa, shopReady } from '../ventas/fixtures';
+import { cliente, gafa, shopReady } from '../../testing/fixtures';
 
 const lucia = cliente('c1', 'Lucía', 'Quispe Rojas', { telefono: '987654321', dni: '1234567' });
 const jorge = cliente('c2', 'Jorge', 'Mamani');

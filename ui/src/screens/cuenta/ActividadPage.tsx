@@ -10,7 +10,7 @@ import { clockTime, groupByDay, parseTimestamp } from '../../domain/dates';
 import type { AuditFilter } from '../../ipc/operations';
 import { ensureElevated } from '../../ipc/guarded';
 import { errorMessage } from '../../ipc/errors';
-import { useAudit } from '../../shell/queries';
+import { useAudit } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { ErrorLine } from '../../common/ErrorLine';
 import { FilterChips } from '../../common/FilterChips';

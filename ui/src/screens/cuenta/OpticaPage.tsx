@@ -1,7 +1,7 @@
 // The óptica's own data (/cuenta/opticas): name, e-mail and phone, saved together.
 // "Guardar" is offered only when something changed: the trimmed texts, or the digits
 // of the phone (regrouping the same digits is no change).
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Link } from 'react-router';
 import { formatPhone, normalizePhone } from '../../domain/phone';
 import { ensureElevated } from '../../ipc/guarded';
@@ -35,10 +35,14 @@ export function OpticaPage() {
   const { busy, error, setError, run, isRunning } = useBusyAction();
   const notice = useAccountNotice();
 
-  // The fields follow the stored values whenever those change.
-  useEffect(() => setNombre(shop.opticaNombre), [shop.opticaNombre]);
-  useEffect(() => setEmail(shop.opticaEmail), [shop.opticaEmail]);
-  useEffect(() => setTelefono(formatPhone(shop.opticaTelefono)), [shop.opticaTelefono]);
+  // Each field follows its stored value whenever that changes.
+  const [stored, setStored] = useState({ nombre: shop.opticaNombre, email: shop.opticaEmail, telefono: shop.opticaTelefono });
+  if (stored.nombre !== shop.opticaNombre || stored.email !== shop.opticaEmail || stored.telefono !== shop.opticaTelefono) {
+    if (stored.nombre !== shop.opticaNombre) setNombre(shop.opticaNombre);
+    if (stored.email !== shop.opticaEmail) setEmail(shop.opticaEmail);
+    if (stored.telefono !== shop.opticaTelefono) setTelefono(formatPhone(shop.opticaTelefono));
+    setStored({ nombre: shop.opticaNombre, email: shop.opticaEmail, telefono: shop.opticaTelefono });
+  }
 
   const changed =
     nombre.trim() !== shop.opticaNombre || email.trim() !== shop.opticaEmail || digits(telefono) !== digits(shop.opticaTelefono);

@@ -2,17 +2,18 @@
 // The PIN is stored first, then PINs become required; no elevation is opened.
 import * as ops from '../../ipc/operations';
 import { useSucursal } from '../../shell/SucursalProvider';
+import { useChange } from '../../shell/changes';
 import { Button } from '../../common/Button';
 import { Dialog } from '../../common/Dialog';
 import { NewPinFields, useNewPin } from '../../common/NewPinFields';
 
-// `onPinStored` runs as soon as the PIN is stored, even when turning PINs on fails
-// afterwards, so the page knows the owner has a PIN from then on.
-export function OwnerPinDialog({ onClose, onPinStored, onDone }: { onClose: () => void; onPinStored: () => void; onDone: () => void }) {
+// The staff list is read again as soon as the PIN is stored, even when turning PINs on
+// fails afterwards, so the page knows the owner has a PIN from then on.
+export function OwnerPinDialog({ onClose, onDone }: { onClose: () => void; onDone: () => void }) {
   const shop = useSucursal();
+  const storePin = useChange(ops.setOwnPin, 'staff', { guard: 'none' });
   const form = useNewPin(async (pin) => {
-    await ops.setOwnPin(pin, null);
-    onPinStored();
+    await storePin(pin, null);
     await shop.setRequirePin(true);
     onDone();
   });

@@ -8,6 +8,7 @@ import { fullName, joinWords, splitApellidos } from '../../domain/names';
 import { formatPhone } from '../../domain/phone';
 import { createStaff, deleteStaff, patchStaff, type StaffPatch } from '../../ipc/operations';
 import { ensureElevated } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { dropElevation } from '../../ipc/actor';
 import { OperationError } from '../../ipc/errors';
 import { Button } from '../../common/Button';
@@ -27,7 +28,6 @@ export interface PersonDialogProps {
   pinRequired: boolean;
   onClose: () => void;
   onNotice: (text: string) => void;
-  onChanged: () => Promise<void>;
 }
 
 interface Fields {
@@ -47,7 +47,7 @@ function isForbidden(e: unknown): boolean {
   return e instanceof OperationError && e.kind === 'ApiError' && e.status === 403;
 }
 
-export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged }: PersonDialogProps) {
+export function PersonDialog({ member, pinRequired, onClose, onNotice }: PersonDialogProps) {
   const [record, setRecord] = useState<Staff | null>(member);
   const [fields, setFields] = useState<Fields>(() => fieldsOf(member));
   const [role, setRole] = useState<Role>(member?.role === 'optometra' ? 'optometra' : 'vendedor');
@@ -56,6 +56,9 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
   const [confirm, setConfirm] = useState<Confirm>(null);
   const busyAction = useBusyAction();
   const { busy, error, setError, isRunning } = busyAction;
+  const create = useChange(createStaff, 'staff', { guard: 'owner' });
+  const update = useChange(patchStaff, 'staff', { guard: 'owner' });
+  const remove = useChange(deleteStaff, 'staff', { guard: 'owner' });
 
   const isNew = record === null;
   const isOwner = record?.role === 'dueno';
@@ -69,24 +72,21 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
   const save = () => {
     if (!valid) return;
     void run(async () => {
-      await ensureElevated();
       const apellido = joinWords(fields.primer, fields.segundo);
       if (record) {
         const patch: StaffPatch = { nombre: fields.nombre, apellido, dni: fields.dni, telefono: fields.telefono };
         if (record.role !== 'dueno') patch.role = role;
         const withPin = pin.length === 4;
         if (withPin) patch.pin = pin;
-        const updated = await patchStaff(record.id, patch);
+        const updated = await update(record.id, patch);
         setRecord(updated);
         setFields(fieldsOf(updated));
         setPin('');
         onNotice(withPin ? 'Persona y PIN actualizados' : 'Persona actualizada');
-        await onChanged();
       } else {
-        await createStaff({ nombre: fields.nombre, apellido, dni: fields.dni, telefono: fields.telefono, role, pin });
+        await create({ nombre: fields.nombre, apellido, dni: fields.dni, telefono: fields.telefono, role, pin });
         onNotice('Persona creada');
         onClose();
-        await onChanged();
       }
     });
   };
@@ -96,10 +96,7 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
   const setActive = (on: boolean) =>
     run(async () => {
       if (!record) return;
-      const attempt = async () => {
-        await ensureElevated();
-        return patchStaff(record.id, { activo: on ? 1 : 0 });
-      };
+      const attempt = () => update(record.id, { activo: on ? 1 : 0 });
       let updated: Staff;
       try {
         updated = await attempt();
@@ -111,7 +108,6 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
       setRecord(updated);
       setConfirm(null);
       onNotice(on ? 'Persona activada' : 'Persona desactivada');
-      await onChanged();
     });
 
   const pressActive = () => {
@@ -130,11 +126,9 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice, onChanged
     run(
       async () => {
         if (!record) return;
-        await ensureElevated();
-        await deleteStaff(record.id);
+        await remove(record.id);
         onNotice('Persona eliminada');
         onClose();
-        await onChanged();
       },
       () => setConfirm(null),
     );

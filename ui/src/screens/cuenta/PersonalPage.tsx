@@ -3,7 +3,6 @@
 // Notices here have no timer: one stays until the next replaces it or the page is left.
 import { useEffect, useState } from 'react';
 import { useSearchParams } from 'react-router';
-import { useQueryClient } from '@tanstack/react-query';
 import { ChevronRight, UserPlus } from 'lucide-react';
 import type { Staff } from '../../domain/records';
 import { fullName } from '../../domain/names';
@@ -12,8 +11,7 @@ import { elevate } from '../../ipc/operations';
 import { askStaff, ensureElevated } from '../../ipc/guarded';
 import { holdElevation } from '../../ipc/actor';
 import { OperationError, errorMessage, isCancelled } from '../../ipc/errors';
-import { useStaffList } from '../../shell/queries';
-import { queryKeys } from '../../shell/queryKeys';
+import { useStaffList } from './queries';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { useActor } from '../../start/ActorGate';
 import { Button } from '../../common/Button';
@@ -37,7 +35,6 @@ let serial = 0;
 export function PersonalPage() {
   const shop = useSucursal();
   const actor = useActor();
-  const client = useQueryClient();
   const staffQuery = useStaffList();
   const staff = staffQuery.data ?? [];
   const isOwner = actor.current?.role === 'dueno';
@@ -70,10 +67,10 @@ export function PersonalPage() {
       { replace: true },
     );
     const member = staffQuery.data.find((s) => s.id === linked);
+    // The address is consumed here (a navigation), and the record opens with it.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     if (member) openPerson(member);
   }, [linked, staffQuery.data, setParams]);
-
-  const invalidateStaff = () => client.invalidateQueries({ queryKey: queryKeys.staff(shop.opticaId) });
 
   // A change of a switch: the page error shows a refusal; the switch keeps showing
   // the stored setting, so a refused change leaves it as it was.
@@ -192,13 +189,11 @@ export function PersonalPage() {
           pinRequired={shop.requirePin}
           onClose={() => setOpen(null)}
           onNotice={setNotice}
-          onChanged={invalidateStaff}
         />
       )}
       {open?.kind === 'ownerPin' && (
         <OwnerPinDialog
           onClose={() => setOpen(null)}
-          onPinStored={() => void invalidateStaff()}
           onDone={() => {
             setOpen(null);
             setNotice('Confirmación con PIN activada');

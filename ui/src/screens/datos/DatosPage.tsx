@@ -14,7 +14,7 @@ import { ensureElevated } from '../../ipc/guarded';
 import { errorMessage, isCancelled } from '../../ipc/errors';
 import { createBackup, downloadBackup, getBackupStatus, type BackupRecord, type ExportTipo } from '../../ipc/operations';
 import { formatWhen } from '../../domain/dates';
-import { ImportCatalogButton } from './ImportCatalogButton';
+import { ImportCatalogButton } from '../../common/catalogImport/ImportCatalogButton';
 import './datos.css';
 
 export const BACKUP_NOTICE_MS = 3000;

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import type { FakeHandler } from '../../ipc/fake';
-import { shopReady } from '../ventas/fixtures';
+import { shopReady } from '../../testing/fixtures';
 import { decodeSpreadsheetText } from '../../common/download';
 import { monthDays } from '../../common/ExportButton';
 

@@ -2,13 +2,12 @@
 // state), filtered by text; a new order; each order moved one state forward or its
 // slip printed; the `encargo` deep link marks the order and shows it in its state.
 import { useEffect, useRef, useState } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
 import { FlaskConical } from 'lucide-react';
 import type { Encargo } from '../../domain/records';
 import { advanceEncargo, listEncargos } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage, isCancelled } from '../../ipc/errors';
-import { useEncargos } from '../../shell/queries';
+import { useEncargos } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
 import { FilterChips } from '../../common/FilterChips';
@@ -34,7 +33,6 @@ async function findEncargo(id: string): Promise<Encargo | null> {
 }
 
 export function EncargosScreen() {
-  const client = useQueryClient();
   const searchRef = useRef<HTMLInputElement>(null);
   const [text, setText] = useState('');
   const [estado, setEstado] = useState<EstadoFilter>('');
@@ -55,7 +53,8 @@ export function EncargosScreen() {
     [...rows].find((r) => r.dataset.encargo === selected)?.scrollIntoView?.({ block: 'nearest' });
   }, [selected, list.data]);
 
-  const refresh = () => client.invalidateQueries({ queryKey: ['optica', 'encargos'] });
+  // The list shows the new state before the row is marked.
+  const advanceChange = useChange(advanceEncargo, 'encargos', { waitForLists: true });
   const rows = (list.data ?? []).filter((e) => matchesText(e, text));
 
   const advance = async (e: Encargo) => {
@@ -63,10 +62,9 @@ export function EncargosScreen() {
     setAdvancing(e.id);
     setRowError(null);
     try {
-      const next = await runAsActor(() => advanceEncargo(e.id));
+      const next = await advanceChange(e.id);
       showNotice(`${next.ticket} · ${statusLabel(next.status)}`, NOTICE_MS);
       setSelected(next.id);
-      await refresh();
     } catch (err) {
       if (!isCancelled(err)) setRowError({ id: e.id, message: errorMessage(err) });
     } finally {
@@ -118,7 +116,6 @@ export function EncargosScreen() {
             setEstado('');
             setSelected(e.id);
             showNotice(`Encargo creado · ${e.ticket}`, NOTICE_MS);
-            void refresh();
           }}
         />
       )}

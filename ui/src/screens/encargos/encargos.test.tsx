@@ -6,7 +6,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
 import type { Encargo } from '../../domain/records';
-import { cliente, gafa, shopReady } from '../ventas/fixtures';
+import { cliente, gafa, shopReady } from '../../testing/fixtures';
 import { ageText, advanceLabel } from './encargoList';
 
 function order(id: string, ticket: string, status: Encargo['status'], extra: Partial<Encargo> = {}): Encargo {

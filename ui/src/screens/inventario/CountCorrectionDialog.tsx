@@ -5,11 +5,11 @@ import { useEffect, useRef, useState } from 'react';
 import type { Item } from '../../domain/records';
 import { itemDisplayName } from '../../domain/itemDisplay';
 import { postInventarioAjustes } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
+import { useChange } from '../../shell/changes';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
+import { useBusyAction } from '../../common/useBusyAction';
 import { ItemRow } from '../../common/ItemRow';
 import { NumberInput } from '../../common/NumberInput';
 import { countNotice, signed } from './countRules';
@@ -17,9 +17,7 @@ import { countNotice, signed } from './countRules';
 export function CountCorrectionDialog({ item, onClose, onSaved }: { item: Item; onClose: () => void; onSaved: (notice: string) => void }) {
   const current = item.stock_actual ?? 0;
   const [counted, setCounted] = useState(Math.max(0, current));
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const saving = useRef(false);
+  const { busy, error, setError, run, isRunning } = useBusyAction();
   const input = useRef<HTMLInputElement>(null);
   const diff = counted - current;
 
@@ -28,24 +26,18 @@ export function CountCorrectionDialog({ item, onClose, onSaved }: { item: Item; 
     input.current?.select();
   }, []);
 
+  const adjust = useChange(postInventarioAjustes, 'dataLists');
+
   const save = async () => {
-    if (diff === 0 || saving.current) return;
-    saving.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      const n = await runAsActor(() => postInventarioAjustes([{ itemId: item.id, counted }]));
+    if (diff === 0) return;
+    await run(async () => {
+      const n = await adjust([{ itemId: item.id, counted }]);
       onSaved(countNotice(n, itemDisplayName(item.plantilla, item.nombre, item.attrs)));
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      saving.current = false;
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <Dialog title="Corregir stock" onClose={() => !saving.current && onClose()} className="count-dialog">
+    <Dialog title="Corregir stock" onClose={() => !isRunning() && onClose()} className="count-dialog">
       <ItemRow item={item} showStock />
       <div className="count-fields">
         <div className="field">

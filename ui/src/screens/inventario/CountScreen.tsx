@@ -5,14 +5,12 @@
 // so an interrupted count is not lost.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Link } from 'react-router';
-import { useQueryClient } from '@tanstack/react-query';
 import { ArrowLeft } from 'lucide-react';
 import type { Item } from '../../domain/records';
 import { itemAttrSummary, itemDisplayName } from '../../domain/itemDisplay';
 import { postInventarioAjustes } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
-import { useItemsForCount } from '../../shell/queries';
-import { invalidateDataLists } from '../../shell/queryClient';
+import { useChange } from '../../shell/changes';
+import { useItemsForCount } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
@@ -67,7 +65,6 @@ interface Line {
 }
 
 export function CountScreen() {
-  const client = useQueryClient();
   const { sucursalId, activeSucursal } = useSucursal();
   const searchRef = useRef<HTMLInputElement>(null);
   const [text, setText] = useState('');
@@ -214,7 +211,6 @@ export function CountScreen() {
             setConfirming(false);
             setDraft({});
             showNotice(appliedNotice(n), NOTICE_MS);
-            void invalidateDataLists(client);
           }}
         />
       )}
@@ -230,7 +226,8 @@ function ApplyDialog({ counted, differing, onClose, onApplied }: {
   onApplied: (adjusted: number) => void;
 }) {
   const { busy, error, run, isRunning } = useBusyAction();
-  const apply = () => run(async () => onApplied(await runAsActor(() => postInventarioAjustes(counted))));
+  const adjust = useChange(postInventarioAjustes, 'dataLists');
+  const apply = () => run(async () => onApplied(await adjust(counted)));
   return (
     <Dialog title="Aplicar conteo" onClose={() => !isRunning() && onClose()}>
       <p className="confirm-text">

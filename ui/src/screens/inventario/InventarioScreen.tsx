@@ -4,11 +4,9 @@
 // whole-branch count.
 import { useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
-import { useQueryClient } from '@tanstack/react-query';
 import { ClipboardList, PackagePlus } from 'lucide-react';
 import type { Item } from '../../domain/records';
 import { useItems } from '../../shell/queries';
-import { invalidateDataLists } from '../../shell/queryClient';
 import { useShortcut, useShortcuts } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
 import { RefreshButton } from '../../common/IconButtons';
@@ -26,7 +24,6 @@ export const LIST_LIMIT = 1000;
 export const NOTICE_MS = 3000;
 
 export function InventarioScreen() {
-  const client = useQueryClient();
   const navigate = useNavigate();
   const { format } = useShortcuts();
   const [params, setParams] = useSearchParams();
@@ -95,7 +92,6 @@ export function InventarioScreen() {
           onSaved={(text) => {
             setChosen(null);
             showNotice(text, NOTICE_MS);
-            void invalidateDataLists(client);
           }}
         />
       )}
@@ -105,7 +101,6 @@ export function InventarioScreen() {
           onSaved={(text) => {
             showNotice(text, NOTICE_MS);
             closeEntry();
-            void invalidateDataLists(client);
           }}
         />
       )}

@@ -8,12 +8,12 @@ import type { Item, Proveedor } from '../../domain/records';
 import { itemDisplayName } from '../../domain/itemDisplay';
 import { formatPhone } from '../../domain/phone';
 import { createProveedor, postMovement } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
-import { errorMessage } from '../../ipc/errors';
+import { useChange } from '../../shell/changes';
 import { useItems, useProveedores } from '../../shell/queries';
 import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
+import { useBusyAction } from '../../common/useBusyAction';
 import { ItemRow } from '../../common/ItemRow';
 import { NumberInput } from '../../common/NumberInput';
 import { PhoneInput } from '../../common/PhoneInput';
@@ -35,9 +35,7 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
   const [cantidad, setCantidad] = useState(1);
   const [supplier, setSupplier] = useState<SupplierPart>(EMPTY_SUPPLIER);
   const [nota, setNota] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const saving = useRef(false);
+  const { busy, error, setError, run, isRunning } = useBusyAction();
 
   const choose = (next: Item | null) => {
     setItem(next);
@@ -47,50 +45,49 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
     setError(null);
   };
 
+  // An ingreso, with a new supplier first when one is typed: one guarded run.
+  const registerEntry = useChange((work: () => Promise<void>) => work(), 'dataLists');
+
   const register = async () => {
-    if (!item || !(cantidad > 0) || saving.current) return;
+    if (!item || !(cantidad > 0) || isRunning()) return;
     const s = supplier;
     if (s.mode === 'nuevo' && s.nombre.trim() === '') {
       setError(COMPLETA_NOMBRE_PROVEEDOR);
       return;
     }
-    saving.current = true;
-    setBusy(true);
-    setError(null);
     let created: Proveedor | null = null;
-    try {
-      await runAsActor(async () => {
-        let proveedorId: string | null = s.picked?.id ?? null;
-        if (s.mode === 'nuevo') {
-          const tel = s.telefono.trim();
-          created = await createProveedor(s.nombre.trim(), tel === '' ? null : tel, null);
-          proveedorId = created.id;
-        }
-        const ref = nota.trim() === '' ? null : nota;
-        await postMovement({
-          itemId: item.id,
-          tipo: 'ingreso',
-          cantidad,
-          ...(proveedorId ? { proveedorId } : {}),
-          ...(ref ? { referencia: ref } : {}),
+    await run(async () => {
+      try {
+        await registerEntry(async () => {
+          let proveedorId: string | null = s.picked?.id ?? null;
+          if (s.mode === 'nuevo') {
+            const tel = s.telefono.trim();
+            created = await createProveedor(s.nombre.trim(), tel === '' ? null : tel, null);
+            proveedorId = created.id;
+          }
+          const ref = nota.trim() === '' ? null : nota;
+          await postMovement({
+            itemId: item.id,
+            tipo: 'ingreso',
+            cantidad,
+            ...(proveedorId ? { proveedorId } : {}),
+            ...(ref ? { referencia: ref } : {}),
+          });
         });
-      });
+      } catch (e) {
+        // The supplier created before a failed movement stays; from now on it is the
+        // picked one, so trying again does not register it twice.
+        if (created) setSupplier((prev) => pickSupplier(prev, created as Proveedor));
+        throw e;
+      }
       onSaved(ingresoNotice(cantidad, itemDisplayName(item.plantilla, item.nombre, item.attrs)));
-    } catch (e) {
-      // The supplier created before a failed movement stays; from now on it is the
-      // picked one, so trying again does not register it twice.
-      if (created) setSupplier((prev) => pickSupplier(prev, created as Proveedor));
-      setError(errorMessage(e));
-    } finally {
-      saving.current = false;
-      setBusy(false);
-    }
+    });
   };
 
   return (
     // While a save runs (its PIN prompt may be open on top) the dialog stays, so an
     // Escape that cancels the prompt leaves "Cancelado" readable here.
-    <Dialog title="Ingreso" wide onClose={() => !saving.current && onClose()} className="stock-entry">
+    <Dialog title="Ingreso" wide onClose={() => !isRunning() && onClose()} className="stock-entry">
       {!item ? (
         <ItemPicker query={query} onQuery={setQuery} onChoose={choose} />
       ) : (

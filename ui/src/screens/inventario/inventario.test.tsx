@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
-import { frame, shopReady } from '../ventas/fixtures';
+import { frame, shopReady } from '../../testing/fixtures';
 
 const faltante = frame('f1', 'Wayfarer', 300, -2, { attrs: { modelo: 'Wayfarer', marca: 'Ray-Ban' } });
 const estuche = frame('f2', 'Estuche rígido', 20, 5, { plantilla: 'generico', category_id: 'cat-funda' });

@@ -3,14 +3,12 @@
 // the owner when the shop allows it; the `movimiento` deep link. A refused undo is
 // shown where it was asked for: in the dialog, or under the row.
 import { useRef, useState, type KeyboardEvent } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
 import type { Movement } from '../../domain/records';
 import { clockTime, groupByDay, parseTimestamp } from '../../domain/dates';
 import { listMovements, undoMovement } from '../../ipc/operations';
-import { runAsActor } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { errorMessage } from '../../ipc/errors';
-import { useMovements } from '../../shell/queries';
-import { invalidateDataLists } from '../../shell/queryClient';
+import { useMovements } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { useActor } from '../../start/ActorGate';
@@ -47,7 +45,6 @@ type TipoFilter = (typeof TIPO_CHIPS)[number]['value'];
 type UndoPlace = { id: string; where: 'row' | 'dialog' };
 
 export function MovimientosScreen() {
-  const client = useQueryClient();
   const { allowUndo } = useSucursal();
   const { current } = useActor();
   const searchRef = useRef<HTMLInputElement>(null);
@@ -67,15 +64,15 @@ export function MovimientosScreen() {
   const rows = list.data ?? [];
   const canUndo = (m: Movement) => canUndoMovement(m, allowUndo, current?.role);
 
+  const undoChange = useChange(undoMovement, 'dataLists', { ownerOnly: true });
   const undo = async (m: Movement, where: UndoPlace['where']) => {
     if (undoing) return;
     setUndoing({ id: m.id, where });
     setFailed(null);
     try {
-      await runAsActor(() => undoMovement(m.id), { ownerOnly: true });
+      await undoChange(m.id);
       if (where === 'dialog') setOpen(null);
       showNotice(MOVIMIENTO_DESHECHO, NOTICE_MS);
-      void invalidateDataLists(client);
     } catch (e) {
       setFailed({ id: m.id, where, message: errorMessage(e) });
     } finally {

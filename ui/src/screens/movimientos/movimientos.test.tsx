@@ -5,7 +5,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
 import type { Movement } from '../../domain/records';
-import { shopReady } from '../ventas/fixtures';
+import { shopReady } from '../../testing/fixtures';
 
 function mov(id: string, extra: Partial<Movement> = {}): Movement {
   return {

@@ -1,15 +1,13 @@
 // The sales page (/ventas): past sales newest first, filtered by text, month and
 // unpaid state; the new-sale and sale-detail dialogs; the `gafa` deep link.
 import { useRef, useState, type KeyboardEvent } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
 import { Glasses } from 'lucide-react';
 import type { Cliente, Gafa, HistorialEntry } from '../../domain/records';
 import { formatMoney } from '../../domain/money';
 import { fullName } from '../../domain/names';
 import { isSalePending, saleBalance, saleTitle, saleTotal } from '../../domain/sale';
 import { getGafa } from '../../ipc/operations';
-import { useHistorial } from '../../shell/queries';
-import { invalidateDataLists } from '../../shell/queryClient';
+import { useHistorial } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
 import { ExportButton, monthDays } from '../../common/ExportButton';
@@ -26,7 +24,7 @@ import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
 import { SaleDetailDialog } from '../../common/sale/SaleDetailDialog';
 import { VENTA_DESHECHA, useUndoGafa } from '../../common/sale/useUndoGafa';
 import { ventaRegistrada } from '../../common/sale/notices';
-import './ventas.css';
+import '../../common/sale/counterList.css';
 
 type CobroFilter = '' | 'pendiente';
 const COBRO_CHIPS = [
@@ -41,7 +39,6 @@ interface OpenSale {
 }
 
 export function VentasScreen() {
-  const client = useQueryClient();
   const searchRef = useRef<HTMLInputElement>(null);
   const [text, setText] = useState('');
   const [period, setPeriod] = useState<Period>({ month: '', year: '' });
@@ -96,7 +93,6 @@ export function VentasScreen() {
           onSaved={(gafa) => {
             setNewSale(false);
             showNotice(ventaRegistrada(gafa.cliente), NOTICE_MS);
-            void invalidateDataLists(client);
           }}
         />
       )}
@@ -107,7 +103,6 @@ export function VentasScreen() {
           onClose={() => setOpen(null)}
           onUpdated={(gafa) => {
             setOpen((prev) => (prev ? { ...prev, gafa } : prev));
-            void invalidateDataLists(client);
           }}
           onUndo={async (id) => {
             await undo(id);

@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
-import { cliente, cobro, frame, gafa, shopReady } from './fixtures';
+import { cliente, cobro, frame, gafa, shopReady } from '../../testing/fixtures';
 
 const lucia = cliente('c1', 'Lucía', 'Quispe Rojas', { dni: '45871236', telefono: '987654321' });
 const jorge = cliente('c2', 'Jorge', 'Mamani');

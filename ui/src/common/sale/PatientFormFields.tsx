@@ -1,6 +1,7 @@
-// The patient form's fields, shared by the new-patient dialog and the record.
-import { PatientNameFields } from '../../common/sale/PatientNameFields';
-import { PatientExtraFields } from '../../common/sale/PatientExtraFields';
+// The patient form's fields: the new-patient dialog, the patient record and the new
+// sale's "Cliente nuevo".
+import { PatientNameFields } from './PatientNameFields';
+import { PatientExtraFields } from './PatientExtraFields';
 import type { PatientForm } from './patientForm';
 
 export function PatientFormFields({ value, onChange, onSubmit }: { value: PatientForm; onChange: (f: PatientForm) => void; onSubmit?: () => void }) {

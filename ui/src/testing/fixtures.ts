@@ -1,7 +1,7 @@
 // Records for the counter's tests: a patient, a frame and a sale built from them.
 import { screen } from '@testing-library/react';
-import type { Cliente, Cobro, Gafa, Item } from '../../domain/records';
-import { defaultRx } from '../../domain/rx';
+import type { Cliente, Cobro, Gafa, Item } from '../domain/records';
+import { defaultRx } from '../domain/rx';
 
 export function cliente(id: string, nombre: string, apellido: string, extra: Partial<Cliente> = {}): Cliente {
   return {

@@ -2,15 +2,14 @@
 // then "Importar", which writes every valid row in one transaction. Rows with errors
 // are listed first, with the reasons; they are left out of the import.
 import { useEffect, useState } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
-import { Button } from '../../common/Button';
-import { Dialog } from '../../common/Dialog';
-import { ErrorLine } from '../../common/ErrorLine';
+import { Button } from '../Button';
+import { Dialog } from '../Dialog';
+import { ErrorLine } from '../ErrorLine';
 import { formatMoney } from '../../domain/money';
 import { runAsActor } from '../../ipc/guarded';
 import { errorMessage, isCancelled } from '../../ipc/errors';
 import { importCatalogCsv, previewCatalogImport, type ImportPreview, type ImportPreviewRow, type ImportResult } from '../../ipc/operations';
-import { invalidateDataLists } from '../../shell/queryClient';
+import { useChange } from '../../shell/changes';
 
 // Valid rows shown in the review; the rest are counted (a supplier's file may hold
 // thousands, and the errors are what needs reading).
@@ -27,7 +26,7 @@ export function resultText(r: ImportResult): string {
 const ESTADO: Record<ImportPreviewRow['estado'], string> = { nuevo: 'Nuevo', actualiza: 'Actualiza', error: 'Error' };
 
 export function ImportCatalogDialog({ fileName, text, onClose }: { fileName: string; text: string; onClose: () => void }) {
-  const client = useQueryClient();
+  const importRows = useChange(importCatalogCsv, 'dataLists');
   const [preview, setPreview] = useState<ImportPreview | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [importing, setImporting] = useState(false);
@@ -57,9 +56,7 @@ export function ImportCatalogDialog({ fileName, text, onClose }: { fileName: str
     setImporting(true);
     setError(null);
     try {
-      const r = await runAsActor(() => importCatalogCsv(text));
-      setResult(r);
-      void invalidateDataLists(client);
+      setResult(await importRows(text));
     } catch (e) {
       if (!isCancelled(e)) setError(errorMessage(e));
     } finally {

@@ -3,17 +3,17 @@
 // child route per entry, so a new page is one more line here.
 import type { ReactNode } from 'react';
 import { Building2, ClipboardList, DatabaseBackup, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
-import { lazyScreen } from '../../shell/lazyScreen';
-import './cuenta.css';
+import { lazyScreen } from './lazyScreen';
+import '../screens/cuenta/cuenta.css';
 
-// Each page is a chunk of its own, fetched when first shown (shell/lazyScreen.tsx).
-const AppearancePage = lazyScreen(() => import('../../shell/AppearancePage').then((m) => m.AppearancePage));
-const CuentaHome = lazyScreen(() => import('./CuentaHome').then((m) => m.CuentaHome));
-const PersonalPage = lazyScreen(() => import('./PersonalPage').then((m) => m.PersonalPage));
-const ActividadPage = lazyScreen(() => import('./ActividadPage').then((m) => m.ActividadPage));
-const OpticaPage = lazyScreen(() => import('./OpticaPage').then((m) => m.OpticaPage));
-const SucursalesPage = lazyScreen(() => import('./SucursalesPage').then((m) => m.SucursalesPage));
-const DatosPage = lazyScreen(() => import('../datos/DatosPage').then((m) => m.DatosPage));
+// Each page is a chunk of its own (lazyScreen.tsx), fetched when first shown.
+const AppearancePage = lazyScreen(() => import('./AppearancePage').then((m) => m.AppearancePage));
+const CuentaHome = lazyScreen(() => import('../screens/cuenta/CuentaHome').then((m) => m.CuentaHome));
+const PersonalPage = lazyScreen(() => import('../screens/cuenta/PersonalPage').then((m) => m.PersonalPage));
+const ActividadPage = lazyScreen(() => import('../screens/cuenta/ActividadPage').then((m) => m.ActividadPage));
+const OpticaPage = lazyScreen(() => import('../screens/cuenta/OpticaPage').then((m) => m.OpticaPage));
+const SucursalesPage = lazyScreen(() => import('../screens/cuenta/SucursalesPage').then((m) => m.SucursalesPage));
+const DatosPage = lazyScreen(() => import('../screens/datos/DatosPage').then((m) => m.DatosPage));
 
 export interface AccountPage {
   to: string;

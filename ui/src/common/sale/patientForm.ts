@@ -1,8 +1,9 @@
-// The patient form of both dialogs: the three name fields, DNI, telephone and birth
-// date, as typed. The notes are neither shown nor sent.
+// The patient form, one value wherever a patient is written (the new-patient dialog,
+// the patient record, a new sale's new patient): the three name fields, DNI,
+// telephone and birth date, as typed. The notes are neither shown nor sent.
 import type { Cliente } from '../../domain/records';
 import { formatPhone } from '../../domain/phone';
-import { apellidoOf, namesFromCliente, type PatientNames } from '../../common/sale/PatientNameFields';
+import { apellidoOf, namesFromCliente, type PatientNames } from './PatientNameFields';
 
 export interface PatientForm {
   names: PatientNames;

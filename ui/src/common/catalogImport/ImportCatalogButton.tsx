@@ -2,11 +2,11 @@
 // the import review. Usable wherever the catalog is (the Datos page, the catalog list).
 import { useRef, useState } from 'react';
 import { FileUp } from 'lucide-react';
-import { Button } from '../../common/Button';
-import { ErrorLine } from '../../common/ErrorLine';
-import { decodeSpreadsheetText } from '../../common/download';
+import { Button } from '../Button';
+import { ErrorLine } from '../ErrorLine';
+import { decodeSpreadsheetText } from '../download';
 import { ImportCatalogDialog } from './ImportCatalogDialog';
-import './datos.css';
+import './catalogImport.css';
 
 // A call carries at most 8 MiB; the text grows a little when escaped.
 export const MAX_IMPORT_BYTES = 6 * 1024 * 1024;
