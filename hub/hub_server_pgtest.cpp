@@ -9,7 +9,7 @@
 #include "hub/accounts.h"
 #include "hub/hub_command.h"
 #include "hub/hub_server.h"
-#include "hub/pgtest/pg_test_database.h"
+#include "hub/pgtest/running_hub.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
 
@@ -18,29 +18,12 @@ namespace {
 
 using storage::Json;
 
-constexpr const char* kPassword = "clave-de-prueba-1";
+constexpr const char* kPassword = pgtest::kTestPassword;
 
 class HubTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tdb.available()) GTEST_SKIP() << "no PostgreSQL cluster";
-    std::ostringstream quiet;
-    migrateAll(tdb.url(), quiet);
-    db = tdb.open();
-    db->useSchema(storage::kHubSchema);
-    addAccount(*db, "ana@sol.pe", kPassword, "Ana");
-    addAccount(*db, "beto@luna.pe", kPassword, "Beto");
-    HubOptions options;
-    options.databaseUrl = tdb.url();
-    options.poolSize = 4;
-    options.log = &log;
-    server = std::make_unique<HubServer>(options);
-    server->bind();
-    thread = std::thread([this] { server->run(); });
-  }
-  void TearDown() override {
-    if (server) server->stop();
-    if (thread.joinable()) thread.join();
+    if (!hubRun.available()) GTEST_SKIP() << "no PostgreSQL cluster";
   }
 
   struct Reply {
@@ -80,11 +63,10 @@ class HubTest : public ::testing::Test {
     return r.body["data"];
   }
 
-  pgtest::TestDatabase tdb;
-  std::unique_ptr<storage::PostgresDatabase> db;
-  std::ostringstream log;
-  std::unique_ptr<HubServer> server;
-  std::thread thread;
+  pgtest::RunningHub hubRun;
+  std::unique_ptr<storage::PostgresDatabase>& db = hubRun.db;
+  std::ostringstream& log = hubRun.log;
+  std::unique_ptr<HubServer>& server = hubRun.server;
 };
 
 TEST_F(HubTest, HealthAnswersWithoutASession) {
@@ -257,8 +239,7 @@ TEST_F(HubTest, LogsNameRequestsButNoSecret) {
   const std::string token = signIn("ana@sol.pe");
   send("GET", "/me", as(token));
   send("POST", "/auth/login", {}, Json{{"email", "ana@sol.pe"}, {"password", "mala-clave-secreta"}});
-  server->stop();
-  thread.join();
+  hubRun.stop();
   const std::string text = log.str();
   EXPECT_NE(text.find("GET /me 200"), std::string::npos) << text;
   EXPECT_EQ(text.find(token), std::string::npos);
