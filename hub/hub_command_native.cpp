@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -131,19 +133,32 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
       server.bind();
       out << "zelmora hub: atendiendo en http://" << options.host << ":" << server.port() << " (base de datos "
           << storage::redactedUrl(url) << ")" << std::endl;
-      // One thread waits for SIGINT/SIGTERM (blocked everywhere) and stops the server.
-      std::thread stopper([&server] {
+      // One thread waits for SIGINT/SIGTERM (blocked everywhere) and stops the server;
+      // it repeats the stop until `run` has returned, since a stop that comes before
+      // the server runs would be lost.
+      std::atomic<bool> finished{false};
+      std::thread stopper([&server, &finished] {
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, SIGINT);
         sigaddset(&set, SIGTERM);
         int signal = 0;
         sigwait(&set, &signal);
-        server.stop();
+        while (!finished.load()) {
+          server.stop();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
       });
-      server.run();
-      // Stopped by a signal: the stopper has finished; otherwise wake it.
-      pthread_kill(stopper.native_handle(), SIGTERM);
+      try {
+        server.run();
+      } catch (...) {
+        finished = true;
+        pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+        throw;
+      }
+      finished = true;
+      pthread_kill(stopper.native_handle(), SIGTERM);  // wakes it when no signal came
       stopper.join();
       out << "zelmora hub: detenido" << std::endl;
       return 0;

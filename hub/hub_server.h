@@ -49,6 +49,8 @@ class HubServer {
   // Serves until `stop`.
   void run();
   void stop();
+  // True while `run` accepts connections (a `stop` before that would be lost).
+  bool running() const;
   int port() const noexcept { return port_; }
 
  private:

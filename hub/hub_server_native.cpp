@@ -91,6 +91,8 @@ void HubServer::bind() {
 
 void HubServer::run() { server_->listen_after_bind(); }
 
+bool HubServer::running() const { return server_->is_running(); }
+
 void HubServer::stop() {
   if (server_) server_->stop();
 }

@@ -3,6 +3,7 @@
 // served on 127.0.0.1 at a port the system picks; stopped and dropped at the end.
 #pragma once
 
+#include <chrono>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +34,7 @@ class RunningHub {
     server = std::make_unique<hub::HubServer>(options);
     server->bind();
     thread = std::thread([this] { server->run(); });
+    while (!server->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~RunningHub() { stop(); }
   void stop() {
