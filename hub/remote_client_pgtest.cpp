@@ -79,7 +79,10 @@ TEST_F(RemoteAgainstHub, AnotherAccountCannotSelectTheOptica) {
   beto.call("login", Json::array({"beto@luna.pe", pgtest::kTestPassword}), {});
   EXPECT_EQ(beto.call("listOpticas", Json::array(), {}), Json::array());
   EXPECT_EQ(statusOf([&] { beto.call("selectOptica", Json::array({solId}), {}); }), 403);
+  // Even with the other óptica's id stored by hand, every request is refused.
+  betoStore->set(api::kKeyActiveOptica, solId);
   EXPECT_EQ(statusOf([&] { beto.call("listSucursales", Json::array(), {}); }), 403);
+  EXPECT_EQ(statusOf([&] { beto.call("getMe", Json::array(), {}); }), 0);  // its own data still answers
 }
 
 }  // namespace

@@ -55,15 +55,24 @@ TEST(PostgresDatabase, ParametersBindAsTheSqliteHandleBindsThem) {
   ZELMORA_REQUIRE_PG(tdb);
   auto db = tdb.open();
   db->execute("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER, r DOUBLE PRECISION, b BYTEA, note TEXT)");
-  // Repeats, any order, an integral double into INTEGER, binary, and a `$2` inside a
-  // literal that is only text.
-  db->execute("INSERT INTO t (id, n, r, b, note) VALUES ($2, $1, $1, $3, '$2 es texto')",
-              Json::array({3.0, "a", Json::binary({1, 2, 250})}));
+  // Any order, an integral double into INTEGER, binary, and a `$2` inside a literal
+  // that is only text.
+  db->execute("INSERT INTO t (id, n, r, b, note) VALUES ($2, $1, $4, $3, '$2 es texto')",
+              Json::array({3.0, "a", Json::binary({1, 2, 250}), 3.0}));
   Json row = db->select("SELECT * FROM t WHERE id = $1", Json::array({"a"}))[0];
   EXPECT_EQ(row["n"], 3);
   EXPECT_EQ(row["r"], 3.0);
   EXPECT_EQ(row["b"], Json::array({1, 2, 250}));
   EXPECT_EQ(row["note"], "$2 es texto");
+  // A repeated `$N` is one value (its uses must agree on a type: PostgreSQL infers one
+  // type per parameter, where SQLite takes any).
+  EXPECT_EQ(db->select("SELECT id FROM t WHERE id = $1 OR note = $1", Json::array({"a"})).size(), 1u);
+  try {
+    db->execute("UPDATE t SET n = $1, r = $1 WHERE id = 'a'", Json::array({2.5}));
+    ADD_FAILURE() << "one parameter in an INTEGER and a DOUBLE column";
+  } catch (const PostgresError& e) {
+    EXPECT_EQ(e.sqlstate(), "42P08");
+  }
   // A `$N` past the end of the list is NULL; list elements never named are accepted.
   db->execute("INSERT INTO t (id, n) VALUES ($1, $3)", Json::array({"b", "sin usar"}));
   EXPECT_TRUE(db->select("SELECT n FROM t WHERE id = 'b'")[0]["n"].is_null());
