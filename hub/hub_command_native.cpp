@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <pthread.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -135,30 +134,32 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
           << storage::redactedUrl(url) << ")" << std::endl;
       // One thread waits for SIGINT/SIGTERM (blocked everywhere) and stops the server;
       // it repeats the stop until `run` has returned, since a stop that comes before
-      // the server runs would be lost.
+      // the server runs would be lost. It looks at `finished` between waits, so it also
+      // ends when `run` returns for another reason.
       std::atomic<bool> finished{false};
       std::thread stopper([&server, &finished] {
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, SIGINT);
         sigaddset(&set, SIGTERM);
-        int signal = 0;
-        sigwait(&set, &signal);
+        const timespec pause{0, 200 * 1000 * 1000};
+        bool signalled = false;
         while (!finished.load()) {
-          server.stop();
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (!signalled) signalled = sigtimedwait(&set, nullptr, &pause) > 0;
+          if (signalled) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
         }
       });
       try {
         server.run();
       } catch (...) {
         finished = true;
-        pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
         throw;
       }
       finished = true;
-      pthread_kill(stopper.native_handle(), SIGTERM);  // wakes it when no signal came
       stopper.join();
       out << "zelmora hub: detenido" << std::endl;
       return 0;

@@ -2,6 +2,7 @@
 // test stand-in: sign-in, set-up of an óptica, its branches, tenancy refusals as the
 // client sees them, and sign-out.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "api/client_keys.h"
 #include "api/offline.h"
@@ -61,8 +62,14 @@ TEST_F(RemoteAgainstHub, SignInSetUpBranchesAndSignOut) {
   // Business operations pass the session and tenancy checks and are refused plainly.
   EXPECT_EQ(statusOf([&] { remote.call("listCategories", Json::array(), {}); }), 501);
 
+  // The client ignores a failed logout, so check the service really ended the session.
+  const std::string token = *store->get(api::kKeySession);
   remote.call("logout", Json::array(), {});
   EXPECT_FALSE(store->get(api::kKeySession).has_value());
+  httplib::Client direct("127.0.0.1", hubRun.server->port());
+  auto me = direct.Get("/me", httplib::Headers{{"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(me);
+  EXPECT_EQ(me->status, 401);
   EXPECT_EQ(statusOf([&] { remote.call("getMe", Json::array(), {}); }), 401);
 }
 
