@@ -19,6 +19,13 @@
 namespace zelmora::hub {
 namespace {
 
+// Set by the stop signals' handler. Most threads block SIGINT/SIGTERM, but a library may
+// have started threads before main blocked them; a signal delivered to one of those runs
+// this handler instead of ending the process.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onStopSignal(int) { stopRequested = 1; }
+
 std::string databaseUrl(const HubCommandOptions& options) {
   if (!options.database.empty()) return options.database;
   const char* env = std::getenv("ZELMORA_HUB_DATABASE");
@@ -137,6 +144,11 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
       // the server runs would be lost. It looks at `finished` between waits, so it also
       // ends when `run` returns for another reason.
       std::atomic<bool> finished{false};
+      struct sigaction action {};
+      action.sa_handler = &onStopSignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(SIGINT, &action, nullptr);
+      sigaction(SIGTERM, &action, nullptr);
       std::thread stopper([&server, &finished] {
         sigset_t set;
         sigemptyset(&set);
@@ -145,7 +157,7 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
         const timespec pause{0, 200 * 1000 * 1000};
         bool signalled = false;
         while (!finished.load()) {
-          if (!signalled) signalled = sigtimedwait(&set, nullptr, &pause) > 0;
+          if (!signalled) signalled = sigtimedwait(&set, nullptr, &pause) > 0 || stopRequested != 0;
           if (signalled) {
             server.stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
