@@ -64,6 +64,9 @@ HubServer::HubServer(HubOptions options)
     : options_(std::move(options)), pool_(options_.databaseUrl, options_.poolSize),
       server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [size = options_.poolSize] { return new httplib::ThreadPool(size); };
+  // Headers and body leave in separate writes; without this a keep-alive client's
+  // delayed acknowledgement holds every answer ~40 ms.
+  server_->set_tcp_nodelay(true);
   auto bindMethod = [this](const std::string& method) {
     return [this, method](const httplib::Request& req, httplib::Response& res) { handle(method, &req, &res); };
   };
