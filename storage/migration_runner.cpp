@@ -16,6 +16,8 @@
 //             database. Refused, so an older program never works on a newer schema.
 // Every refusal is decided before the first entry is applied, so a refused database
 // is left exactly as it was.
+// The steps themselves are in migration_steps.h, shared with the PostgreSQL schemas of
+// the multi-shop service; this file holds SQLite's bookkeeping.
 #include "storage/migration_runner.h"
 
 #include "storage/migration_steps.h"
