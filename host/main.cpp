@@ -6,6 +6,7 @@
 //   zelmora db backup|restore FILE [--data-dir DIR]  copies of the shop database
 //   zelmora export TIPO [...] / import catalogo FILE  CSV files (host/data_command.h)
 //   zelmora db generate [--sales N ...] DIR          a large made-up shop (measuring)
+//   zelmora hub migrate|account add|serve ...        the multi-shop service (hub/hub_command.h)
 //
 // Start-up order of the window and of `serve`: options, data folder, the dispatcher
 // (which opens `optica.db` and applies every pending migration), and only then the
@@ -29,6 +30,7 @@
 #include "host/embedded_ui.h"
 #include "host/generate_command.h"
 #include "host/serve_command.h"
+#include "hub/hub_command.h"
 #include "storage/data_dir.h"
 #include "storage/db_backup_command.h"
 #if __has_include("storage/db_command.h")
@@ -128,8 +130,12 @@ int main(int argc, char** argv) {
   importCmd->add_flag("--aplicar", importApply, "Escribe las filas válidas (sin esto solo muestra la revisión)");
   zelmora::host::GenerateOptions generateOptions;
   auto* generate = zelmora::host::addGenerateCommand(*db, generateOptions);
+  const zelmora::hub::HubCommand hubCommand = zelmora::hub::addHubCommand(app);
 
   CLI11_PARSE(app, argc, argv);
+
+  // The service needs no data folder of its own: everything lives in PostgreSQL.
+  if (hubCommand.hub->parsed()) return zelmora::hub::runHubCommand(hubCommand, std::cin, std::cout, std::cerr);
 
   zelmora::api::AppOptions options;
   try {

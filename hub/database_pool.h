@@ -1,0 +1,53 @@
+// A fixed set of PostgreSQL connections shared by the service's request threads.
+//
+// `acquire` lends one handle for the length of a request (the Lease gives it back);
+// when all are lent it waits. A handle whose connection broke is replaced by a new one
+// at its next lending, so a restarted server costs the requests in flight, not the
+// process. Each lent handle starts in the service's own schema.
+// Thread-safety: every method is safe from any thread.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "storage/postgres_database.h"
+
+namespace zelmora::hub {
+
+class DatabasePool {
+ public:
+  DatabasePool(std::string url, std::size_t size);
+
+  class Lease {
+   public:
+    Lease(DatabasePool& pool, std::unique_ptr<storage::PostgresDatabase> db) : pool_(&pool), db_(std::move(db)) {}
+    Lease(Lease&& other) noexcept = default;
+    ~Lease() {
+      if (db_) pool_->giveBack(std::move(db_));
+    }
+    storage::PostgresDatabase& operator*() { return *db_; }
+    storage::PostgresDatabase* operator->() { return db_.get(); }
+
+   private:
+    DatabasePool* pool_;
+    std::unique_ptr<storage::PostgresDatabase> db_;
+  };
+
+  Lease acquire();
+  const std::string& url() const noexcept { return url_; }
+
+ private:
+  void giveBack(std::unique_ptr<storage::PostgresDatabase> db);
+
+  std::string url_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<storage::PostgresDatabase>> idle_;
+  std::size_t lent_ = 0;
+  std::size_t size_;
+};
+
+}  // namespace zelmora::hub

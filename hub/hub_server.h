@@ -1,0 +1,71 @@
+// The multi-shop service over HTTP: the session and shop endpoints the remote client
+// speaks, on the address it is given (plain HTTP; TLS is a reverse proxy's job).
+//
+// Answers: a JSON record {"data": payload} on success, {"error": text} otherwise, 204
+//   with no body for logout. Every request except /health and POST /auth/login needs
+//   a live session (Authorization: Bearer <token>, else 401). Requests on an óptica's
+//   data need X-Optica-Id of one of the account's ópticas (else 403) and, when sent,
+//   X-Sucursal-Id of one of its branches (else 403).
+// Built today: GET /health, POST /auth/login, POST /auth/logout, GET /me, POST /opticas,
+//   GET /sucursales. Every other operation of the client's table passes the same
+//   session and tenancy checks and then answers 501 with an error text: the shop's
+//   business rules run on PostgreSQL only once the services work on either engine.
+// Writes carrying Idempotency-Key answer a repeat with the first answer (idempotency.h).
+// Logs: one line per request on the log stream (method, path without query, status,
+//   time, account id); never headers, bodies, tokens or passwords.
+// Thread-safety: the server runs on its own threads; `stop` may come from any thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "hub/database_pool.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace zelmora::hub {
+
+struct HubOptions {
+  std::string databaseUrl;
+  std::string host = "127.0.0.1";
+  int port = 0;                       // 0: the system picks one (tests)
+  int sessionSeconds = 12 * 3600;     // a working day
+  std::size_t poolSize = 8;
+  std::ostream* log = nullptr;        // null: no request log
+};
+
+class HubServer {
+ public:
+  explicit HubServer(HubOptions options);
+  ~HubServer();
+
+  // Binds the address; the port chosen is `port()` afterwards. Throws on failure.
+  void bind();
+  // Serves until `stop`.
+  void run();
+  void stop();
+  // True while `run` accepts connections (a `stop` before that would be lost).
+  bool running() const;
+  int port() const noexcept { return port_; }
+
+ private:
+  struct Request;
+  struct Answer {
+    int status = 200;
+    std::string body;
+  };
+  void handle(const std::string& method, const void* request, void* response);
+  Answer route(const Request& request);
+
+  HubOptions options_;
+  DatabasePool pool_;
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+};
+
+}  // namespace zelmora::hub

@@ -1,0 +1,223 @@
+// The multi-shop service's HTTP side over cpp-httplib.
+//
+// One request, in order: the route is looked up; a route that needs a session reads the
+// bearer token (401 without a live one); a write with Idempotency-Key claims its key
+// (a known key answers the stored answer here); the óptica and branch headers are
+// checked for routes on an óptica's data; the route runs; the claimed key keeps the
+// answer. Each request borrows one pooled connection for all of it.
+#include "hub/hub_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <iostream>
+#include <mutex>
+
+#include "hub/accounts.h"
+#include "hub/idempotency.h"
+#include "hub/tenancy.h"
+#include "storage/postgres_migrations.h"
+
+namespace zelmora::hub {
+namespace {
+
+using storage::Json;
+
+inline constexpr const char* kTextNotFound = "No encontrado";
+inline constexpr const char* kTextNotYet =
+    "Esta operación todavía no está disponible en el servicio multi-óptica.";
+inline constexpr const char* kTextUnavailable =
+    "El servicio no puede usar su base de datos en este momento. Intenta de nuevo.";
+inline constexpr const char* kTextInternal = "Error interno del servicio.";
+inline constexpr const char* kTextBadBody = "El cuerpo de la petición no es JSON válido.";
+
+// The first path segments of the client's operations on an óptica's data.
+bool shopResource(const std::string& path) {
+  static const char* prefixes[] = {"/opticas/current", "/sucursales", "/categories", "/proveedores", "/marcas",
+                                   "/items", "/movements", "/alertas", "/inventario", "/clientes", "/gafas",
+                                   "/historial", "/encargos", "/staff", "/auth/pin", "/auth/elevate",
+                                   "/auth/bloquear", "/audit"};
+  for (const char* prefix : prefixes) {
+    const std::string p(prefix);
+    if (path == p || path.rfind(p + "/", 0) == 0) return true;
+  }
+  return false;
+}
+
+std::string errorBody(const std::string& text) { return Json{{"error", text}}.dump(); }
+std::string dataBody(const Json& payload) { return Json{{"data", payload}}.dump(); }
+
+std::string bearer(const httplib::Request& req) {
+  const std::string value = req.get_header_value("Authorization");
+  const std::string prefix = "Bearer ";
+  return value.rfind(prefix, 0) == 0 ? value.substr(prefix.size()) : std::string();
+}
+
+}  // namespace
+
+struct HubServer::Request {
+  const httplib::Request& http;
+  std::string method;
+};
+
+HubServer::HubServer(HubOptions options)
+    : options_(std::move(options)), pool_(options_.databaseUrl, options_.poolSize),
+      server_(std::make_unique<httplib::Server>()) {
+  server_->new_task_queue = [size = options_.poolSize] { return new httplib::ThreadPool(size); };
+  // Headers and body leave in separate writes; without this a keep-alive client's
+  // delayed acknowledgement holds every answer ~40 ms.
+  server_->set_tcp_nodelay(true);
+  auto bindMethod = [this](const std::string& method) {
+    return [this, method](const httplib::Request& req, httplib::Response& res) { handle(method, &req, &res); };
+  };
+  server_->Get(".*", bindMethod("GET"));
+  server_->Post(".*", bindMethod("POST"));
+  server_->Patch(".*", bindMethod("PATCH"));
+  server_->Put(".*", bindMethod("PUT"));
+  server_->Delete(".*", bindMethod("DELETE"));
+}
+
+HubServer::~HubServer() { stop(); }
+
+void HubServer::bind() {
+  if (options_.port == 0) {
+    port_ = server_->bind_to_any_port(options_.host);
+  } else if (server_->bind_to_port(options_.host, options_.port)) {
+    port_ = options_.port;
+  } else {
+    port_ = -1;
+  }
+  if (port_ <= 0) {
+    throw std::runtime_error("No se pudo escuchar en " + options_.host + ":" + std::to_string(options_.port));
+  }
+}
+
+void HubServer::run() { server_->listen_after_bind(); }
+
+bool HubServer::running() const { return server_->is_running(); }
+
+void HubServer::stop() {
+  if (server_) server_->stop();
+}
+
+void HubServer::handle(const std::string& method, const void* rawReq, void* rawRes) {
+  const auto& req = *static_cast<const httplib::Request*>(rawReq);
+  auto& res = *static_cast<httplib::Response*>(rawRes);
+  const auto started = std::chrono::steady_clock::now();
+  Answer answer;
+  try {
+    answer = route(Request{req, method});
+  } catch (const HubError& e) {
+    answer = {e.status(), errorBody(e.what())};
+  } catch (const storage::DatabaseError& e) {
+    if (options_.log) *options_.log << "hub: database: " << e.what() << std::endl;
+    answer = {503, errorBody(kTextUnavailable)};
+  } catch (const std::exception& e) {
+    if (options_.log) *options_.log << "hub: internal: " << e.what() << std::endl;
+    answer = {500, errorBody(kTextInternal)};
+  }
+  res.status = answer.status;
+  if (answer.status != 204) res.set_content(answer.body, "application/json");
+  if (options_.log) {
+    static std::mutex logMutex;
+    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
+    std::lock_guard lock(logMutex);
+    *options_.log << "hub: " << method << ' ' << req.path << ' ' << answer.status << ' ' << ms << " ms" << std::endl;
+  }
+}
+
+HubServer::Answer HubServer::route(const Request& request) {
+  const httplib::Request& req = request.http;
+  const std::string& method = request.method;
+  const std::string& path = req.path;
+
+  if (method == "GET" && path == "/health") {
+    auto db = pool_.acquire();
+    db->select("SELECT 1 AS ok");
+    return {200, dataBody(Json{{"status", "ok"}})};
+  }
+
+  Json body = Json::object();
+  if (!req.body.empty()) {
+    body = Json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) throw HubError(400, kTextBadBody);
+  }
+
+  if (method == "POST" && path == "/auth/login") {
+    auto db = pool_.acquire();
+    const std::string email = body.is_object() && body.value("email", Json()).is_string() ? body["email"].get<std::string>() : "";
+    const std::string password =
+        body.is_object() && body.value("password", Json()).is_string() ? body["password"].get<std::string>() : "";
+    const LoginResult result = login(*db, email, password, options_.sessionSeconds);
+    Json payload{{"token", result.token}};
+    const Json opticas = listOpticas(*db, result.account);
+    if (!opticas.empty()) payload["activeOpticaId"] = opticas[0]["id"];
+    return {200, dataBody(payload)};
+  }
+
+  const bool known = (method == "POST" && path == "/auth/logout") || (method == "GET" && path == "/me") ||
+                     (method == "POST" && path == "/opticas") || shopResource(path);
+  if (!known) return {404, errorBody(kTextNotFound)};
+
+  auto db = pool_.acquire();
+  const std::string token = bearer(req);
+  const std::optional<Account> account = authenticate(*db, token);
+  if (!account) throw HubError(401, kTextNoSession);
+
+  if (method == "POST" && path == "/auth/logout") {
+    logout(*db, token);
+    return {204, ""};
+  }
+
+  if (method == "GET" && path == "/me") {
+    const Json opticas = listOpticas(*db, *account);
+    Json active = nullptr;
+    const std::string wanted = req.get_header_value("X-Optica-Id");
+    for (const auto& o : opticas) {
+      if (o["id"] == wanted) active = wanted;
+    }
+    if (active.is_null() && !opticas.empty()) active = opticas[0]["id"];
+    return {200, dataBody(Json{{"user", {{"id", account->id}, {"email", account->email}, {"nombre", account->nombre}}},
+                               {"client", {{"id", account->id}, {"nombre", account->nombre}}},
+                               {"opticas", opticas},
+                               {"activeOpticaId", active},
+                               {"needsPinSetup", false},
+                               {"elevated", false},
+                               {"capabilities", Json::array()}})};
+  }
+
+  // Writes from here on may carry a key that makes a repeat answer the first result.
+  const bool write = method != "GET";
+  const std::string key = write ? req.get_header_value("Idempotency-Key") : std::string();
+  if (!key.empty()) {
+    const std::string requestText = method + ' ' + req.target + '\n' + req.get_header_value("X-Optica-Id") + '\n' +
+                                    req.get_header_value("X-Sucursal-Id") + '\n' + req.body;
+    if (auto stored = claimKey(*db, account->id, key, requestText)) return {stored->status, stored->body};
+  }
+  Answer answer;
+  try {
+    answer = [&]() -> Answer {
+      if (method == "POST" && path == "/opticas") return {201, dataBody(createOptica(*db, *account, body))};
+      enterOptica(*db, *account, req.get_header_value("X-Optica-Id"));
+      const std::string sucursal = req.get_header_value("X-Sucursal-Id");
+      if (!sucursal.empty()) checkSucursal(*db, sucursal);
+      if (method == "GET" && path == "/sucursales") return {200, dataBody(listSucursales(*db))};
+      return {501, errorBody(kTextNotYet)};
+    }();
+  } catch (const HubError& e) {
+    answer = {e.status(), errorBody(e.what())};
+  } catch (...) {
+    if (!key.empty()) {
+      db->useSchema(storage::kHubSchema);
+      finishKey(*db, account->id, key, 500, "");
+    }
+    throw;
+  }
+  if (!key.empty()) {
+    db->useSchema(storage::kHubSchema);
+    finishKey(*db, account->id, key, answer.status, answer.body);
+  }
+  return answer;
+}
+
+}  // namespace zelmora::hub
