@@ -70,7 +70,6 @@ test('a snapshot of the earlier in-page program, in its old place, opens upgrade
         const req = indexedDB.deleteDatabase('zelmora');
         req.onsuccess = () => resolve();
         req.onerror = () => reject(req.error);
-        req.onblocked = () => resolve();
       }),
     legacy,
   );

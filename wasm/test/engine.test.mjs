@@ -8,12 +8,17 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '..', '..');
 const site = process.env.ZELMORA_WEB_SITE ?? path.join(repo, 'build-web', 'site');
 const moduleFile = path.join(site, 'engine', 'zelmora_core.mjs');
 if (!existsSync(moduleFile)) throw new Error(`No está el módulo ${moduleFile}: ejecuta make web`);
+// The module is an ES module for the page; in node (em++ 3.1.6) it still reaches the
+// file system through CommonJS names, which an ES module does not have.
+globalThis.require = createRequire(moduleFile);
+globalThis.__dirname = path.dirname(moduleFile);
 const { default: createZelmoraCore } = await import(pathToFileURL(moduleFile).href);
 
 const encoder = new TextEncoder();

@@ -28,7 +28,15 @@ function openDb(): Promise<IDBDatabase> {
     request.onupgradeneeded = () => {
       if (!request.result.objectStoreNames.contains(STORE)) request.result.createObjectStore(STORE);
     };
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      const db = request.result;
+      // Another tab deleting or upgrading the database: let it, and open anew next time.
+      db.onversionchange = () => {
+        db.close();
+        opened = null;
+      };
+      resolve(db);
+    };
     request.onerror = () => reject(new Error(`${SIN_ALMACEN}: ${reason(request.error)}`));
     request.onblocked = () => reject(new Error(`${SIN_ALMACEN}: otra pestaña lo tiene bloqueado`));
   });
@@ -50,7 +58,15 @@ export async function readSnapshot(): Promise<string | null> {
   const db = await openDb();
   const value = await new Promise<unknown>((resolve, reject) => {
     const request = db.transaction(STORE, 'readonly').objectStore(STORE).get(SNAPSHOT_KEY);
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      const db = request.result;
+      // Another tab deleting or upgrading the database: let it, and open anew next time.
+      db.onversionchange = () => {
+        db.close();
+        opened = null;
+      };
+      resolve(db);
+    };
     request.onerror = () => reject(new Error(`${SIN_ALMACEN}: ${reason(request.error)}`));
   });
   if (value !== undefined) return typeof value === 'string' ? value : String(value);
