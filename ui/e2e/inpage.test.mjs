@@ -80,7 +80,7 @@ test('a snapshot of the earlier in-page program, in its old place, opens upgrade
   assert.equal(await inPageCall(fresh, 'getOpticaNombre'), 'Óptica Antigua');
   const [item] = await inPageCall(fresh, 'searchItems', [{ q: 'M-OLD', sucursalId: 'suc-1' }]);
   assert.equal(item.stock_actual, 3);
-  assert.ok(JSON.stringify(await inPageCall(fresh, 'listMarcas', [{}])).includes('Vintage'));
+  assert.ok(JSON.stringify(await inPageCall(fresh, 'listMarcas', [])).includes('Vintage'));
   // The first write stores it in IndexedDB and frees the old place.
   await inPageCall(fresh, 'createCliente', [{ nombre: 'Ana', apellido: 'Ríos' }]);
   assert.match(await readStoredSnapshot(fresh), /^U1FMaXRl/, 'an SQLite file, as Base64');

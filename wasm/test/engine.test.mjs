@@ -20,6 +20,8 @@ if (!existsSync(moduleFile)) throw new Error(`No está el módulo ${moduleFile}:
 globalThis.require = createRequire(moduleFile);
 globalThis.__dirname = path.dirname(moduleFile);
 const { default: createZelmoraCore } = await import(pathToFileURL(moduleFile).href);
+// Given as bytes: node's fetch (which the module would use) does not read local files.
+const wasmBinary = readFileSync(path.join(site, 'engine', 'zelmora_core.wasm'));
 
 const encoder = new TextEncoder();
 
@@ -37,7 +39,7 @@ function withText(core, text, use) {
 
 // A fresh module instance (its own engine and store) opened on `snapshot` (or none).
 async function open(snapshot = null) {
-  const core = await createZelmoraCore();
+  const core = await createZelmoraCore({ wasmBinary });
   const failure =
     snapshot === null
       ? core.UTF8ToString(core._zelmora_open(0, 0))
@@ -58,12 +60,13 @@ async function open(snapshot = null) {
 }
 
 function sqliteRows(snapshot, sql) {
-  const script = 'import base64,sqlite3,sys,tempfile,json\nf=tempfile.NamedTemporaryFile(suffix=".db")\nf.write(base64.b64decode(sys.argv[1]));f.flush()\nprint(json.dumps(sqlite3.connect(f.name).execute(sys.argv[2]).fetchall()))';
-  return JSON.parse(execFileSync('python3', ['-c', script, snapshot, sql], { maxBuffer: 1 << 28 }).toString());
+  const script = 'import base64,sqlite3,sys,tempfile,json\nf=tempfile.NamedTemporaryFile(suffix=".db")\nf.write(base64.b64decode(sys.stdin.read()));f.flush()\nprint(json.dumps(sqlite3.connect(f.name).execute(sys.argv[1]).fetchall()))';
+  return JSON.parse(execFileSync('python3', ['-c', script, sql], { input: snapshot, maxBuffer: 1 << 28 }).toString());
 }
 
 test('the shared crypto cases give the native results', async () => {
   const { core } = await open();
+  assert.ok(core);
   const doc = JSON.parse(readFileSync(path.join(repo, 'storage', 'testdata', 'crypto_cases.json'), 'utf8'));
   const results = JSON.parse(withText(core, JSON.stringify(doc.cases), (p) => core.UTF8ToString(core._zelmora_crypto_cases(p))));
   assert.equal(results.length, doc.cases.length + 1, JSON.stringify(results));
@@ -110,7 +113,7 @@ test('a snapshot of the earlier in-page program opens, upgrades and joins the mi
   const e = await open(legacy);
   assert.equal(e.failure, '');
   assert.equal(e.call('getOpticaNombre').answer.data, 'Óptica Antigua');
-  const marcas = e.call('listMarcas', [{}]).answer;
+  const marcas = e.call('listMarcas', []).answer;
   assert.ok(JSON.stringify(marcas).includes('Vintage'), JSON.stringify(marcas));
   const items = e.call('searchItems', [{ q: 'M-OLD', sucursalId: 'suc-1' }]).answer.data;
   assert.equal(items[0].stock_actual, 3);
