@@ -58,15 +58,7 @@ export async function readSnapshot(): Promise<string | null> {
   const db = await openDb();
   const value = await new Promise<unknown>((resolve, reject) => {
     const request = db.transaction(STORE, 'readonly').objectStore(STORE).get(SNAPSHOT_KEY);
-    request.onsuccess = () => {
-      const db = request.result;
-      // Another tab deleting or upgrading the database: let it, and open anew next time.
-      db.onversionchange = () => {
-        db.close();
-        opened = null;
-      };
-      resolve(db);
-    };
+    request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(new Error(`${SIN_ALMACEN}: ${reason(request.error)}`));
   });
   if (value !== undefined) return typeof value === 'string' ? value : String(value);
