@@ -11,14 +11,14 @@
 // Usage: node bench/inpage.mjs [sales=50000]   (ZELMORA_WEB_SITE, ZELMORA_BIN)
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { rmSync, readFileSync, statSync } from 'node:fs';
+import { rmSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { gzipSync } from 'node:zlib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const e2e = path.join(here, '..', 'ui', 'e2e');
 const { startServe, launchBrowser, tempDir, TOKEN, ipc, zelmoraBinary } = await import(path.join(e2e, 'harness.mjs'));
-const { startStaticSite, inPageCall, writeStoredSnapshot } = await import(path.join(e2e, 'static-site.mjs'));
+const { startStaticSite, inPageCall } = await import(path.join(e2e, 'static-site.mjs'));
 const site = process.env.ZELMORA_WEB_SITE ?? path.join(here, '..', 'build-web', 'site');
 const bigSales = Number(process.argv[2] ?? 50000);
 const ROUNDS = 30;
@@ -54,7 +54,7 @@ async function saleRoundTrips(page, call, callInPage) {
   const items = await call('searchItems', [{ q: '', sucursalId }]);
   const frame = items.find((i) => i.tipo === 'montura');
   await call('postMovement', [{ itemId: frame.id, tipo: 'ingreso', cantidad: ROUNDS + 5, sucursalId }]);
-  const input = { clienteId: cliente.id, sucursalId, items: [{ itemId: frame.id, cantidad: 1 }], rx: { od: { esf: '-1.00' } } };
+  const input = { clienteId: cliente.id, sucursalId, items: [{ itemId: frame.id, cantidad: 1 }] };
   const times = [];
   for (let i = 0; i < ROUNDS; i++) times.push(await page.evaluate(callInPage, input));
   return median(times);
@@ -128,7 +128,26 @@ out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz 
     try {
       execFileSync(zelmoraBinary(), ['db', 'generate', '--sales', String(bigSales), bigDir], { stdio: 'ignore' });
       const bytes = readFileSync(path.join(bigDir, 'optica.db'));
-      await writeStoredSnapshot(page, bytes.toString('base64'));
+      // Handed to the page through the site (too large for one message to the browser).
+      const handover = path.join(site, 'bench-snapshot.txt');
+      writeFileSync(handover, bytes.toString('base64'));
+      try {
+        await page.evaluate(async () => {
+          const text = await (await fetch('/bench-snapshot.txt')).text();
+          await new Promise((resolve, reject) => {
+            const open = indexedDB.open('zelmora', 1);
+            open.onsuccess = () => {
+              const tx = open.result.transaction('kv', 'readwrite');
+              tx.objectStore('kv').put(text, 'optica_browser_db_v2');
+              tx.oncomplete = () => resolve();
+              tx.onerror = () => reject(tx.error);
+            };
+            open.onerror = () => reject(open.error);
+          });
+        });
+      } finally {
+        rmSync(handover, { force: true });
+      }
       const t0 = Date.now();
       await page.goto(server.url);
       await page.getByRole('heading', { level: 1 }).first().waitFor();
@@ -136,15 +155,15 @@ out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz 
       const open = Date.now() - t0;
       const writes = [];
       for (let i = 0; i < 5; i++) {
-        writes.push(await page.evaluate(async () => {
+        writes.push(await page.evaluate(async (n) => {
           const t = performance.now();
-          const a = await globalThis.zelmoraInPage.call('store.set', ['optica_theme', 'claro'], {});
-          const b = await globalThis.zelmoraInPage.call('setAllowUndo', [true], {});
-          if (a.error || b.error) throw new Error((a.error ?? b.error).message);
+          const a = await globalThis.zelmoraInPage.call('createCliente', [{ nombre: 'Banco', apellido: `Prueba ${n}` }], {});
+          if (a.error) return `error: ${a.error.message}`;
           return performance.now() - t;
-        }));
+        }, i));
       }
-      out.push(`large shop (${bigSales} sales, file ${(bytes.length / 1048576).toFixed(1)} MB, snapshot ${((bytes.length * 4) / 3 / 1048576).toFixed(1)} MB): start to first answer ${open} ms; one small write with its snapshot ${median(writes).toFixed(0)} ms`);
+      if (writes.some((w) => typeof w === 'string')) out.push(`large shop write failed: ${writes.find((w) => typeof w === 'string')}`);
+      out.push(`large shop (${bigSales} sales, file ${(bytes.length / 1048576).toFixed(1)} MB, snapshot ${((bytes.length * 4) / 3 / 1048576).toFixed(1)} MB): start to first answer ${open} ms; one small write (createCliente) with its snapshot ${median(writes.filter((w) => typeof w === 'number')).toFixed(0)} ms`);
     } finally {
       rmSync(bigDir, { recursive: true, force: true });
     }
