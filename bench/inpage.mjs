@@ -51,8 +51,8 @@ async function firstPaint(page, url) {
 async function saleRoundTrips(page, call, callInPage) {
   const sucursalId = (await call('listSucursales'))[0].id;
   const [cliente] = await call('searchClientes', ['Quispe', 1]);
-  const items = await call('searchItems', [{ q: '', sucursalId }]);
-  const frame = items.find((i) => i.tipo === 'montura');
+  const [frame] = await call('searchItems', [{ q: 'M-RB-2140', sucursalId }]);
+  if (!frame) throw new Error(`no items: ${JSON.stringify(items).slice(0, 300)}`);
   await call('postMovement', [{ itemId: frame.id, tipo: 'ingreso', cantidad: ROUNDS + 5, sucursalId }]);
   const input = { clienteId: cliente.id, sucursalId, items: [{ itemId: frame.id, cantidad: 1 }] };
   const times = [];
@@ -157,7 +157,7 @@ out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz 
       for (let i = 0; i < 5; i++) {
         writes.push(await page.evaluate(async (n) => {
           const t = performance.now();
-          const a = await globalThis.zelmoraInPage.call('createCliente', [{ nombre: 'Banco', apellido: `Prueba ${n}` }], {});
+          const a = await globalThis.zelmoraInPage.call('createCliente', ['Banco', `Prueba ${n}`], {});
           if (a.error) return `error: ${a.error.message}`;
           return performance.now() - t;
         }, i));

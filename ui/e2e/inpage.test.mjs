@@ -32,7 +32,7 @@ test('the shop lives in the browser: every sale is there after closing it', { sk
   await completeSetup(page);
   await ventas();
   await page.waitForFunction(() => document.querySelectorAll('.sale-row').length === 4);
-  const cliente = await inPageCall(page, 'createCliente', [{ nombre: 'Rosa', apellido: 'Tello', telefono: '987654321' }]);
+  const cliente = await inPageCall(page, 'createCliente', ['Rosa', 'Tello', '987654321']);
   const stored = await readStoredSnapshot(page);
   assert.match(stored, /^[A-Za-z0-9+/]+=*$/, 'the snapshot is Base64');
   assert.equal(await page.evaluate(() => localStorage.getItem('optica_browser_db_v2')), null);
@@ -73,16 +73,16 @@ test('a snapshot of the earlier in-page program, in its old place, opens upgrade
       }),
     legacy,
   );
-  await s.restart();
-  const { page: fresh } = s;
-  await fresh.goto(s.url);
+  // A reload, not a new browser: localStorage reaches the disk only a while later.
+  await page.reload();
+  const fresh = page;
   await fresh.getByRole('heading', { level: 1 }).first().waitFor();
   assert.equal(await inPageCall(fresh, 'getOpticaNombre'), 'Óptica Antigua');
   const [item] = await inPageCall(fresh, 'searchItems', [{ q: 'M-OLD', sucursalId: 'suc-1' }]);
   assert.equal(item.stock_actual, 3);
   assert.ok(JSON.stringify(await inPageCall(fresh, 'listMarcas', [])).includes('Vintage'));
   // The first write stores it in IndexedDB and frees the old place.
-  await inPageCall(fresh, 'createCliente', [{ nombre: 'Ana', apellido: 'Ríos' }]);
+  await inPageCall(fresh, 'createCliente', ['Ana', 'Ríos']);
   assert.match(await readStoredSnapshot(fresh), /^U1FMaXRl/, 'an SQLite file, as Base64');
   assert.equal(await fresh.evaluate(() => localStorage.getItem('optica_browser_db_v2')), null);
 });

@@ -89,7 +89,7 @@ test('a new shop: migrated like the native one, stored at once, reopened from it
   const setup = first.call('completeSetup', [{ opticaNombre: 'Óptica Sol', sucursalNombre: 'Centro', withDemo: true }]);
   assert.equal(setup.answer.error, undefined, JSON.stringify(setup.answer));
   assert.equal(setup.wrote, true);
-  const refused = first.call('createCliente', [{ nombre: '' }]);
+  const refused = first.call('createCliente', ['', 'Tello']);
   assert.ok(refused.answer.error, 'the same validation as the native core');
 
   const again = await open(first.snapshotNow());

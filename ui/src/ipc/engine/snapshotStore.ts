@@ -73,7 +73,9 @@ export function writeSnapshot(text: string): Promise<void> {
     try {
       const db = await openDb();
       await new Promise<void>((resolve, reject) => {
-        const tx = db.transaction(STORE, 'readwrite');
+        // Strict: the store is on disk when it completes, so a sale counted as saved
+        // survives a power cut too.
+        const tx = db.transaction(STORE, 'readwrite', { durability: 'strict' });
         tx.objectStore(STORE).put(text, SNAPSHOT_KEY);
         tx.oncomplete = () => resolve();
         tx.onerror = () => reject(tx.error ?? new Error('error'));
