@@ -24,6 +24,8 @@ after(async () => {
 });
 
 const ventas = () => s.page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
+// The shop's first screen (the sales, or who is at the counter when nobody was chosen).
+const anyScreen = () => s.page.locator('h1, [role="dialog"]').first().waitFor();
 
 test('the shop lives in the browser: every sale is there after closing it', { skip: !inPage && 'needs ZELMORA_E2E_SITE' }, async () => {
   const { page } = s;
@@ -32,6 +34,7 @@ test('the shop lives in the browser: every sale is there after closing it', { sk
   await completeSetup(page);
   await ventas();
   await page.waitForFunction(() => document.querySelectorAll('.sale-row').length === 4);
+  await inPageCall(page, 'store.set', ['optica_current_staff:local-optica', 'local-dueno']);
   const cliente = await inPageCall(page, 'createCliente', ['Rosa', 'Tello', '987654321']);
   const stored = await readStoredSnapshot(page);
   assert.match(stored, /^[A-Za-z0-9+/]+=*$/, 'the snapshot is Base64');
@@ -39,10 +42,11 @@ test('the shop lives in the browser: every sale is there after closing it', { sk
 
   await s.restart();
   await s.page.goto(s.url);
-  await ventas();
-  await s.page.waitForFunction(() => document.querySelectorAll('.sale-row').length === 4);
+  await anyScreen();
   const [found] = await inPageCall(s.page, 'searchClientes', ['Tello', 1]);
   assert.equal(found.id, cliente.id);
+  const sales = JSON.stringify(await inPageCall(s.page, 'searchHistorial', [{}]));
+  for (const name of ['Quispe', 'Paredes']) assert.ok(sales.includes(name), name);
 });
 
 test('a damaged snapshot stops the start with its reason and is left in place', { skip: !inPage && 'needs ZELMORA_E2E_SITE' }, async () => {
@@ -62,7 +66,7 @@ test('a snapshot of the earlier in-page program, in its old place, opens upgrade
   const { page } = s;
   const legacy = execFileSync('python3', [path.join(here, '..', '..', 'wasm', 'test', 'legacy_snapshot.py')]).toString();
   await page.goto(s.url);
-  await ventas();
+  await anyScreen();
   await page.evaluate(
     (text) =>
       new Promise((resolve, reject) => {
