@@ -168,12 +168,14 @@ async function staticSession(site) {
     get page() { return browser.page; },
     get foreign() { return browser.foreign; },
     get consoleErrors() { return browser.consoleErrors; },
-    // Closes the browser and the server and starts both again on the same profile.
+    // Closes the browser and the server and starts both again on the same profile and
+    // the same address (the browser keeps a site's data per origin, port included).
     async restart() {
       const before = browser.foreign;
+      const port = Number(new URL(server.origin).port);
       await browser.context.close();
       await server.stop();
-      server = await startStaticSite(site);
+      server = await startStaticSite(site, port);
       browser = await launchBrowser(profileDir, server.origin);
       browser.foreign.push(...before);
     },
