@@ -4,7 +4,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check clean \
+.PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check web clean \
         fuzz campaign package
 
 all: build
@@ -58,5 +58,10 @@ campaign: build
 wasm-check: setup
 	@scripts/wasm-check
 
+# The program with nothing installed: build-web/site/, a static folder (the page and
+# the core compiled to WebAssembly) for any static file server.
+web: setup ui
+	@ZELMORA_WEB_SKIP_UI=1 scripts/build-web
+
 clean:
-	rm -rf $(BUILD) ui/dist
+	rm -rf $(BUILD) ui/dist build-web

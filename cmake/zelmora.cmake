@@ -2,7 +2,8 @@
 #   One static library per folder, from every *.cpp in it (recursively) that is not
 #   a test (*_test.cpp), a benchmark (*_bench.cpp) or excluded. Its tests, when any,
 #   become one GoogleTest binary <name>_tests registered with CTest.
-#   Files named *_native.cpp / *_openssl.cpp are left out of the em++ core build.
+#   Files named *_native.cpp / *_openssl.cpp are left out of the em++ core build;
+#   files named *_web.cpp (the in-page seams) are built only by em++.
 function(zelmora_library name)
   cmake_parse_arguments(ZL "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -22,6 +23,8 @@ function(zelmora_library name)
         list(APPEND test_support "${src}")
       endif()
     elseif(ZELMORA_CORE_ONLY AND rel MATCHES "_(native|openssl)\\.cpp$")
+      continue()
+    elseif(NOT EMSCRIPTEN AND rel MATCHES "_web\\.cpp$")
       continue()
     else()
       list(APPEND sources "${src}")

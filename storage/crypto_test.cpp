@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 namespace zelmora::storage {
 namespace {
 
@@ -15,6 +19,30 @@ TEST(Crypto, KnownDigestsAndKeys) {
   EXPECT_EQ(toHex(pbkdf2HmacSha256("passwd", Bytes(salt.begin(), salt.end()), 1, 64)),
             "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
             "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+}
+
+// The table the in-page module runs too (wasm/test/engine.test.mjs): both builds must
+// give the same migration checksums and PIN hashes.
+TEST(Crypto, SharedCasesOfBothBuilds) {
+  std::ifstream in(std::string(ZELMORA_STORAGE_TESTDATA) + "/crypto_cases.json");
+  ASSERT_TRUE(in) << "storage/testdata/crypto_cases.json";
+  const auto doc = nlohmann::json::parse(in);
+  ASSERT_GE(doc["cases"].size(), 8u);
+  for (const auto& c : doc["cases"]) {
+    if (c.contains("sha384")) {
+      EXPECT_EQ(sha384Hex(c["sha384"].get<std::string>()), c["hex"]) << c.dump();
+      continue;
+    }
+    const auto& p = c["pbkdf2"];
+    const std::string saltHex = p["saltHex"];
+    Bytes salt;
+    for (std::size_t i = 0; i + 1 < saltHex.size(); i += 2)
+      salt.push_back(static_cast<unsigned char>(std::stoi(saltHex.substr(i, 2), nullptr, 16)));
+    EXPECT_EQ(toHex(pbkdf2HmacSha256(p["password"].get<std::string>(), salt, p["iterations"].get<int>(),
+                                     p["keyLen"].get<std::size_t>())),
+              c["hex"])
+        << c.dump();
+  }
 }
 
 TEST(Crypto, RandomBytesHaveTheAskedLengthAndDiffer) {

@@ -6,10 +6,11 @@
 // existing executable without re-embedding it.
 import http from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
-import { rmSync } from 'node:fs';
+import { rmSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { startServe, launchBrowser, tempDir, TOKEN, ipc } from './harness.mjs';
+import { startStaticSite, staticSiteDir, inPageCall, readStoredSnapshot, writeStoredSnapshot } from './static-site.mjs';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml', '.png': 'image/png', '.ico': 'image/x-icon' };
 
@@ -51,7 +52,28 @@ function startFront(pageDir, coreOrigin) {
   });
 }
 
+// With ZELMORA_E2E_SITE the page and its in-page core come from that static folder.
+async function counterStaticSession(site) {
+  const profileDir = tempDir('zelmora-e2e-profile-');
+  const server = await startStaticSite(site);
+  const browser = await launchBrowser(profileDir, server.origin);
+  return {
+    inPage: true,
+    origin: server.origin,
+    url: server.url,
+    page: browser.page,
+    foreign: browser.foreign,
+    async close() {
+      await browser.context.close().catch(() => {});
+      await server.stop();
+      rmSync(profileDir, { recursive: true, force: true });
+    },
+  };
+}
+
 export async function counterSession() {
+  const site = staticSiteDir();
+  if (site) return counterStaticSession(site);
   const pageDir = process.env.ZELMORA_COUNTER_PAGE;
   const dataDir = tempDir('zelmora-e2e-data-');
   const profileDir = tempDir('zelmora-e2e-profile-');
@@ -77,12 +99,25 @@ export async function counterSession() {
 }
 
 export function call(s, name, args = [], ctx = {}) {
-  return ipc(s.coreOrigin, name, args, ctx);
+  return s.inPage ? inPageCall(s.page, name, args, ctx) : ipc(s.coreOrigin, name, args, ctx);
 }
 
 // Plants a patient record as an older version of the program could have stored it
-// (a document the current rules refuse), straight into the shop's database file.
-export function plantStoredDni(dataDir, clienteId, dni) {
+// (a document the current rules refuse), straight into the shop's database file, or
+// into the stored snapshot of the in-page core (the caller then loads a page anew).
+export async function plantStoredDni(s, clienteId, dni) {
   const script = 'import sqlite3,sys\nc=sqlite3.connect(sys.argv[1],timeout=10)\nc.execute("UPDATE clientes SET dni=? WHERE id=?",(sys.argv[3],sys.argv[2]))\nc.commit()';
-  execFileSync('python3', ['-c', script, path.join(dataDir, 'optica.db'), clienteId, dni]);
+  if (!s.inPage) {
+    execFileSync('python3', ['-c', script, path.join(s.dataDir, 'optica.db'), clienteId, dni]);
+    return;
+  }
+  const dir = tempDir('zelmora-e2e-snapshot-');
+  try {
+    const file = path.join(dir, 'optica.db');
+    writeFileSync(file, Buffer.from(await readStoredSnapshot(s.page), 'base64'));
+    execFileSync('python3', ['-c', script, file, clienteId, dni]);
+    await writeStoredSnapshot(s.page, readFileSync(file).toString('base64'));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }

@@ -160,7 +160,7 @@ test('the counter without PINs, on the demo shop', async () => {
   // it is corrected; the telephone comes back grouped.
   await asCurrent('local-dueno');
   const [jorge] = await call(s, 'searchClientes', ['Mamani', 1]);
-  plantStoredDni(s.dataDir, jorge.id, '1234567');
+  await plantStoredDni(s, jorge.id, '1234567');
   await page.goto(`${s.origin}/clientes?cliente=${jorge.id}`);
   d = page.getByRole('dialog', { name: 'Jorge Mamani' });
   await d.getByLabel('Teléfono').fill('(01) 234-5678');

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { startStaticSite, staticSiteDir } from './static-site.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '..', '..');
@@ -117,7 +118,11 @@ export async function launchBrowser(profileDir, origin) {
 }
 
 // One fresh server and browser per test; everything is removed afterwards.
+// With ZELMORA_E2E_SITE=<folder built by make web> the server is a plain static file
+// server of that folder and the shop lives in the browser profile (the in-page core).
 export async function session({ mock } = {}) {
+  const site = mock ? null : staticSiteDir();
+  if (site) return staticSession(site);
   // ZELMORA_E2E_MOCK=1 runs a test over the in-memory stand-in, to check the test
   // itself while the executable is being built; the real runs never set it.
   if (!mock && process.env.ZELMORA_E2E_MOCK) mock = { kind: 'setup' };
@@ -147,6 +152,36 @@ export async function session({ mock } = {}) {
       await browser.context.close().catch(() => {});
       await server.stop();
       rmSync(dataDir, { recursive: true, force: true });
+      rmSync(profileDir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function staticSession(site) {
+  const profileDir = tempDir('zelmora-e2e-profile-');
+  let server = await startStaticSite(site);
+  let browser = await launchBrowser(profileDir, server.origin);
+  return {
+    inPage: true,
+    get origin() { return server.origin; },
+    get url() { return server.url; },
+    get page() { return browser.page; },
+    get foreign() { return browser.foreign; },
+    get consoleErrors() { return browser.consoleErrors; },
+    // Closes the browser and the server and starts both again on the same profile and
+    // the same address (the browser keeps a site's data per origin, port included).
+    async restart() {
+      const before = browser.foreign;
+      const port = Number(new URL(server.origin).port);
+      await browser.context.close();
+      await server.stop();
+      server = await startStaticSite(site, port);
+      browser = await launchBrowser(profileDir, server.origin);
+      browser.foreign.push(...before);
+    },
+    async close() {
+      await browser.context.close().catch(() => {});
+      await server.stop();
       rmSync(profileDir, { recursive: true, force: true });
     },
   };

@@ -69,5 +69,8 @@ test('section memory and the account toggle', async () => {
 
 test('nothing was requested from outside the host', () => {
   assert.deepEqual(s.foreign, []);
-  assert.deepEqual(s.consoleErrors.filter((e) => !/favicon/.test(e)), []);
+  // On a static host the page's one question to /ipc/ (is a host there?) is refused
+  // with 405, which the browser logs.
+  const expected = (e) => /favicon/.test(e) || (s.inPage && /status of 405/.test(e));
+  assert.deepEqual(s.consoleErrors.filter((e) => !expected(e)), []);
 });

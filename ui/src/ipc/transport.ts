@@ -1,5 +1,6 @@
 // Moves one operation call to the core and back: POST /ipc/<name> with
-// {"args", "ctx"}. Owns the access token of `zelmora serve` (taken from the page's
+// {"args", "ctx"} to the host, or the same call to the core inside the page when no
+// host answers (./engine/; decided once, at the first call). Owns the access token of `zelmora serve` (taken from the page's
 // address once, then kept in sessionStorage) and the pluggable transport that tests
 // replace with a fake. Answers' side flags (`offline`, `elevationRefreshed`) are
 // handed to the listeners registered here before the result is returned.
@@ -69,7 +70,39 @@ export const httpTransport: Transport = async (name, args, ctx) => {
   }
 };
 
-let transport: Transport = httpTransport;
+// Whether a host answers /ipc/: the desktop window and `zelmora serve` do; a static
+// file server (the page hosted on its own) has nothing there and answers 404, 405 or
+// 501, or the page's own index.html, or the request fails. A host that refuses the
+// call (401: a wrong or missing token) is a host: its refusal is shown, and no empty
+// shop is opened in the page behind the user's back.
+export async function hostAnswers(): Promise<boolean> {
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (token) headers.Authorization = `Bearer ${token}`;
+  let response: Response;
+  try {
+    response = await fetch('/ipc/backend.state', { method: 'POST', headers, body: JSON.stringify({ args: [], ctx: {} }) });
+  } catch {
+    return false;
+  }
+  if ([404, 405, 501].includes(response.status)) return false;
+  if (response.ok && !(response.headers.get('Content-Type') ?? '').includes('json')) return false;
+  return true;
+}
+
+let chosen: Promise<Transport> | null = null;
+
+async function chooseTransport(): Promise<Transport> {
+  if (await hostAnswers()) return httpTransport;
+  const { inPageTransport } = await import('./engine/inPage');
+  return inPageTransport;
+}
+
+export const autoTransport: Transport = async (name, args, ctx) => {
+  chosen ??= chooseTransport();
+  return (await chosen)(name, args, ctx);
+};
+
+let transport: Transport = autoTransport;
 
 export function setTransport(next: Transport): void {
   transport = next;

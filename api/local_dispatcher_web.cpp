@@ -1,0 +1,48 @@
+// The dispatcher of the in-page core (em++ builds only): the same facade as the native
+// program, without worker threads. The page has one thread and the module answers each
+// call to completion before returning, so `handle` and `handleAsync` run the facade
+// inline, in call order. There is no daily copy of the database here: the page has no
+// data folder (the snapshot in the browser is the durable state).
+#include "api/local_dispatcher.h"
+
+namespace zelmora::api {
+
+struct LocalDispatcher::State {
+  State(std::unique_ptr<storage::Database> d, std::unique_ptr<storage::ClientStore> s,
+        std::unique_ptr<domain::Clock> c, FacadeOptions options)
+      : database(std::move(d)),
+        clientStore(std::move(s)),
+        clock(std::move(c)),
+        local(*database, *clientStore, *clock),
+        facade(local, *clientStore, std::move(options)) {}
+
+  std::unique_ptr<storage::Database> database;
+  std::unique_ptr<storage::ClientStore> clientStore;
+  std::unique_ptr<domain::Clock> clock;
+  services::Local local;
+  Facade facade;
+  bool closed = false;
+};
+
+LocalDispatcher::LocalDispatcher(std::unique_ptr<storage::Database> database,
+                                 std::unique_ptr<storage::ClientStore> clientStore,
+                                 std::unique_ptr<domain::Clock> clock, FacadeOptions options)
+    : state_(std::make_unique<State>(std::move(database), std::move(clientStore),
+                                     std::move(clock), std::move(options))) {}
+
+LocalDispatcher::~LocalDispatcher() = default;
+
+void LocalDispatcher::shutdown() { state_->closed = true; }
+
+std::string LocalDispatcher::handle(std::string_view name, std::string_view body) {
+  if (state_->closed) {
+    return errorAnswer("ServiceError", std::nullopt, kCerrando, AnswerFlags{false, false});
+  }
+  return state_->facade.answer(name, body);
+}
+
+void LocalDispatcher::handleAsync(std::string name, std::string body, std::function<void(std::string)> done) {
+  done(handle(name, body));
+}
+
+}  // namespace zelmora::api

@@ -1,0 +1,176 @@
+// The program with nothing installed against `zelmora serve`, in Chromium:
+//   - first paint: from navigation to the sales heading, on the demo shop (and the
+//     browser's first-contentful-paint), for the page on `zelmora serve` and for the
+//     static folder with its in-page core;
+//   - a sale round trip: one createGafa call from the page (frame from stock, lens
+//     details, no payment) through /ipc/ and through the in-page core (which includes
+//     exporting the database and storing the snapshot);
+//   - the snapshot on a large shop (`zelmora db generate --sales N`): the page's start on
+//     it, and one small write (export, Base64 and IndexedDB store of the whole file).
+// Not a test: the figures depend on the machine. Needs `make web` and the executable.
+// Usage: node bench/inpage.mjs [sales=50000]   (ZELMORA_WEB_SITE, ZELMORA_BIN)
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { rmSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { gzipSync } from 'node:zlib';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const e2e = path.join(here, '..', 'ui', 'e2e');
+const { startServe, launchBrowser, tempDir, TOKEN, ipc, zelmoraBinary } = await import(path.join(e2e, 'harness.mjs'));
+const { startStaticSite, inPageCall } = await import(path.join(e2e, 'static-site.mjs'));
+const site = process.env.ZELMORA_WEB_SITE ?? path.join(here, '..', 'build-web', 'site');
+const bigSales = Number(process.argv[2] ?? 50000);
+const ROUNDS = 30;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+function moduleSize() {
+  const files = ['zelmora_core.wasm', 'zelmora_core.mjs'].map((f) => path.join(site, 'engine', f));
+  const noble = ['sha2.js', 'pbkdf2.js', 'hmac.js', '_md.js', '_u64.js', 'utils.js'].map((f) => path.join(site, 'engine', 'noble', f));
+  const raw = [...files, ...noble].reduce((n, f) => n + statSync(f).size, 0);
+  const gz = [...files, ...noble].reduce((n, f) => n + gzipSync(readFileSync(f), { level: 9 }).length, 0);
+  return { raw, gz, wasm: statSync(files[0]).size, wasmGz: gzipSync(readFileSync(files[0]), { level: 9 }).length };
+}
+
+// Navigation to the sales heading, median of five loads.
+async function firstPaint(page, url) {
+  const times = [];
+  const fcps = [];
+  for (let i = 0; i < 5; i++) {
+    const t0 = Date.now();
+    await page.goto(url);
+    await page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
+    times.push(Date.now() - t0);
+    fcps.push(await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN));
+  }
+  return { heading: median(times), fcp: median(fcps) };
+}
+
+// ROUNDS sales through `callInPage` (runs in the page, returns ms).
+async function saleRoundTrips(page, call, callInPage) {
+  const sucursalId = (await call('listSucursales'))[0].id;
+  const [cliente] = await call('searchClientes', ['Quispe', 1]);
+  const [frame] = await call('searchItems', [{ q: 'M-RB-2140', sucursalId }]);
+  if (!frame) throw new Error(`no items: ${JSON.stringify(items).slice(0, 300)}`);
+  await call('postMovement', [{ itemId: frame.id, tipo: 'ingreso', cantidad: ROUNDS + 5, sucursalId }]);
+  const input = { clienteId: cliente.id, sucursalId, items: [{ itemId: frame.id, cantidad: 1 }] };
+  const times = [];
+  for (let i = 0; i < ROUNDS; i++) times.push(await page.evaluate(callInPage, input));
+  return median(times);
+}
+
+const viaHttp = async (input) => {
+  const t0 = performance.now();
+  const r = await fetch('/ipc/createGafa', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${sessionStorage.getItem('zelmora_token')}` },
+    body: JSON.stringify({ args: [input], ctx: {} }),
+  });
+  const a = await r.json();
+  if (a.error) throw new Error(a.error.message);
+  return performance.now() - t0;
+};
+
+const viaEngine = async (input) => {
+  const t0 = performance.now();
+  const a = await globalThis.zelmoraInPage.call('createGafa', [input], {});
+  if (a.error) throw new Error(a.error.message);
+  return performance.now() - t0;
+};
+
+const out = [];
+const size = moduleSize();
+out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz / 1024).toFixed(0)} KB); engine files ${(size.raw / 1024).toFixed(0)} KB, gzip ${(size.gz / 1024).toFixed(0)} KB (goal <= 1536 KB)`);
+
+// zelmora serve.
+{
+  const dataDir = tempDir('zelmora-bench-data-');
+  const profileDir = tempDir('zelmora-bench-profile-');
+  const server = await startServe(dataDir);
+  const call = (name, args = []) => ipc(server.origin, name, args);
+  const browser = await launchBrowser(profileDir, server.origin);
+  try {
+    await call('completeSetup', [{ opticaNombre: 'Óptica Banco', sucursalNombre: 'Centro', withDemo: true }]);
+    await call('store.set', ['optica_current_staff:local-optica', 'local-dueno']);
+    const paint = await firstPaint(browser.page, `${server.origin}/?token=${TOKEN}`);
+    out.push(`first paint, zelmora serve: sales heading ${paint.heading} ms, FCP ${paint.fcp.toFixed(0)} ms`);
+    const sale = await saleRoundTrips(browser.page, call, viaHttp);
+    out.push(`sale round trip, zelmora serve: ${sale.toFixed(1)} ms (median of ${ROUNDS})`);
+    globalThis.serveSale = sale;
+  } finally {
+    await browser.context.close();
+    await server.stop();
+    rmSync(dataDir, { recursive: true, force: true });
+    rmSync(profileDir, { recursive: true, force: true });
+  }
+}
+
+// The static folder with the in-page core.
+{
+  const profileDir = tempDir('zelmora-bench-profile-');
+  const server = await startStaticSite(site);
+  const browser = await launchBrowser(profileDir, server.origin);
+  const { page } = browser;
+  const call = (name, args = []) => inPageCall(page, name, args);
+  try {
+    await page.goto(server.url);
+    await page.getByRole('heading', { name: 'Configura tu óptica' }).waitFor();
+    await call('completeSetup', [{ opticaNombre: 'Óptica Banco', sucursalNombre: 'Centro', withDemo: true }]);
+    await call('store.set', ['optica_current_staff:local-optica', 'local-dueno']);
+    const paint = await firstPaint(page, server.url);
+    out.push(`first paint, in-page core: sales heading ${paint.heading} ms, FCP ${paint.fcp.toFixed(0)} ms`);
+    const sale = await saleRoundTrips(page, call, viaEngine);
+    out.push(`sale round trip, in-page core (snapshot stored each time): ${sale.toFixed(1)} ms (median of ${ROUNDS}; ${(sale / globalThis.serveSale).toFixed(2)}x serve, goal <= 2x)`);
+
+    // A large shop.
+    const bigDir = tempDir('zelmora-bench-big-');
+    try {
+      execFileSync(zelmoraBinary(), ['db', 'generate', '--sales', String(bigSales), bigDir], { stdio: 'ignore' });
+      const bytes = readFileSync(path.join(bigDir, 'optica.db'));
+      // Handed to the page through the site (too large for one message to the browser).
+      const handover = path.join(site, 'bench-snapshot.txt');
+      writeFileSync(handover, bytes.toString('base64'));
+      try {
+        await page.evaluate(async () => {
+          const text = await (await fetch('/bench-snapshot.txt')).text();
+          await new Promise((resolve, reject) => {
+            const open = indexedDB.open('zelmora', 1);
+            open.onsuccess = () => {
+              const tx = open.result.transaction('kv', 'readwrite');
+              tx.objectStore('kv').put(text, 'optica_browser_db_v2');
+              tx.oncomplete = () => resolve();
+              tx.onerror = () => reject(tx.error);
+            };
+            open.onerror = () => reject(open.error);
+          });
+        });
+      } finally {
+        rmSync(handover, { force: true });
+      }
+      const t0 = Date.now();
+      await page.goto(server.url);
+      await page.getByRole('heading', { level: 1 }).first().waitFor();
+      await call('hasSetup');
+      const open = Date.now() - t0;
+      const writes = [];
+      for (let i = 0; i < 5; i++) {
+        writes.push(await page.evaluate(async (n) => {
+          const t = performance.now();
+          const a = await globalThis.zelmoraInPage.call('createCliente', ['Banco', `Prueba ${n}`], {});
+          if (a.error) return `error: ${a.error.message}`;
+          return performance.now() - t;
+        }, i));
+      }
+      if (writes.some((w) => typeof w === 'string')) out.push(`large shop write failed: ${writes.find((w) => typeof w === 'string')}`);
+      out.push(`large shop (${bigSales} sales, file ${(bytes.length / 1048576).toFixed(1)} MB, snapshot ${((bytes.length * 4) / 3 / 1048576).toFixed(1)} MB): start to first answer ${open} ms; one small write (createCliente) with its snapshot ${median(writes.filter((w) => typeof w === 'number')).toFixed(0)} ms`);
+    } finally {
+      rmSync(bigDir, { recursive: true, force: true });
+    }
+  } finally {
+    await browser.context.close();
+    await server.stop();
+    rmSync(profileDir, { recursive: true, force: true });
+  }
+}
+console.log(out.map((l) => `# ${l}`).join('\n'));

@@ -1,0 +1,103 @@
+// A plain static file server for the in-page program's browser tests: it serves the
+// folder `make web` builds (build-web/site/) and nothing else, as any web host would
+// (unknown paths get index.html so deep links load the page; /ipc/ has no host
+// behind it and answers 405). No core process runs beside it.
+import http from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import path from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+  '.json': 'application/json', '.wasm': 'application/wasm', '.woff2': 'font/woff2', '.woff': 'font/woff',
+  '.svg': 'image/svg+xml', '.png': 'image/png', '.ico': 'image/x-icon',
+};
+
+export function startStaticSite(dir, port = 0) {
+  const root = path.resolve(dir);
+  const server = http.createServer(async (req, res) => {
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+      res.writeHead(405, { Allow: 'GET, HEAD' });
+      res.end();
+      return;
+    }
+    const url = new URL(req.url, 'http://site');
+    let file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
+    if (!file.startsWith(root)) file = path.join(root, 'index.html');
+    const isFile = await stat(file).then((s) => s.isFile(), () => false);
+    if (!isFile) {
+      if (path.extname(url.pathname)) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      file = path.join(root, 'index.html');
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+    res.end(req.method === 'HEAD' ? undefined : await readFile(file));
+  });
+  return new Promise((resolve) => {
+    server.listen(port, '127.0.0.1', () => {
+      const origin = `http://127.0.0.1:${server.address().port}`;
+      resolve({ origin, url: `${origin}/`, stop: () => new Promise((done) => server.close(() => done())) });
+    });
+  });
+}
+
+// The site folder of the in-page runs (ZELMORA_E2E_SITE), or null for runs against a host.
+export function staticSiteDir() {
+  return process.env.ZELMORA_E2E_SITE || null;
+}
+
+// One operation through the page's own in-page core, unwrapped as ipc() does.
+export async function inPageCall(page, name, args = [], ctx = {}) {
+  const answer = await page.evaluate(
+    async ([n, a, c]) => {
+      for (let i = 0; i < 200 && !globalThis.zelmoraInPage; i++) await new Promise((r) => setTimeout(r, 25));
+      return globalThis.zelmoraInPage.call(n, a, c);
+    },
+    [name, args, ctx],
+  );
+  if (answer.error) throw new Error(`${name}: ${answer.error.message}`);
+  return answer.data ?? null;
+}
+
+// The stored snapshot: read or replaced inside the page (IndexedDB "zelmora", store "kv").
+export function readStoredSnapshot(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('zelmora', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('kv');
+        open.onsuccess = () => {
+          const get = open.result.transaction('kv').objectStore('kv').get('optica_browser_db_v2');
+          get.onsuccess = () => {
+            open.result.close();
+            resolve(get.result ?? null);
+          };
+          get.onerror = () => reject(get.error);
+        };
+        open.onerror = () => reject(open.error);
+      }),
+  );
+}
+
+export function writeStoredSnapshot(page, text) {
+  return page.evaluate(
+    (value) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('zelmora', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('kv');
+        open.onsuccess = () => {
+          const tx = open.result.transaction('kv', 'readwrite');
+          tx.objectStore('kv').put(value, 'optica_browser_db_v2');
+          tx.oncomplete = () => {
+            open.result.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+        open.onerror = () => reject(open.error);
+      }),
+    text,
+  );
+}

@@ -1,0 +1,95 @@
+// Where the in-page program keeps its shop: the whole database as Base64 text under
+// `optica_browser_db_v2`, in the browser's IndexedDB (sized for a real shop: the
+// page's localStorage holds only a few MB, a small shop). A snapshot found only under
+// the same key in localStorage (where the earlier in-page program kept it) is read
+// from there; the first store moves it to IndexedDB and frees the old place.
+export const SNAPSHOT_KEY = 'optica_browser_db_v2';
+const DB_NAME = 'zelmora';
+const STORE = 'kv';
+
+export const NO_SE_PUDO_GUARDAR = 'No se pudo guardar la base de datos en el navegador';
+const SIN_ALMACEN = 'El navegador no permite guardar datos en esta página';
+
+let opened: Promise<IDBDatabase> | null = null;
+
+function reason(error: unknown): string {
+  if (error instanceof Error && error.message) return error.message;
+  if (error && typeof error === 'object' && 'name' in error) return String((error as { name: unknown }).name);
+  return String(error);
+}
+
+function openDb(): Promise<IDBDatabase> {
+  opened ??= new Promise<IDBDatabase>((resolve, reject) => {
+    if (typeof indexedDB === 'undefined') {
+      reject(new Error(SIN_ALMACEN));
+      return;
+    }
+    const request = indexedDB.open(DB_NAME, 1);
+    request.onupgradeneeded = () => {
+      if (!request.result.objectStoreNames.contains(STORE)) request.result.createObjectStore(STORE);
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      // Another tab deleting or upgrading the database: let it, and open anew next time.
+      db.onversionchange = () => {
+        db.close();
+        opened = null;
+      };
+      resolve(db);
+    };
+    request.onerror = () => reject(new Error(`${SIN_ALMACEN}: ${reason(request.error)}`));
+    request.onblocked = () => reject(new Error(`${SIN_ALMACEN}: otra pestaña lo tiene bloqueado`));
+  });
+  return opened;
+}
+
+function oldPlace(): Storage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+// The stored snapshot, or null when the shop was never stored. A value that is not
+// text is handed on as text, so the core refuses it as damaged instead of starting
+// an empty shop over it.
+export async function readSnapshot(): Promise<string | null> {
+  const db = await openDb();
+  const value = await new Promise<unknown>((resolve, reject) => {
+    const request = db.transaction(STORE, 'readonly').objectStore(STORE).get(SNAPSHOT_KEY);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(new Error(`${SIN_ALMACEN}: ${reason(request.error)}`));
+  });
+  if (value !== undefined) return typeof value === 'string' ? value : String(value);
+  return oldPlace()?.getItem(SNAPSHOT_KEY) ?? null;
+}
+
+let queue: Promise<unknown> = Promise.resolve();
+
+// Stores are queued so a later snapshot never lands before an earlier one.
+export function writeSnapshot(text: string): Promise<void> {
+  const next = queue.then(async () => {
+    try {
+      const db = await openDb();
+      await new Promise<void>((resolve, reject) => {
+        // Strict: the store is on disk when it completes, so a sale counted as saved
+        // survives a power cut too.
+        const tx = db.transaction(STORE, 'readwrite', { durability: 'strict' });
+        tx.objectStore(STORE).put(text, SNAPSHOT_KEY);
+        tx.oncomplete = () => resolve();
+        tx.onerror = () => reject(tx.error ?? new Error('error'));
+        tx.onabort = () => reject(tx.error ?? new Error('abort'));
+      });
+    } catch (error) {
+      throw new Error(`${NO_SE_PUDO_GUARDAR}: ${reason(error)}`);
+    }
+    try {
+      oldPlace()?.removeItem(SNAPSHOT_KEY);
+    } catch {
+      // The old copy only wastes space now; the new one is read first.
+    }
+  });
+  queue = next.catch(() => undefined);
+  return next;
+}

@@ -1,0 +1,74 @@
+#include "wasm/in_page_database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "storage/crypto.h"
+#include "storage/migration_runner.h"
+#include "storage/migrations.h"
+#include "wasm/legacy_upgrade.h"
+
+namespace zelmora::wasm {
+namespace {
+
+bool hasBookkeeping(storage::Database& db) {
+  return !db.select("SELECT 1 AS found FROM sqlite_master WHERE type = 'table' AND name = '_schema_migrations'")
+              .empty();
+}
+
+// The bytes become the connection's main database; SQLite owns and may grow them.
+void loadBytes(storage::Database& db, const storage::Bytes& bytes) {
+  auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(bytes.empty() ? 1 : bytes.size()));
+  if (buffer == nullptr) throw OpenError("No hay memoria para abrir la base de datos guardada");
+  if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+  const int rc = sqlite3_deserialize(db.raw(), "main", buffer, static_cast<sqlite3_int64>(bytes.size()),
+                                     static_cast<sqlite3_int64>(bytes.size()),
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (rc != SQLITE_OK) throw OpenError(std::string(kSnapshotNotDatabase) + ": " + sqlite3_errstr(rc));
+  // Reading the schema is what tells a database from other bytes.
+  try {
+    db.select("SELECT count(*) AS n FROM sqlite_master");
+    const storage::Json check = db.select("PRAGMA quick_check");
+    if (check.empty() || check[0].begin().value() != "ok") throw storage::DatabaseError("quick_check");
+  } catch (const storage::DatabaseError& e) {
+    throw OpenError(std::string(kSnapshotNotDatabase) + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_view> snapshot) {
+  auto db = storage::Database::openInMemory();
+  if (snapshot) {
+    const auto bytes = storage::base64Decode(*snapshot);
+    if (!bytes) throw OpenError(kSnapshotNotBase64);
+    loadBytes(*db, *bytes);
+    if (!hasBookkeeping(*db)) {
+      try {
+        upgradeLegacyDatabase(*db);
+      } catch (const storage::DatabaseError& e) {
+        throw OpenError(std::string("No se pudo actualizar la base de datos guardada: ") + e.what());
+      }
+    }
+  }
+  try {
+    storage::applyMigrations(*db, storage::shopMigrations());
+  } catch (const storage::DatabaseError& e) {
+    throw OpenError(e.what());
+  }
+  return db;
+}
+
+std::string snapshotBase64(storage::Database& db) {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db.raw(), "main", &size, 0);
+  if (bytes == nullptr) throw storage::DatabaseError("No se pudo exportar la base de datos (sin memoria)");
+  std::string text = storage::base64Encode(bytes, static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  return text;
+}
+
+std::int64_t totalChanges(storage::Database& db) { return sqlite3_total_changes64(db.raw()); }
+
+}  // namespace zelmora::wasm

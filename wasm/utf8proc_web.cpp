@@ -1,0 +1,108 @@
+// The four utf8proc functions the core uses (domain/text.cpp), for the in-page module.
+//
+// Debian ships utf8proc's headers and a native library but not its C source, so the
+// module cannot link the real one. Decoding and encoding UTF-8 are plain codecs and
+// are done here, with utf8proc's exact rules (no overlong forms, no surrogates, nothing
+// past U+10FFFF). The Unicode tables come from the browser, which carries them anyway:
+// lower case is String.prototype.toLowerCase restricted to one code point (utf8proc's
+// simple mapping: a character whose full mapping is longer keeps the simple one, as
+// U+0130 -> 'i', or stays as it is) and canonical decomposition is NFD.
+// ASCII never leaves the module.
+#include <emscripten.h>
+#include <utf8proc.h>
+
+EM_JS(int, zelmora_js_tolower, (int c), {
+  const lower = String.fromCodePoint(c).toLowerCase();
+  const first = lower.codePointAt(0);
+  if (lower.length === String.fromCodePoint(first).length) return first;
+  return c === 0x130 ? 0x69 : c;
+});
+
+// Writes up to `size` code points of the canonical decomposition of `c` to `out`;
+// returns how many there are (possibly more than `size`).
+EM_JS(int, zelmora_js_decompose, (int c, int* out, int size), {
+  const parts = Array.from(String.fromCodePoint(c).normalize('NFD'), (ch) => ch.codePointAt(0));
+  for (let i = 0; i < parts.length && i < size; i++) HEAP32[(out >> 2) + i] = parts[i];
+  return parts.length;
+});
+
+extern "C" {
+
+utf8proc_ssize_t utf8proc_iterate(const utf8proc_uint8_t* str, utf8proc_ssize_t strlen,
+                                  utf8proc_int32_t* codepoint_ref) {
+  *codepoint_ref = -1;
+  if (strlen == 0) return 0;
+  const utf8proc_uint8_t* end = strlen < 0 ? nullptr : str + strlen;
+  auto available = [&](int n) { return end == nullptr || end - str >= n; };
+  auto cont = [&](int i) { return (str[i] & 0xC0) == 0x80; };
+  const utf8proc_int32_t c = str[0];
+  if (c < 0x80) {
+    *codepoint_ref = c;
+    return 1;
+  }
+  if (c < 0xC2 || c > 0xF4) return UTF8PROC_ERROR_INVALIDUTF8;
+  if (c < 0xE0) {
+    if (!available(2) || !cont(1)) return UTF8PROC_ERROR_INVALIDUTF8;
+    *codepoint_ref = ((c & 0x1F) << 6) | (str[1] & 0x3F);
+    return 2;
+  }
+  if (c < 0xF0) {
+    if (!available(3) || !cont(1) || !cont(2)) return UTF8PROC_ERROR_INVALIDUTF8;
+    const utf8proc_int32_t cp = ((c & 0x0F) << 12) | ((str[1] & 0x3F) << 6) | (str[2] & 0x3F);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return UTF8PROC_ERROR_INVALIDUTF8;
+    *codepoint_ref = cp;
+    return 3;
+  }
+  if (!available(4) || !cont(1) || !cont(2) || !cont(3)) return UTF8PROC_ERROR_INVALIDUTF8;
+  const utf8proc_int32_t cp =
+      ((c & 0x07) << 18) | ((str[1] & 0x3F) << 12) | ((str[2] & 0x3F) << 6) | (str[3] & 0x3F);
+  if (cp < 0x10000 || cp > 0x10FFFF) return UTF8PROC_ERROR_INVALIDUTF8;
+  *codepoint_ref = cp;
+  return 4;
+}
+
+utf8proc_ssize_t utf8proc_encode_char(utf8proc_int32_t uc, utf8proc_uint8_t* dst) {
+  if (uc < 0x00) return 0;
+  if (uc < 0x80) {
+    dst[0] = static_cast<utf8proc_uint8_t>(uc);
+    return 1;
+  }
+  if (uc < 0x800) {
+    dst[0] = static_cast<utf8proc_uint8_t>(0xC0 + (uc >> 6));
+    dst[1] = static_cast<utf8proc_uint8_t>(0x80 + (uc & 0x3F));
+    return 2;
+  }
+  if (uc < 0x10000) {
+    dst[0] = static_cast<utf8proc_uint8_t>(0xE0 + (uc >> 12));
+    dst[1] = static_cast<utf8proc_uint8_t>(0x80 + ((uc >> 6) & 0x3F));
+    dst[2] = static_cast<utf8proc_uint8_t>(0x80 + (uc & 0x3F));
+    return 3;
+  }
+  if (uc < 0x110000) {
+    dst[0] = static_cast<utf8proc_uint8_t>(0xF0 + (uc >> 18));
+    dst[1] = static_cast<utf8proc_uint8_t>(0x80 + ((uc >> 12) & 0x3F));
+    dst[2] = static_cast<utf8proc_uint8_t>(0x80 + ((uc >> 6) & 0x3F));
+    dst[3] = static_cast<utf8proc_uint8_t>(0x80 + (uc & 0x3F));
+    return 4;
+  }
+  return 0;
+}
+
+utf8proc_int32_t utf8proc_tolower(utf8proc_int32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return c;
+  return zelmora_js_tolower(c);
+}
+
+// Only the plain canonical decomposition (UTF8PROC_DECOMPOSE) is asked for.
+utf8proc_ssize_t utf8proc_decompose_char(utf8proc_int32_t uc, utf8proc_int32_t* dst, utf8proc_ssize_t bufsize,
+                                         utf8proc_option_t /*options*/, int* /*last_boundclass*/) {
+  if (uc < 0 || uc > 0x10FFFF) return UTF8PROC_ERROR_NOTASSIGNED;
+  if (uc < 0x80 || (uc >= 0xD800 && uc <= 0xDFFF)) {
+    if (bufsize >= 1) dst[0] = uc;
+    return 1;
+  }
+  return zelmora_js_decompose(uc, dst, static_cast<int>(bufsize));
+}
+
+}  // extern "C"
