@@ -18,6 +18,9 @@
 
 namespace zelmora::api {
 
+// The answer to a call that arrives while the program is closing.
+inline constexpr const char* kCerrando = "El programa se está cerrando";
+
 class Dispatcher {
  public:
   virtual ~Dispatcher() = default;

@@ -28,8 +28,6 @@
 
 namespace zelmora::api {
 
-inline constexpr const char* kCerrando = "El programa se está cerrando";
-
 class NativeDispatcher final : public Dispatcher {
  public:
   // REQUIRES: the database is open and migrated; nothing else uses it from now on.

@@ -3,11 +3,13 @@
 // call to completion before returning, so `handle` and `handleAsync` run the facade
 // inline, in call order. There is no daily copy of the database here: the page has no
 // data folder (the snapshot in the browser is the durable state).
-#include "api/local_dispatcher.h"
+#include "api/page_dispatcher.h"
+
+#include "api/protocol.h"
 
 namespace zelmora::api {
 
-struct LocalDispatcher::State {
+struct PageDispatcher::State {
   State(std::unique_ptr<storage::Database> d, std::unique_ptr<storage::ClientStore> s,
         std::unique_ptr<domain::Clock> c, FacadeOptions options)
       : database(std::move(d)),
@@ -24,24 +26,24 @@ struct LocalDispatcher::State {
   bool closed = false;
 };
 
-LocalDispatcher::LocalDispatcher(std::unique_ptr<storage::Database> database,
+PageDispatcher::PageDispatcher(std::unique_ptr<storage::Database> database,
                                  std::unique_ptr<storage::ClientStore> clientStore,
                                  std::unique_ptr<domain::Clock> clock, FacadeOptions options)
     : state_(std::make_unique<State>(std::move(database), std::move(clientStore),
                                      std::move(clock), std::move(options))) {}
 
-LocalDispatcher::~LocalDispatcher() = default;
+PageDispatcher::~PageDispatcher() = default;
 
-void LocalDispatcher::shutdown() { state_->closed = true; }
+void PageDispatcher::shutdown() { state_->closed = true; }
 
-std::string LocalDispatcher::handle(std::string_view name, std::string_view body) {
+std::string PageDispatcher::handle(std::string_view name, std::string_view body) {
   if (state_->closed) {
     return errorAnswer("ServiceError", std::nullopt, kCerrando, AnswerFlags{false, false});
   }
   return state_->facade.answer(name, body);
 }
 
-void LocalDispatcher::handleAsync(std::string name, std::string body, std::function<void(std::string)> done) {
+void PageDispatcher::handleAsync(std::string name, std::string body, std::function<void(std::string)> done) {
   done(handle(name, body));
 }
 
