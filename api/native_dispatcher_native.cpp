@@ -4,26 +4,15 @@
 #include <iostream>
 
 #include "api/job_worker.h"
+#include "api/local_core.h"
 #include "api/offline.h"
 #include "services/backups.h"
 #include "storage/backup_folder.h"
 
 namespace zelmora::api {
 
-struct NativeDispatcher::State {
-  State(std::unique_ptr<storage::Database> d, std::unique_ptr<storage::ClientStore> s,
-        std::unique_ptr<domain::Clock> c, FacadeOptions options)
-      : database(std::move(d)),
-        clientStore(std::move(s)),
-        clock(std::move(c)),
-        local(*database, *clientStore, *clock),
-        facade(local, *clientStore, std::move(options)) {}
-
-  std::unique_ptr<storage::Database> database;
-  std::unique_ptr<storage::ClientStore> clientStore;
-  std::unique_ptr<domain::Clock> clock;
-  services::Local local;
-  Facade facade;
+struct NativeDispatcher::State : LocalCore {
+  using LocalCore::LocalCore;
   int backupDay = 0;  // the local day (AAAAMMDD) whose daily copy was last looked after
 
   // The program's daily copy of the shop database, looked after once per local day:

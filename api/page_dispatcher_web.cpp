@@ -5,30 +5,19 @@
 // data folder (the snapshot in the browser is the durable state).
 #include "api/page_dispatcher.h"
 
+#include "api/local_core.h"
 #include "api/protocol.h"
 
 namespace zelmora::api {
 
-struct PageDispatcher::State {
-  State(std::unique_ptr<storage::Database> d, std::unique_ptr<storage::ClientStore> s,
-        std::unique_ptr<domain::Clock> c, FacadeOptions options)
-      : database(std::move(d)),
-        clientStore(std::move(s)),
-        clock(std::move(c)),
-        local(*database, *clientStore, *clock),
-        facade(local, *clientStore, std::move(options)) {}
-
-  std::unique_ptr<storage::Database> database;
-  std::unique_ptr<storage::ClientStore> clientStore;
-  std::unique_ptr<domain::Clock> clock;
-  services::Local local;
-  Facade facade;
+struct PageDispatcher::State : LocalCore {
+  using LocalCore::LocalCore;
   bool closed = false;
 };
 
 PageDispatcher::PageDispatcher(std::unique_ptr<storage::Database> database,
-                                 std::unique_ptr<storage::ClientStore> clientStore,
-                                 std::unique_ptr<domain::Clock> clock, FacadeOptions options)
+                               std::unique_ptr<storage::ClientStore> clientStore,
+                               std::unique_ptr<domain::Clock> clock, FacadeOptions options)
     : state_(std::make_unique<State>(std::move(database), std::move(clientStore),
                                      std::move(clock), std::move(options))) {}
 
