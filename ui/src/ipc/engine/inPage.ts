@@ -31,13 +31,13 @@ type CoreFactory = () => Promise<CoreModule>;
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
-function withBytes<T>(core: CoreModule, text: string, use: (ptr: number, size: number) => T): T {
+function withBytes<T>(core: CoreModule, text: string, withPtr: (ptr: number, size: number) => T): T {
   const bytes = encoder.encode(text);
   const ptr = core._malloc(bytes.length + 1);
   core.HEAPU8.set(bytes, ptr);
   core.HEAPU8[ptr + bytes.length] = 0;
   try {
-    return use(ptr, bytes.length);
+    return withPtr(ptr, bytes.length);
   } finally {
     core._free(ptr);
   }
