@@ -55,6 +55,8 @@ test('a damaged snapshot stops the start with its reason and is left in place', 
   await writeStoredSnapshot(page, 'esto no es una copia');
   await page.goto(s.url);
   await page.getByText(/no es Base64 válido/).first().waitFor();
+  // No service runs in this mode: the screen does not send the user looking for one.
+  assert.equal(await page.getByText(/servicio de Zelmora/).count(), 0);
   assert.equal(await readStoredSnapshot(page), 'esto no es una copia');
   await page.reload();
   await page.getByText(/no es Base64 válido/).first().waitFor();

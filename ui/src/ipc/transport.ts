@@ -90,11 +90,19 @@ export async function hostAnswers(): Promise<boolean> {
 }
 
 let chosen: Promise<Transport> | null = null;
+let inPage = false;
 
 async function chooseTransport(): Promise<Transport> {
   if (await hostAnswers()) return httpTransport;
+  inPage = true;
   const { inPageTransport } = await import('./engine/inPage');
   return inPageTransport;
+}
+
+// Whether the core runs inside this page (no host answered): there is no service
+// to look after then, and the page's own storage holds the shop.
+export function runsInPage(): boolean {
+  return inPage;
 }
 
 export const autoTransport: Transport = async (name, args, ctx) => {
