@@ -21,6 +21,32 @@ sigset_t stopSignals() {
   return set;
 }
 
+// A library linked into the program (the web engine's JavaScript runtime) starts a
+// thread of its own while the program loads, before main can block the stop signals,
+// so a SIGTERM may land on that thread and, left to the default action, end the
+// process without draining the host. The handler hands such a signal on to the
+// waiting thread, which has them blocked and takes it in sigwait. A signal that
+// arrives before the waiter exists is remembered and acted on when it starts.
+pthread_t gWaiter;
+volatile sig_atomic_t gWaiterReady = 0;
+volatile sig_atomic_t gEarlyStop = 0;
+
+extern "C" void forwardStopSignal(int signal) {
+  if (gWaiterReady) {
+    pthread_kill(gWaiter, signal);
+  } else {
+    gEarlyStop = signal;
+  }
+}
+
+void forwardStrayStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = forwardStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 void blockStopSignals() {
@@ -53,10 +79,13 @@ int runServe(api::Dispatcher& dispatcher, const transport::AssetTable& assets,
 
     // The stop signals arrive here (blocked everywhere else); the host then drains.
     std::atomic<bool> signalled{false};
+    forwardStrayStopSignals();
     std::thread waiter([&host, &signalled] {
+      gWaiter = pthread_self();
+      gWaiterReady = 1;
       const sigset_t set = stopSignals();
       int signal = 0;
-      sigwait(&set, &signal);
+      if (gEarlyStop == 0) sigwait(&set, &signal);
       signalled = true;
       host.stop();
     });
