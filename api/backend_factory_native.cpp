@@ -1,6 +1,6 @@
 #include "api/backend_factory.h"
 
-#include "api/native_dispatcher.h"
+#include "api/core_dispatcher.h"
 #include "api/remote/remote_routing.h"
 #include "domain/clock.h"
 #include "storage/client_store.h"
@@ -18,7 +18,7 @@ std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options) {
   FacadeOptions facadeOptions;
   facadeOptions.remoteUrl = options.remoteUrl;
   if (options.remoteUrl.empty()) {
-    return std::make_unique<NativeDispatcher>(std::move(database), std::move(clientStore),
+    return std::make_unique<CoreDispatcher>(std::move(database), std::move(clientStore),
                                              std::make_unique<domain::SystemClock>(),
                                              std::move(facadeOptions));
   }
@@ -27,7 +27,7 @@ std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options) {
   remote::checkServiceUrl(options.remoteUrl);
   auto selection = std::make_shared<remote::RemoteSelection>();
   facadeOptions.makeRemote = remote::routedRemoteFactory(*clientStore, selection);
-  auto local = std::make_unique<NativeDispatcher>(std::move(database), std::move(clientStore),
+  auto local = std::make_unique<CoreDispatcher>(std::move(database), std::move(clientStore),
                                                  std::make_unique<domain::SystemClock>(),
                                                  std::move(facadeOptions));
   // Service calls run on the remote pool, never on the database worker.

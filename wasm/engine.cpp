@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "api/page_dispatcher.h"
+#include "api/core_dispatcher.h"
 #include "api/protocol.h"
 #include "domain/clock.h"
 #include "storage/crypto.h"
@@ -32,7 +32,7 @@ using namespace zelmora;
 
 struct Engine {
   storage::Database* database = nullptr;  // owned by the dispatcher
-  std::unique_ptr<api::PageDispatcher> dispatcher;
+  std::unique_ptr<api::CoreDispatcher> dispatcher;
   std::string openFailure;
   bool wrote = false;
   std::string answer;
@@ -59,7 +59,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelmora_open(const char* snapshot, int size) {
     e.database = database.get();
     // A new database is stored at once; an upgraded one with the next write.
     e.wrote = !stored.has_value();
-    e.dispatcher = std::make_unique<api::PageDispatcher>(std::move(database), wasm::openBrowserClientStore(),
+    e.dispatcher = std::make_unique<api::CoreDispatcher>(std::move(database), wasm::openBrowserClientStore(),
                                                           std::make_unique<domain::SystemClock>(),
                                                           api::FacadeOptions{});
   } catch (const std::exception& ex) {

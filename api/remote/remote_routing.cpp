@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "api/local_backend.h"
-#include "api/native_dispatcher.h"
+#include "api/core_dispatcher.h"
 #include "api/offline.h"
 #include "api/protocol.h"
 

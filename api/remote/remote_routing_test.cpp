@@ -6,7 +6,7 @@
 
 #include <future>
 
-#include "api/native_dispatcher.h"
+#include "api/core_dispatcher.h"
 #include "api/remote/testing/remote_fixture.h"
 #include "storage/testing/shop_fixture.h"
 
@@ -23,7 +23,7 @@ class RoutingTest : public testing::RemoteTest {
     FacadeOptions options;
     options.remoteUrl = service.url();
     options.makeRemote = routedRemoteFactory(*fileStore, selection, testing::shortTimeouts());
-    auto local = std::make_unique<NativeDispatcher>(
+    auto local = std::make_unique<CoreDispatcher>(
         storage::testing::freshShopDatabase(dir), std::move(fileStore),
         std::make_unique<domain::FixedClock>(1773154800000), std::move(options));
     dispatcher = std::make_unique<RoutingDispatcher>(std::move(local), selection);

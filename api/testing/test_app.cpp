@@ -10,7 +10,7 @@ namespace zelmora::api::testing {
 TestApp::TestApp(FacadeOptions options) {
   auto database = storage::testing::freshShopDatabase(dir_);
   auto store = storage::ClientStore::openFile(dir_.path());
-  dispatcher_ = std::make_unique<NativeDispatcher>(std::move(database), std::move(store),
+  dispatcher_ = std::make_unique<CoreDispatcher>(std::move(database), std::move(store),
                                                   std::make_unique<domain::FixedClock>(kTestNowMs),
                                                   std::move(options));
 }

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/native_dispatcher.h"
+#include "api/core_dispatcher.h"
 #include "domain/clock.h"
 #include "storage/client_store.h"
 #include "storage/testing/temp_dir.h"

@@ -93,6 +93,10 @@ let chosen: Promise<Transport> | null = null;
 let inPage = false;
 
 async function chooseTransport(): Promise<Transport> {
+  // The desktop window (app://) and a page opened with a `zelmora serve` token have a
+  // host for certain: no request is spent asking at start-up. A wrong token still
+  // shows its 401 through the first real call.
+  if (location.protocol === 'app:' || token) return httpTransport;
   if (await hostAnswers()) return httpTransport;
   inPage = true;
   const { inPageTransport } = await import('./engine/inPage');

@@ -1,4 +1,4 @@
-#include "api/native_dispatcher.h"
+#include "api/core_dispatcher.h"
 
 #include <future>
 #include <iostream>
@@ -11,7 +11,7 @@
 
 namespace zelmora::api {
 
-struct NativeDispatcher::State : LocalCore {
+struct CoreDispatcher::State : LocalCore {
   using LocalCore::LocalCore;
   int backupDay = 0;  // the local day (AAAAMMDD) whose daily copy was last looked after
 
@@ -37,15 +37,15 @@ struct NativeDispatcher::State : LocalCore {
   JobWorker databaseWorker;
 };
 
-NativeDispatcher::NativeDispatcher(std::unique_ptr<storage::Database> database,
+CoreDispatcher::CoreDispatcher(std::unique_ptr<storage::Database> database,
                                  std::unique_ptr<storage::ClientStore> clientStore,
                                  std::unique_ptr<domain::Clock> clock, FacadeOptions options)
     : state_(std::make_unique<State>(std::move(database), std::move(clientStore),
                                      std::move(clock), std::move(options))) {}
 
-NativeDispatcher::~NativeDispatcher() { shutdown(); }
+CoreDispatcher::~CoreDispatcher() { shutdown(); }
 
-void NativeDispatcher::shutdown() {
+void CoreDispatcher::shutdown() {
   state_->databaseWorker.shutdown();
   state_->remoteCallWorker.shutdown();
 }
@@ -64,7 +64,7 @@ void deliver(const std::function<void(std::string)>& done, std::string answer,
 
 }  // namespace
 
-void NativeDispatcher::handleAsync(std::string name, std::string body,
+void CoreDispatcher::handleAsync(std::string name, std::string body,
                                   std::function<void(std::string)> done) {
   // The backend is chosen when the call arrives: a remote call keeps its backend even if
   // the page switches to local before it runs, and never touches the database.
@@ -86,7 +86,7 @@ void NativeDispatcher::handleAsync(std::string name, std::string body,
   }
 }
 
-std::string NativeDispatcher::handle(std::string_view name, std::string_view body) {
+std::string CoreDispatcher::handle(std::string_view name, std::string_view body) {
   // Called from inside a job: answer inline instead of waiting for the job's own queue.
   if (state_->databaseWorker.onWorkerThread()) return state_->facade.answer(name, body);
   if (state_->remoteCallWorker.onWorkerThread()) {

@@ -1,6 +1,6 @@
 // The native dispatcher: the database worker, asynchronous answers, several callers at
 // once, shutdown, and the program's factory.
-#include "api/native_dispatcher.h"
+#include "api/core_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 using testing::TestApp;
 
-TEST(NativeDispatcher, SeveralThreadsCallingAtOnceAllGetTheirAnswers) {
+TEST(CoreDispatcher, SeveralThreadsCallingAtOnceAllGetTheirAnswers) {
   TestApp app;
   app.setUpShop();
   constexpr int kThreads = 4;
@@ -47,7 +47,7 @@ TEST(NativeDispatcher, SeveralThreadsCallingAtOnceAllGetTheirAnswers) {
             static_cast<std::size_t>(kThreads * kCalls));
 }
 
-TEST(NativeDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
+TEST(CoreDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
   TestApp app;
   app.setUpShop();
   std::mutex mu;
@@ -70,7 +70,7 @@ TEST(NativeDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
   EXPECT_EQ(order, expected);
 }
 
-TEST(NativeDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
+TEST(CoreDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
   TestApp app;
   std::promise<std::string> inner;
   app.dispatcher().handleAsync("backend.state", "", [&](std::string) {
@@ -80,10 +80,10 @@ TEST(NativeDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
   EXPECT_EQ(a["data"], (Json{{"remote", false}, {"offline", false}}));
 }
 
-TEST(NativeDispatcher, ShutdownAnswersQueuedCallsThenRefusesNewOnes) {
+TEST(CoreDispatcher, ShutdownAnswersQueuedCallsThenRefusesNewOnes) {
   TestApp app;
   app.setUpShop();
-  auto& dispatcher = static_cast<NativeDispatcher&>(app.dispatcher());
+  auto& dispatcher = static_cast<CoreDispatcher&>(app.dispatcher());
   std::atomic<int> answered{0};
   for (int i = 0; i < 20; ++i) {
     dispatcher.handleAsync("listSucursales", "", [&](std::string answer) {
@@ -116,7 +116,7 @@ class GatedRemote final : public Backend {
   std::shared_future<void> gate_;
 };
 
-TEST(NativeDispatcher, RemoteCallsNeitherWaitForNorHoldUpTheDatabase) {
+TEST(CoreDispatcher, RemoteCallsNeitherWaitForNorHoldUpTheDatabase) {
   std::promise<void> open;
   std::shared_future<void> gate = open.get_future().share();
   FacadeOptions options;
