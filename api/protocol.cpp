@@ -28,6 +28,18 @@ std::optional<std::string> ctxMember(const Json& ctx, const char* key) {
   return it->get<std::string>();
 }
 
+// The key becomes a header line of the multi-shop request: nothing that could end the
+// line or add another header may pass.
+bool isIdempotencyKey(std::string_view key) {
+  if (key.empty() || key.size() > 100) return false;
+  for (char c : key) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == ':' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // Invalid UTF-8 in a stored text must not turn a good answer into a failure.
 std::string dumpAnswer(const Json& answer) {
   return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -64,6 +76,9 @@ Request parseRequest(std::string_view body) {
     request.ctx.actorId = ctxMember(*it, "actorId");
     request.ctx.actorPin = ctxMember(*it, "actorPin");
     request.ctx.elevationToken = ctxMember(*it, "elevationToken");
+    request.ctx.idempotencyKey = ctxMember(*it, "idempotencyKey");
+    if (request.ctx.idempotencyKey && !isIdempotencyKey(*request.ctx.idempotencyKey))
+      throw badRequest("Solicitud inválida: \"idempotencyKey\" no es una clave válida");
   }
   return request;
 }

@@ -1,9 +1,12 @@
 // The operation protocol's envelopes: reading a request body, writing an answer, and
 // the one place where exceptions of the core become error answers.
 //
-//   request body  {"args": [...], "ctx": {"actorId": s, "actorPin": s, "elevationToken": s}}
+//   request body  {"args": [...], "ctx": {"actorId": s, "actorPin": s, "elevationToken": s,
+//                                         "idempotencyKey": s}}
 //                 "args" and "ctx" may be left out, every ctx member may be left out or
-//                 null; an empty body means no arguments.
+//                 null; an empty body means no arguments. "idempotencyKey" travels as an
+//                 HTTP header to the multi-shop service, so it is refused (400) unless it
+//                 is 1 to 100 of the characters A-Z a-z 0-9 - _ : .
 //   answer        {"data": <result>, "offline": b, "elevationRefreshed": b}
 //              or {"error": {"kind": k, "status": n, "message": m}, "offline": b,
 //                  "elevationRefreshed": b}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "domain/errors.h"
 #include "storage/database.h"
 
@@ -10,11 +12,13 @@ namespace {
 
 TEST(ParseRequest, ReadsArgsAndContext) {
   Request r = parseRequest(
-      R"({"args": [1, "dos", null], "ctx": {"actorId": "s1", "actorPin": "1234", "elevationToken": null}})");
+      R"({"args": [1, "dos", null], "ctx": {"actorId": "s1", "actorPin": "1234", "elevationToken": null,
+           "idempotencyKey": "f3b1c2d4-9a8b-4c7d-8e6f-0a1b2c3d4e5f:2"}})");
   EXPECT_EQ(r.args, Json::parse(R"([1, "dos", null])"));
   EXPECT_EQ(r.ctx.actorId, "s1");
   EXPECT_EQ(r.ctx.actorPin, "1234");
   EXPECT_FALSE(r.ctx.elevationToken.has_value());
+  EXPECT_EQ(r.ctx.idempotencyKey, "f3b1c2d4-9a8b-4c7d-8e6f-0a1b2c3d4e5f:2");
 }
 
 TEST(ParseRequest, EverythingIsOptional) {
@@ -27,7 +31,7 @@ TEST(ParseRequest, EverythingIsOptional) {
 
 TEST(ParseRequest, MalformedBodiesAreRefusedWithAClearMessage) {
   struct Case {
-    const char* body;
+    std::string body;
     const char* message;
   };
   const Case cases[] = {
@@ -41,6 +45,16 @@ TEST(ParseRequest, MalformedBodiesAreRefusedWithAClearMessage) {
       {R"({"ctx": {"actorPin": 1234}})", "Solicitud inválida: \"actorPin\" debe ser texto"},
       {R"({"ctx": {"elevationToken": true}})",
        "Solicitud inválida: \"elevationToken\" debe ser texto"},
+      // The key becomes a header line: a line break or a space would let it add headers.
+      {R"({"ctx": {"idempotencyKey": 5}})", "Solicitud inválida: \"idempotencyKey\" debe ser texto"},
+      {R"({"ctx": {"idempotencyKey": ""}})",
+       "Solicitud inválida: \"idempotencyKey\" no es una clave válida"},
+      {R"({"ctx": {"idempotencyKey": "a\r\nX-Actor-Id: dueno"}})",
+       "Solicitud inválida: \"idempotencyKey\" no es una clave válida"},
+      {R"({"ctx": {"idempotencyKey": "a b"}})",
+       "Solicitud inválida: \"idempotencyKey\" no es una clave válida"},
+      {R"({"ctx": {"idempotencyKey": ")" + std::string(101, 'k') + R"("}})",
+       "Solicitud inválida: \"idempotencyKey\" no es una clave válida"},
   };
   for (const auto& c : cases) {
     try {

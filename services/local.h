@@ -30,6 +30,10 @@ struct CallContext {
   std::optional<std::string> actorId;
   std::optional<std::string> actorPin;
   std::optional<std::string> elevationToken;
+  // Names one user action for the multi-shop service, so that a write repeated after a
+  // lost answer is applied once (the page keeps it until the action succeeds). Local
+  // writes ignore it: their answer cannot be lost between core and database.
+  std::optional<std::string> idempotencyKey;
 };
 
 struct ElevationGrant {

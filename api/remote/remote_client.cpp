@@ -57,7 +57,8 @@ bool RemoteClient::takeElevationRefreshed() {
 }
 
 std::vector<std::pair<std::string, std::string>> RemoteClient::headersFor(const CallContext& ctx,
-                                                                          bool withBody) const {
+                                                                          bool withBody,
+                                                                          bool write) const {
   std::vector<std::pair<std::string, std::string>> headers;
   headers.emplace_back("Accept", "application/json");
   if (auto token = storedValue(store_, kKeySession))
@@ -82,6 +83,8 @@ std::vector<std::pair<std::string, std::string>> RemoteClient::headersFor(const 
   }
   if (present(ctx.elevationToken)) headers.emplace_back("X-Elevation-Token", *ctx.elevationToken);
   if (withBody) headers.emplace_back("Content-Type", "application/json");
+  if (write && present(ctx.idempotencyKey))
+    headers.emplace_back("Idempotency-Key", *ctx.idempotencyKey);
   return headers;
 }
 
@@ -110,7 +113,7 @@ std::optional<Json> RemoteClient::sendRequest(std::string_view method, const std
   HttpRequest request;
   request.method = std::string(method);
   request.url = baseUrl_ + path;
-  request.headers = headersFor(ctx, body.has_value());
+  request.headers = headersFor(ctx, body.has_value(), !isGet);
   if (body) request.body = body->dump();
 
   HttpResponse response;

@@ -13,6 +13,9 @@
 //   X-Actor-Id = optica_current_staff:<óptica>      otherwise, PIN not required
 //   X-Elevation-Token                                when the ctx holds one
 //   Content-Type: application/json                   when a body is sent
+//   Idempotency-Key                                  the ctx's key, on every method but
+//                                                    GET (a repeat of the same write is
+//                                                    then answered, not applied again)
 // Answers: 204 → none (offline off, nothing else); other 2xx → the body's "data" when
 //   the body is an object with that key, else the whole body (unreadable: {}); offline
 //   off; held elevation refreshed; GET with cache key stores the payload, any other
@@ -73,7 +76,7 @@ class RemoteClient {
 
  private:
   std::vector<std::pair<std::string, std::string>> headersFor(const CallContext& ctx,
-                                                              bool withBody) const;
+                                                              bool withBody, bool write) const;
   std::optional<Json> fromCache(const std::string& cacheKey) const;
 
   std::string baseUrl_;

@@ -153,6 +153,23 @@ TEST_F(SendRequestTest, SessionHeadersFollowTheStore) {
   EXPECT_EQ(full.body, R"({"nombre":"Oakley"})");
 }
 
+// The key names one user action: it goes with writes, where a repeat must not apply
+// twice, and never with reads.
+TEST_F(SendRequestTest, IdempotencyKeyGoesWithWritesOnly) {
+  signIn("op-9", "su-3");
+  CallContext keyed;
+  keyed.idempotencyKey = "accion-7:0";
+  service.answerJson("GET", "/marcas", 200, Json::array());
+  call("listMarcas", Json::array(), keyed);
+  EXPECT_FALSE(service.last().has("Idempotency-Key"));
+
+  service.answerJson("POST", "/marcas", 200, {{"id", "m"}});
+  call("createMarca", Json::array({"Oakley"}), keyed);
+  EXPECT_EQ(service.last().header("Idempotency-Key"), "accion-7:0");
+  call("createMarca", Json::array({"Oakley"}));
+  EXPECT_FALSE(service.last().has("Idempotency-Key"));
+}
+
 // The actor headers in both PIN modes. The PIN mode is the active óptica's
 // `require_pin` in the last `me` answer.
 TEST_F(SendRequestTest, ActorHeadersFollowThePinRules) {

@@ -5,11 +5,12 @@ import type {
   AuditEvent, Alerta, Category, Cliente, Encargo, Gafa, HistorialEntry, Item, Lunas,
   Marca, Me, MedioCobro, Movement, MovementTipo, Optica, Proveedor, Rx, SetupResult, Staff, Sucursal,
 } from '../domain/records';
+import { withActionKey } from './actionKey';
 import { callContext } from './actor';
 import { send } from './transport';
 
 function op<A extends unknown[], R>(name: string): (...args: A) => Promise<R> {
-  return (...args: A) => send(name, args, callContext()) as Promise<R>;
+  return (...args: A) => send(name, args, withActionKey(callContext(), name, args)) as Promise<R>;
 }
 
 // ---- argument shapes ----

@@ -10,6 +10,7 @@ export interface CallContext {
   actorId?: string;
   actorPin?: string;
   elevationToken?: string;
+  idempotencyKey?: string;
 }
 
 export interface Answer {

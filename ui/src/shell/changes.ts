@@ -3,8 +3,9 @@
 // through the elevation, and, when it succeeds, marks its group of the data cache for
 // reading again. Screens and dialogs report what a change did; none of them
 // invalidates the cache by hand.
-import { useCallback } from 'react';
+import { useCallback, useRef } from 'react';
 import { useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { newActionId, runAsAction } from '../ipc/actionKey';
 import { ensureElevated, runAsActor, type RunOptions } from '../ipc/guarded';
 import { queryKeys } from './queryKeys';
 import { invalidateDataLists, refreshShop } from './queryClient';
@@ -44,13 +45,20 @@ export function useChange<A extends unknown[], R>(
   const client = useQueryClient();
   const { opticaId } = useSucursal();
   const { waitForLists, guard = 'actor', ...run } = options;
+  // One action id until the change succeeds: pressing again after a failure repeats
+  // the same action (see ipc/actionKey.ts).
+  const actionId = useRef<string | null>(null);
   const { mutateAsync } = useMutation({
     mutationFn: async (args: A) => {
-      if (guard === 'actor') return runAsActor(() => work(...args), run);
-      if (guard === 'owner') await ensureElevated();
-      return work(...args);
+      actionId.current ??= newActionId();
+      return runAsAction(actionId.current, async () => {
+        if (guard === 'actor') return runAsActor(() => work(...args), run);
+        if (guard === 'owner') await ensureElevated();
+        return work(...args);
+      });
     },
     onSuccess: () => {
+      actionId.current = null;
       const reading = invalidateGroup(client, group, opticaId);
       return waitForLists ? reading : undefined;
     },

@@ -45,6 +45,40 @@ describe('patient dialogs', () => {
     expect(guardar.disabled).toBe(false);
   });
 
+  // A lost answer: the person presses again and the service must see the same action
+  // (same key) so it answers what it applied; after a success a new patient is a new action.
+  it('"Guardar" again after a lost answer repeats the action\'s key; the next patient gets a new one', async () => {
+    let answers = 0;
+    const { fake } = patients({}, {
+      createCliente: () => {
+        answers += 1;
+        if (answers === 1) return new FakeOperationError('ServiceError', 'No hay conexión con el servidor.');
+        return cliente('c9', 'Ana', 'Torres');
+      },
+    });
+    await shopReady();
+    const fill = async () => {
+      fireEvent.click(await screen.findByRole('button', { name: 'Nuevo cliente' }));
+      const dialog = await screen.findByRole('dialog', { name: 'Nuevo cliente' });
+      fireEvent.change(within(dialog).getByLabelText('Nombre'), { target: { value: 'Ana' } });
+      fireEvent.change(within(dialog).getByLabelText('Primer apellido'), { target: { value: 'Torres' } });
+      return dialog;
+    };
+    const dialog = await fill();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('No hay conexión con el servidor.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Nuevo cliente' })).toBeNull());
+    await fill();
+    fireEvent.click(within(await screen.findByRole('dialog', { name: 'Nuevo cliente' })).getByRole('button', { name: 'Guardar' }));
+    await waitFor(() => expect(fake.callsOf('createCliente')).toHaveLength(3));
+    const keys = fake.callsOf('createCliente').map((c) => c.ctx.idempotencyKey);
+    expect(keys[0]).toMatch(/^[0-9a-f]{32}:[0-9a-f]{14}$/);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[0]);
+    expect(fake.callsOf('searchClientes').every((c) => c.ctx.idempotencyKey === undefined)).toBe(true);
+  });
+
   it('the record sends all five fields, so a stored document the core refuses must be corrected', async () => {
     let answers = 0;
     const { fake } = patients({}, {

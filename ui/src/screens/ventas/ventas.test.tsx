@@ -121,9 +121,13 @@ describe('new sale', () => {
     const [cg] = fake.callsOf('createGafa');
     expect(cc.args).toEqual(['Ana', 'García López', null, null, null, null]);
     expect(cg.args[0]).toMatchObject({ clienteId: 'c9', items: [{ itemId: 'f1', cantidad: 1 }], cobro: { monto: 100, medio: 'yape' } });
-    // One PIN for both calls.
-    expect(cc.ctx).toEqual({ actorId: 'local-dueno', actorPin: '1234' });
-    expect(cg.ctx).toEqual(cc.ctx);
+    // One PIN for both calls, and both are one action for the multi-shop service.
+    const { idempotencyKey: patientKey, ...patientCtx } = cc.ctx;
+    const { idempotencyKey: saleKey, ...saleCtx } = cg.ctx;
+    expect(patientCtx).toEqual({ actorId: 'local-dueno', actorPin: '1234' });
+    expect(saleCtx).toEqual(patientCtx);
+    expect(patientKey?.split(':')[0]).toBe(saleKey?.split(':')[0]);
+    expect(patientKey).not.toBe(saleKey);
     fake.assertNoUnexpected();
   });
 });
