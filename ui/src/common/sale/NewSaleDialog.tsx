@@ -2,7 +2,7 @@
 // record (with him, starting on "Montura"). Four steps as tabs; the sale is saved in
 // one guarded run: a new patient first, then the sale, so with PINs required one PIN
 // covers both calls. The opener receives the new sale and decides what follows.
-import { useReducer, useRef, useState, type KeyboardEvent } from 'react';
+import { useReducer, type KeyboardEvent } from 'react';
 import { Link } from 'react-router';
 import { useQuery } from '@tanstack/react-query';
 import type { Cliente, Gafa, Item } from '../../domain/records';
@@ -19,6 +19,7 @@ import { Dialog } from '../Dialog';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
 import { SearchBox } from '../SearchBox';
+import { useBusyAction } from '../useBusyAction';
 import { SkeletonRows } from '../Skeleton';
 import { ItemRow } from '../ItemRow';
 import { useDebounced } from '../useDebounced';
@@ -54,8 +55,7 @@ export interface NewSaleDialogProps {
 export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps) {
   const [form, dispatch] = useReducer(newSaleReducer, cliente, initialNewSaleForm);
   const { step, mode, chosen, clienteQ, patient, frameQ, frame, lunas, rx, payment, error } = form;
-  const [busy, setBusy] = useState(false);
-  const saving = useRef(false);
+  const { busy, run, isRunning } = useBusyAction();
   // A new patient first, then the sale, in one guarded run.
   const saveSale = useChange(async (newPatient: boolean, input: Omit<GafaInput, 'clienteId'>) => {
     const clienteId =
@@ -81,19 +81,17 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
     const bad = patientCheck(mode, chosen, patient.names) ?? frameLineCheck(frame);
     if (bad) return dispatch({ type: 'fail', error: bad });
     if (isUnconfirmed(payment)) return dispatch({ type: 'error', message: CONFIRMA_COBRO });
-    if (saving.current || !frame) return;
-    saving.current = true;
-    setBusy(true);
-    dispatch({ type: 'error', message: null });
-    try {
-      const gafa = await saveSale(mode !== 'existente', { items: [{ itemId: frame.id, cantidad: 1 }], rx, lunas, cobro: toSend });
-      onSaved(gafa);
-    } catch (e) {
-      dispatch({ type: 'error', message: errorMessage(e) });
-    } finally {
-      saving.current = false;
-      setBusy(false);
-    }
+    if (!frame) return;
+    // The error line belongs to the form (its steps report there too), so the action
+    // puts its own failure there.
+    await run(async () => {
+      dispatch({ type: 'error', message: null });
+      try {
+        onSaved(await saveSale(mode !== 'existente', { items: [{ itemId: frame.id, cantidad: 1 }], rx, lunas, cobro: toSend }));
+      } catch (e) {
+        dispatch({ type: 'error', message: errorMessage(e) });
+      }
+    });
   };
 
   const saveLabel = toSend ? `Registrar venta · ${medioLabel(toSend.medio)} ${formatMoney(toSend.monto)}` : 'Registrar venta';
@@ -102,7 +100,7 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
   return (
     // While a save runs (its PIN prompt may be open on top) the dialog stays, so an
     // Escape that cancels the prompt leaves "Cancelado" readable here.
-    <Dialog title="Nueva venta" wide onClose={() => !saving.current && onClose()} className="new-sale">
+    <Dialog title="Nueva venta" wide onClose={() => !isRunning() && onClose()} className="new-sale">
       <div className="step-tabs" role="tablist" aria-label="Pasos de nueva venta">
         {STEPS.map((s) => (
           <button

@@ -3,7 +3,7 @@
 // start from the sale's and start again whenever the opener passes another sale (the
 // opener passes back every sale this dialog reports, so a saved edit or a payment
 // replaces unsaved edits with what is stored).
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { Link } from 'react-router';
 import { FlaskConical, Printer } from 'lucide-react';
 import type { Cliente, Cobro, Encargo, Gafa, Lunas, Rx } from '../../domain/records';
@@ -14,10 +14,10 @@ import { saleBalance, saleBreakdown, saleTimeline, saleTitle, saleTotal, type Ti
 import { roleLabel } from '../../domain/vocabulary';
 import { anularCobro, createCobro, updateGafa } from '../../ipc/operations';
 import { useChange } from '../../shell/changes';
-import { errorMessage } from '../../ipc/errors';
 import { Dialog } from '../Dialog';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
+import { useBusyAction } from '../useBusyAction';
 import { UndoButton } from '../IconButtons';
 import { Timestamp } from '../Timestamp';
 import { LunasFields } from './LunasFields';
@@ -59,16 +59,15 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
   // The lens fields keep their own typed text; a new key starts them from the sale.
   const [formKey, setFormKey] = useState(0);
   const [tab, setTab] = useState<DetailTab>('montura');
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
-  const [cobroBusy, setCobroBusy] = useState(false);
-  const [annulling, setAnnulling] = useState<string | null>(null);
-  const [undoing, setUndoing] = useState(false);
+  // One action at a time (saving an edit, a payment, a void, the undo); `doing` says
+  // which control shows it.
+  const { busy, error, run } = useBusyAction();
+  const [doing, setDoing] = useState<string | null>(null);
+  const [undone, setUndone] = useState(false);
   const [payment, setPayment] = useState<PaymentInput>(emptyPaymentInput());
   const [printing, setPrinting] = useState(false);
   const [newEncargo, setNewEncargo] = useState(false);
   const [encargo, setEncargo] = useState<Encargo | null>(null);
-  const running = useRef(false);
   const saveEdit = useChange(updateGafa, 'dataLists');
   const addCobro = useChange(createCobro, 'dataLists');
   const voidCobro = useChange(anularCobro, 'dataLists', { ownerOnly: true });
@@ -100,68 +99,46 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     ...(tracks ? [{ id: 'cobros' as const, label: 'Cobros' }] : []),
   ];
   const line = frameLine(sale);
-  const busyAny = saving || cobroBusy || annulling !== null || undoing;
+  const busyAny = busy || undone;
 
   const report = (next: Gafa) => {
     adopt(next);
     onUpdated(next);
   };
 
-  const guardar = async () => {
-    if (running.current || (tab !== 'lunas' && tab !== 'graduacion')) return;
-    running.current = true;
-    setSaving(true);
-    setError(null);
-    try {
-      const patch = tab === 'lunas' ? { lunas } : { rx };
-      report(await saveEdit(sale.id, patch));
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setSaving(false);
-    }
+  const act = (what: string, action: () => Promise<unknown>) =>
+    run(async () => {
+      setDoing(what);
+      try {
+        await action();
+      } finally {
+        setDoing(null);
+      }
+    });
+
+  const guardar = () => {
+    if (tab !== 'lunas' && tab !== 'graduacion') return;
+    const patch = tab === 'lunas' ? { lunas } : { rx };
+    return act('guardar', async () => report(await saveEdit(sale.id, patch)));
   };
 
-  const cobrar = async () => {
-    if (!toSend || running.current) return;
-    running.current = true;
-    setCobroBusy(true);
-    setError(null);
-    try {
+  const cobrar = () => {
+    if (!toSend) return;
+    return act('cobrar', async () => {
       const next = await addCobro(sale.id, toSend);
       setPayment({ ...emptyPaymentInput(), medio: payment.medio });
       report(next);
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      running.current = false;
-      setCobroBusy(false);
-    }
+    });
   };
 
-  const anular = async (c: Cobro) => {
-    setAnnulling(c.id);
-    setError(null);
-    try {
-      report(await voidCobro(sale.id, c.id));
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      setAnnulling(null);
-    }
-  };
+  const anular = (c: Cobro) => act(`anular:${c.id}`, async () => report(await voidCobro(sale.id, c.id)));
 
-  const deshacer = async () => {
-    setUndoing(true);
-    setError(null);
-    try {
+  // After a successful undo the opener closes the dialog; until then it stays busy.
+  const deshacer = () =>
+    act('deshacer', async () => {
       await onUndo(sale.id);
-    } catch (e) {
-      setError(errorMessage(e));
-      setUndoing(false);
-    }
-  };
+      setUndone(true);
+    });
 
   return (
     // While a guarded action runs (its prompt may be open on top) the dialog stays,
@@ -224,12 +201,12 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
         {tab === 'graduacion' && <RxFields value={rx} onChange={setRx} />}
         {tab === 'cobros' && (
           <div className="cobros-tab">
-            <PaymentList cobros={sale.cobros} canAnular={viewer.canAnular} annulling={annulling} onAnular={anular} />
+            <PaymentList cobros={sale.cobros} canAnular={viewer.canAnular} annulling={doing?.startsWith('anular:') ? doing.slice('anular:'.length) : null} onAnular={anular} />
             {viewer.canCobro && (
               <div className="cobro-new">
                 <PaymentEntry value={payment} onChange={setPayment} balance={storedBalance} disabled={storedBalance <= 0} />
                 <div className="cobro-actions">
-                  <Button loading={cobroBusy} disabled={storedBalance <= 0 || !toSend} onClick={cobrar}>
+                  <Button loading={doing === 'cobrar'} disabled={storedBalance <= 0 || !toSend} onClick={cobrar}>
                     Registrar cobro
                   </Button>
                 </div>
@@ -273,12 +250,12 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
           )}
         </dl>
         <div className="sale-footer-actions">
-          {viewer.canUndo && <UndoButton busy={undoing} onClick={deshacer} />}
+          {viewer.canUndo && <UndoButton busy={doing === 'deshacer' || undone} onClick={deshacer} />}
           <Button variant="ghost" onClick={() => setNewEncargo(true)}>
             <FlaskConical size={16} aria-hidden="true" />
             Encargo
           </Button>
-          <Button loading={saving} disabled={tab === 'montura' || tab === 'cobros'} onClick={guardar}>
+          <Button loading={doing === 'guardar'} disabled={tab === 'montura' || tab === 'cobros'} onClick={guardar}>
             Guardar
           </Button>
         </div>

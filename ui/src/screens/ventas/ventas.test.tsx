@@ -198,6 +198,27 @@ describe('sale detail', () => {
     expect(within(dialog).getByText('Total')).toBeTruthy();
   });
 
+  // One action at a time: a payment still on its way and a void pressed meanwhile would
+  // each answer with a sale, the later one overwriting the other on screen.
+  it('while a payment is being registered, "Anular" sends nothing', async () => {
+    let release: (g: unknown) => void = () => {};
+    const { fake } = counter({
+      extra: { createCobro: () => new Promise((resolve) => { release = resolve; }), anularCobro: owing },
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Lucía Quispe Rojas'));
+    const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Cobros' }));
+    fireEvent.change(within(dialog).getByLabelText('Cobro'), { target: { value: '50' } });
+    fireEvent.click(within(dialog).getByLabelText('Pagó S/ 50.00 por Yape'));
+    fireEvent.click(within(dialog).getByRole('button', { name: /^Registrar cobro/ }));
+    await waitFor(() => expect(fake.callsOf('createCobro')).toHaveLength(1));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Anular' }));
+    release({ ...owing, cobros: [cobro('p0', 150), cobro('p1', 50)] });
+    await waitFor(() => expect(within(dialog).getAllByRole('button', { name: 'Anular' })).toHaveLength(2));
+    expect(fake.callsOf('anularCobro')).toHaveLength(0);
+  });
+
   it('Escape on the owner-PIN prompt cancels it and leaves "Cancelado" in the open detail', async () => {
     const { fake } = counter({ pin: true });
     await shopReady();
