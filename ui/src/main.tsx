@@ -11,10 +11,10 @@ import './styles/common.css';
 import './styles/shell.css';
 import './styles/start.css';
 import { captureAccessToken } from './ipc/transport';
-import { KEYS, storeGetQuiet } from './ipc/clientStore';
+import { KEYS, storeGet, storeGetQuiet } from './ipc/clientStore';
 import { followAnswerFlags } from './ipc/offline';
 import { followElevationRefresh } from './ipc/actor';
-import { applyTheme, readThemeId } from './shell/theme';
+import { applyTheme, startTheme } from './shell/theme';
 import { parseOverrides } from './shell/shortcuts';
 import { AppRoot } from './shell/AppRoot';
 
@@ -41,12 +41,11 @@ async function start(): Promise<void> {
   captureAccessToken();
   followAnswerFlags();
   followElevationRefresh();
-  const [storedTheme, storedShortcuts] = await Promise.all([
-    storeGetQuiet(KEYS.theme),
+  const [theme, storedShortcuts] = await Promise.all([
+    startTheme(() => storeGet(KEYS.theme)),
     storeGetQuiet(KEYS.shortcuts),
     stylesApplied(),
   ]);
-  const theme = readThemeId(storedTheme);
   applyTheme(theme);
   const root = document.getElementById('root');
   if (!root) return;

@@ -17,6 +17,21 @@ export function readThemeId(stored: string | null | undefined): ThemeId {
 // synchronously, so the last choice still colours the very first paint.
 export const THEME_MIRROR_KEY = 'zelmora_theme';
 
+// The theme to start with: the stored one; when the store cannot be read (the start is
+// failing) the page's own copy of the last choice, so the failure screen shows in the
+// colours the person chose rather than the default's.
+export async function startTheme(readStored: () => Promise<string | null>): Promise<ThemeId> {
+  try {
+    return readThemeId(await readStored());
+  } catch {
+    try {
+      return readThemeId(localStorage.getItem(THEME_MIRROR_KEY));
+    } catch {
+      return readThemeId(null);
+    }
+  }
+}
+
 export function applyTheme(id: ThemeId, root: HTMLElement = document.documentElement): void {
   root.setAttribute('data-theme', id);
   try {
