@@ -33,6 +33,7 @@
 #include "hub/hub_command.h"
 #include "storage/data_dir.h"
 #include "storage/db_backup_command.h"
+#include "transport/stop_signals.h"
 #if __has_include("storage/db_command.h")
 #include "storage/db_command.h"
 #define ZELMORA_HAS_DB_COMMAND 1
@@ -67,8 +68,8 @@ bool envFlag(const char* name) {
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
   const auto processStartWall = std::chrono::system_clock::now();
-  // Before any thread exists, so every thread inherits the mask (serve_command.h).
-  zelmora::host::blockStopSignals();
+  // Before any thread exists, so every thread inherits the mask (transport/stop_signals.h).
+  zelmora::transport::blockStopSignals();
 
   CLI::App app{"Zelmora: ventas y stock para ópticas", "zelmora"};
   app.fallthrough();
@@ -147,13 +148,13 @@ int main(int argc, char** argv) {
   options.remoteUrl = remoteUrlOption.empty() ? std::string(ZELMORA_REMOTE_URL) : remoteUrlOption;
 
   if (exportCmd->parsed() || importCmd->parsed()) {
-    zelmora::host::unblockStopSignals();
+    zelmora::transport::unblockStopSignals();
     if (exportCmd->parsed()) return zelmora::host::runExport(options.dataDir, exportRequest, std::cout, std::cerr);
     return zelmora::host::runCatalogImport(options.dataDir, importFile, importApply, std::cout, std::cerr);
   }
 
   if (db->parsed()) {
-    zelmora::host::unblockStopSignals();
+    zelmora::transport::unblockStopSignals();
     if (backup->parsed()) return zelmora::storage::runDbBackup(options.dataDir, backupFile, std::cout, std::cerr);
     if (restore->parsed()) {
       return zelmora::storage::runDbRestore(options.dataDir, restoreFile, zelmora::domain::SystemClock().nowMs(),
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
   }
 
   // The window. Ctrl+C in a terminal ends it as usual.
-  zelmora::host::unblockStopSignals();
+  zelmora::transport::unblockStopSignals();
   zelmora::host::DesktopOptions desktop;
   desktop.processStart = processStart;
   desktop.processStartWall = processStartWall;

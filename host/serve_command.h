@@ -3,8 +3,8 @@
 // Prints exactly one line on stdout, `Zelmora: http://127.0.0.1:<port>/?token=<token>`,
 // once the port is bound (so a script may read it and connect at once). Errors go to
 // stderr with exit code 1.
-// REQUIRES: SIGINT and SIGTERM blocked in every thread (blockStopSignals() at the start
-// of main, before any thread exists), so that one waiting thread receives them.
+// REQUIRES: SIGINT and SIGTERM blocked in every thread (transport::blockStopSignals() at
+// the start of main, before any thread exists), so that one waiting thread receives them.
 #pragma once
 
 #include <string>
@@ -18,9 +18,6 @@ struct ServeOptions {
   int port = 0;
   std::string token;  // empty: a new random token
 };
-
-void blockStopSignals();
-void unblockStopSignals();
 
 int runServe(api::Dispatcher& dispatcher, const transport::AssetTable& assets,
              const ServeOptions& options);
