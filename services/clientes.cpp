@@ -13,6 +13,7 @@
 #include "services/access.h"
 #include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
+#include "services/record_rows.h"
 #include "services/sale_sql.h"
 #include "services/text_search.h"
 
@@ -225,21 +226,18 @@ std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits) {
 Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   const std::int64_t n = catalog_input::limitValue(limit, 20);
   const std::string q = catalog_input::searchText(trimmedText(query));
+  // Records straight from the rows: no JSON row in between.
+  Json out = Json::array();
+  auto collect = [&out](const storage::Row& row) { out.push_back(toJson(record_rows::readCliente(row))); };
   if (q.empty()) {
     static const std::string all = clienteSearchSql(false);
-    Json out = Json::array();
-    for (const Json& row : local.db.select(all, Json::array({nullptr, nullptr, n}))) {
-      out.push_back(toJson(domain::mapCliente(row)));
-    }
+    local.db.forEachRow(all, Json::array({nullptr, nullptr, n}), collect);
     return out;
   }
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  const Json rows = local.db.select(
-      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits)),
-      Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}));
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(toJson(domain::mapCliente(row)));
+  local.db.forEachRow(clienteSearchSql(true, textIndexFor(text), textIndexFor(digits)),
+                      Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
 }
 
