@@ -467,7 +467,8 @@ CREATE INDEX IF NOT EXISTS idx_gafa_items_item ON gafa_items (item_id);
 // pair is one plain token whatever its characters. A two-character text is then one
 // token, a one-character text the prefix of the tokens that start with it (the prefix
 // indexes hold every pair's first character: 2 hex digits for ASCII, 4 for the accented
-// letters). As with the trigrams the index only proposes rows; the LIKE conditions
+// letters; rarer characters are looked up through the terms themselves, slower but just
+// as right). As with the trigrams the index only proposes rows; the LIKE conditions
 // decide. Contentless, without positions or sizes: a few bytes per document. Triggers
 // on the search documents keep it in step (a contentless index deletes by the old
 // values, which the trigger recomputes from the old document).
