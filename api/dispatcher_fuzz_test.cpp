@@ -294,12 +294,14 @@ unsigned envNumber(const char* name, unsigned fallback) {
 }
 
 // Everything of the shop except the permission check's own records of a wrong PIN
-// (the failure count, the lock time and the `pin_failed` events).
+// (the failure count, the lock time and the `pin_failed` events). Virtual tables (the
+// search indexes) are read through their shadow tables, which hold all they store: a
+// contentless index cannot be read whole.
 std::string shopContents(storage::Database& db) {
   std::ostringstream out;
   const Json tables = db.select(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY "
-      "name");
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+      "AND sql NOT LIKE 'CREATE VIRTUAL TABLE%' ORDER BY name");
   for (const Json& t : tables) {
     const std::string name = t["name"].get<std::string>();
     // Table names come from the schema itself, never from a caller.

@@ -3,7 +3,7 @@
 // through the SQLite C API on the same file (prepare, bind, step every row, read every
 // column; for the sale reads the same three statements, the ids of the first feeding the
 // other two). The ratio service/bare is the cost of the service layer (goal <= 1.3).
-// It also counts the statements each call prepares (storage::Database::statementCount)
+// It also counts the statements each call runs (storage::Database::statementCount)
 // for results of different sizes: the sale assembly must not grow with the rows returned.
 //
 // Text search at scale: a set of texts a person types (names, document, phone in groups,

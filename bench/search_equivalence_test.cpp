@@ -212,7 +212,10 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
   std::mt19937 rng(15);
   for (int i = 0; i < 240; ++i) compare(randomQuery(rng), rng);
   for (const char* q : {"Quispe", "a", "e", "9", "1", "%", "%%", "_", "esfera", "-1.25",
-                        "Lucía Quispe", "Quispe Lucía", "LUCÍA", "lucía", "Lucia"}) {
+                        "Lucía Quispe", "Quispe Lucía", "LUCÍA", "lucía", "Lucia",
+                        // Short texts through the pair index: ASCII case folded, accents
+                        // exact (Ñ is not ñ), digits, JSON punctuation, a pair found nowhere.
+                        "QU", "Ñ", "Í", "é", "Z", "zq", "00", "\":", "{", "}"}) {
     compare(q, rng);
   }
   EXPECT_GT(walked_, 3) << "the walk was hardly taken";

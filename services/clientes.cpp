@@ -13,6 +13,7 @@
 #include "services/access.h"
 #include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
+#include "services/record_rows.h"
 #include "services/sale_sql.h"
 #include "services/text_search.h"
 
@@ -135,21 +136,43 @@ constexpr std::string_view kHistorialMatch =
     " AND (COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1)))";
 
 // Patients' search documents (as "<tables> WHERE <condition>", the document alias `b`)
-// whose `column` is LIKE `param`: through the trigram index, or by reading the
-// documents when it cannot help. `join` goes between the tables and the condition.
-std::string clienteDocs(bool indexed, std::string_view column, std::string_view param,
-                        std::string_view join = "") {
-  std::string s = indexed ? "busqueda_clientes_fts f CROSS JOIN busqueda_clientes b ON b.id = f.rowid"
-                          : "busqueda_clientes b";
-  s.append(join).append(indexed ? " WHERE f." : " WHERE b.");
-  return s.append(column).append(" LIKE ").append(param);
+// whose `column` is LIKE `like`: through the trigram index, the pair index (queried with
+// `pairs`), or by reading the documents when neither can help. `join` goes between the
+// tables and the condition.
+std::string clienteDocs(TextIndex index, std::string_view column, std::string_view like,
+                        std::string_view pairs, std::string_view join = "") {
+  std::string s;
+  switch (index) {
+    case TextIndex::kTrigram:
+      s = "busqueda_clientes_fts f CROSS JOIN busqueda_clientes b ON b.id = f.rowid";
+      s.append(join).append(" WHERE f.").append(column).append(" LIKE ").append(like);
+      break;
+    case TextIndex::kPairs:
+      s = "busqueda_clientes_pares_fts f CROSS JOIN busqueda_clientes b ON b.id = f.rowid";
+      s.append(join).append(" WHERE f.").append(column).append(" MATCH ").append(pairs);
+      break;
+    case TextIndex::kScan:
+      s = "busqueda_clientes b";
+      s.append(join).append(" WHERE b.").append(column).append(" LIKE ").append(like);
+      break;
+  }
+  return s;
 }
 
-// Sales (as their rowids, valid for the one statement) whose prescription is LIKE $1.
-std::string gafaDocs(bool indexed) {
-  return indexed ? "busqueda_gafas_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
-                   " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.rx LIKE $1"
-                 : "busqueda_gafas b CROSS JOIN gafas g ON g.id = b.gafa_id WHERE b.rx LIKE $1";
+// Sales (as their rowids, valid for the one statement) whose prescription is LIKE $1
+// ($6: its pair index query, on the whole table: that index keeps no columns apart).
+std::string gafaDocs(TextIndex index) {
+  switch (index) {
+    case TextIndex::kTrigram:
+      return "busqueda_gafas_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
+             " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.rx LIKE $1";
+    case TextIndex::kPairs:
+      return "busqueda_gafas_pares_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
+             " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.busqueda_gafas_pares_fts MATCH $6";
+    case TextIndex::kScan:
+      break;
+  }
+  return "busqueda_gafas b CROSS JOIN gafas g ON g.id = b.gafa_id WHERE b.rx LIKE $1";
 }
 
 // "LIMIT (a when the index proposed many rows, else b)".
@@ -180,15 +203,15 @@ std::string clienteSearchScanSql(bool query) {
          std::string(kClienteOrder) + " LIMIT $3";
 }
 
-std::string clienteSearchSql(bool query, bool textIndexed, bool digitsIndexed) {
+std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits) {
   // Without a query the partial index idx_clientes_orden is the order itself.
   if (!query) return clienteSearchScanSql(false);
   const std::string cap = std::to_string(kClientesCandidateCap);
   const std::string capPlusOne = std::to_string(kClientesCandidateCap + 1);
   std::string sql = "WITH cand_texto(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(textIndexed, "texto", "$1") + " LIMIT " + capPlusOne +
+                    clienteDocs(text, "texto", "$1", "$4") + " LIMIT " + capPlusOne +
                     "), cand_telefono(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(digitsIndexed, "telefono", "$2") + " LIMIT " + capPlusOne +
+                    clienteDocs(digits, "telefono", "$2", "$5") + " LIMIT " + capPlusOne +
                     "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
                     " OR (SELECT count(*) FROM cand_telefono) > " + cap + ")";
   sql += " SELECT * FROM (" + std::string(kClienteColumns) + " WHERE activo = 1 AND " +
@@ -203,21 +226,18 @@ std::string clienteSearchSql(bool query, bool textIndexed, bool digitsIndexed) {
 Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   const std::int64_t n = catalog_input::limitValue(limit, 20);
   const std::string q = catalog_input::searchText(trimmedText(query));
+  // Records straight from the rows: no JSON row in between.
+  Json out = Json::array();
+  auto collect = [&out](const storage::Row& row) { out.push_back(toJson(record_rows::readCliente(row))); };
   if (q.empty()) {
     static const std::string all = clienteSearchSql(false);
-    Json out = Json::array();
-    for (const Json& row : local.db.select(all, Json::array({nullptr, nullptr, n}))) {
-      out.push_back(toJson(domain::mapCliente(row)));
-    }
+    local.db.forEachRow(all, Json::array({nullptr, nullptr, n}), collect);
     return out;
   }
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  const Json rows = local.db.select(
-      clienteSearchSql(true, trigramSearchable(text), trigramSearchable(digits)),
-      Json::array({text, digits, n}));
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(toJson(domain::mapCliente(row)));
+  local.db.forEachRow(clienteSearchSql(true, textIndexFor(text), textIndexFor(digits)),
+                      Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
 }
 
@@ -231,8 +251,8 @@ std::string historialScanSql(bool query, bool from, bool to, bool pendiente) {
   return sql;
 }
 
-std::string historialSql(bool query, bool from, bool to, bool pendiente, bool textIndexed,
-                         bool digitsIndexed) {
+std::string historialSql(bool query, bool from, bool to, bool pendiente, TextIndex text,
+                         TextIndex digits) {
   if (!query) return historialScanSql(false, from, to, pendiente);
   // The walk must go down the date index with each sale's patient looked up, never
   // patients first (that reads every sale before the first row is known).
@@ -250,10 +270,10 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, bool te
   // never from the wide sale rows; they only live inside this one statement).
   std::string sql =
       "WITH cand_texto(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
-      clienteDocs(textIndexed, "texto", "$1", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      clienteDocs(text, "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
       "), cand_telefono(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
-      clienteDocs(digitsIndexed, "telefono", "$2", kSalesOfDoc) + " LIMIT " + capPlusOne +
-      "), cand_rx(gid) AS MATERIALIZED (SELECT g.rowid FROM " + gafaDocs(textIndexed) + " LIMIT " + capPlusOne +
+      clienteDocs(digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_rx(gid) AS MATERIALIZED (SELECT g.rowid FROM " + gafaDocs(text) + " LIMIT " + capPlusOne +
       "), cand_items(gid) AS MATERIALIZED (SELECT g.rowid FROM items i CROSS JOIN gafa_items gi"
       " ON gi.item_id = i.id CROSS JOIN gafas g ON g.id = gi.gafa_id WHERE COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1 LIMIT " +
       capPlusOne + "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
@@ -283,8 +303,9 @@ Json searchHistorial(Local& local, const CallContext&, const Json& query, const 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
   const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente,
-                                       trigramSearchable(text), trigramSearchable(digits));
-  const Json rows = local.db.select(sql, Json::array({text, digits, from, to, limit}));
+                                       textIndexFor(text), textIndexFor(digits));
+  const Json rows = local.db.select(
+      sql, Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits)}));
   Json out = Json::array();
   for (domain::Gafa& gafa : assembleGafas(local.db, rows)) {
     domain::HistorialEntry entry;

@@ -14,6 +14,7 @@
 
 #include "domain/records.h"
 #include "services/local.h"
+#include "services/text_search.h"
 
 namespace zelmora::services {
 
@@ -39,18 +40,21 @@ Json searchClientes(Local& local, const CallContext& ctx, const Json& query = Js
 Json searchHistorial(Local& local, const CallContext& ctx, const Json& query = Json(),
                      const Json& options = Json());
 
-// The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit.
-// `textIndexed` / `digitsIndexed`: whether the trigram index can serve $1 / $2
-// (trigramSearchable, services/text_search.h); they change the plan, never the rows.
-std::string clienteSearchSql(bool query, bool textIndexed = true, bool digitsIndexed = true);
+// The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit, $4 / $5
+// the pair index's queries of $1 / $2 (pairsQuery). `text` / `digits`: which index
+// serves $1 / $2 (textIndexFor, services/text_search.h); they change the plan, never the
+// rows.
+std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
+                             TextIndex digits = TextIndex::kTrigram);
 // The same search as a plain scan of every patient: the rows the indexed plan must give.
 std::string clienteSearchScanSql(bool query);
 
 // The first statement of the history search for a filter shape (fixed fragments):
-// $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit. Exposed for the benchmark,
-// which runs the same text bare.
-std::string historialSql(bool query, bool from, bool to, bool pendiente, bool textIndexed = true,
-                         bool digitsIndexed = true);
+// $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit, $6 / $7 the pair index's
+// queries of $1 / $2. Exposed for the benchmark, which runs the same text bare.
+std::string historialSql(bool query, bool from, bool to, bool pendiente,
+                         TextIndex text = TextIndex::kTrigram,
+                         TextIndex digits = TextIndex::kTrigram);
 // The same search as a plain scan of every sale: the rows the indexed plan must give.
 std::string historialScanSql(bool query, bool from, bool to, bool pendiente);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "domain/text.h"
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 
@@ -97,6 +98,27 @@ domain::Cobro readCobro(const storage::Row& row) {
   c.created_by = optionalText(row, 5);
   c.anulado_at = optionalText(row, 6);
   c.anulado_by = optionalText(row, 7);
+  return c;
+}
+
+domain::Cliente readCliente(const storage::Row& row) {
+  domain::Cliente c;
+  c.id = text(row, 0);
+  c.nombre = domain::trim(text(row, 1));
+  c.apellido = domain::trim(text(row, 2));
+  c.telefono = optionalText(row, 3);
+  c.dni = optionalText(row, 4);
+  c.fecha_nacimiento = optionalText(row, 5);
+  c.notas = optionalText(row, 6);
+  // A flag: NULL reads as its default (active), anything else as the JSON rule reads it.
+  if (row.kind(7) != Kind::Null) {
+    const double n = row.kind(7) == Kind::Integer ? static_cast<double>(row.integer(7))
+                                                  : domain::toNumber(row.value(7), 1);
+    c.activo = static_cast<int>(std::fmax(-2147483648.0, std::fmin(2147483647.0, n)));
+  }
+  c.created_at = text(row, 8);
+  c.created_by = optionalText(row, 9);
+  c.updated_by = optionalText(row, 10);
   return c;
 }
 

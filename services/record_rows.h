@@ -36,4 +36,9 @@ domain::GafaItem readGafaItem(const storage::Row& row);
 // id, gafa_id, monto, medio, created_at, created_by, anulado_at, anulado_by.
 domain::Cobro readCobro(const storage::Row& row);
 
+// A row of the patient statements (services/clientes.cpp, kClienteColumns): id, nombre,
+// apellido, telefono, dni, fecha_nacimiento, notas, activo, created_at, created_by,
+// updated_by.
+domain::Cliente readCliente(const storage::Row& row);
+
 }  // namespace zelmora::services::record_rows

@@ -67,5 +67,13 @@ TEST(RecordRows, PaymentMatchesTheMapper) {
       [](const storage::Row& r) { return domain::toJson(record_rows::readCobro(r)); });
 }
 
+TEST(RecordRows, PatientMatchesTheMapper) {
+  expectSameRecords(
+      {"id", "nombre", "apellido", "telefono", "dni", "fecha_nacimiento", "notas", "activo",
+       "created_at", "created_by", "updated_by"},
+      [](const Json& r) { return domain::toJson(domain::mapCliente(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readCliente(r)); });
+}
+
 }  // namespace
 }  // namespace zelmora::services

@@ -1,5 +1,7 @@
-// Which LIKE patterns the trigram index can serve.
+// Which index can serve a LIKE pattern, and the pair index's query for it.
 #include "services/text_search.h"
+
+#include <string>
 
 namespace zelmora::services {
 
@@ -13,6 +15,46 @@ bool trigramSearchable(std::string_view likePattern) {
     }
   }
   return false;
+}
+
+namespace {
+
+// The text between the pattern's leading and trailing '%', when it is one or two code
+// points without wildcards.
+std::string_view shortCore(std::string_view likePattern) {
+  if (likePattern.size() < 3 || likePattern.front() != '%' || likePattern.back() != '%') return {};
+  const std::string_view core = likePattern.substr(1, likePattern.size() - 2);
+  int points = 0;
+  for (unsigned char ch : core) {
+    if (ch == '%' || ch == '_') return {};
+    if ((ch & 0xC0) != 0x80) ++points;
+  }
+  return points >= 1 && points <= 2 ? core : std::string_view();
+}
+
+}  // namespace
+
+TextIndex textIndexFor(std::string_view likePattern) {
+  if (trigramSearchable(likePattern)) return TextIndex::kTrigram;
+  return shortCore(likePattern).empty() ? TextIndex::kScan : TextIndex::kPairs;
+}
+
+std::string pairsQuery(std::string_view likePattern) {
+  const std::string_view core = shortCore(likePattern);
+  if (core.empty()) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string token;
+  int points = 0;
+  for (unsigned char ch : core) {
+    if ((ch & 0xC0) != 0x80) ++points;
+    // LIKE folds ASCII letters only, as SQLite's lower() does when the pairs are stored.
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch - 'A' + 'a');
+    token += kHex[ch >> 4];
+    token += kHex[ch & 0xF];
+  }
+  // One character: every pair that starts with it (its bytes are a whole code point, so
+  // the prefix cannot stop inside another character).
+  return "\"" + token + (points == 1 ? "\" *" : "\"");
 }
 
 }  // namespace zelmora::services

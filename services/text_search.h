@@ -12,9 +12,11 @@
 // The candidate lists are read with LIMIT threshold + 1, so counting costs no more than
 // the threshold whatever the shop's size.
 //
-// A pattern with no run of three plain characters (no '%' or '_' in it) gives the
-// trigram index nothing to look up; such arms scan the compact search documents instead
-// of asking the index to walk its whole content.
+// A text of one or two characters gives the trigram index nothing to look up; the pair
+// index of migration 21 serves it (every pair of neighbouring characters of each
+// document, a one-character text being the prefix of its pairs). A pattern that neither
+// index can serve (LIKE wildcards typed between short runs) scans the compact search
+// documents.
 // Thread-safety: pure functions.
 #pragma once
 
@@ -30,5 +32,18 @@ inline constexpr int kGafasCandidateCap = 500;
 // True when a LIKE pattern holds a run of at least three characters (code points)
 // without '%' or '_', which the trigram index can look up.
 bool trigramSearchable(std::string_view likePattern);
+
+// Which index narrows the rows of a pattern '%' + text + '%'.
+enum class TextIndex {
+  kTrigram,  // a run of three or more plain characters
+  kPairs,    // the text is one or two characters, no wildcard
+  kScan,     // neither: the documents are read
+};
+TextIndex textIndexFor(std::string_view likePattern);
+
+// The pair index's query (an FTS5 expression, bound as a value) for a pattern of
+// kPairs: the hexadecimal token of the folded pair, or the prefix of those of a single
+// character. Empty for other patterns.
+std::string pairsQuery(std::string_view likePattern);
 
 }  // namespace zelmora::services

@@ -19,10 +19,13 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #ifndef _WIN32
@@ -31,19 +34,6 @@
 
 namespace zelmora::storage {
 namespace {
-
-// Owns a prepared statement for the length of one step loop.
-class Statement {
- public:
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  sqlite3_stmt* get() const { return stmt_; }
-
- private:
-  sqlite3_stmt* stmt_;
-};
 
 // The list index (0-based) that parameter `index` of `stmt` stands for.
 std::size_t parameterSlot(sqlite3_stmt* stmt, int index) {
@@ -177,6 +167,120 @@ bool folderWritable(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// Prepared statements kept by their SQL text. Preparing costs a few microseconds, about
+// as much as a small read itself, and the services run the same fixed texts again and
+// again. Only a text that is one statement is kept (migration scripts of many are
+// prepared each time). A kept statement is lent out while it runs, so the same text run
+// again from inside a row callback prepares a copy of its own; it comes back reset and
+// with its bindings cleared, so a kept statement never holds a read transaction or a
+// bound value. A statement whose run failed in any way is finalised, never kept. Bounded:
+// past kCapacity texts the least recently used one that is not lent out is finalised.
+// Schema changes need nothing here: SQLite prepares a kept statement again by itself.
+struct Database::StatementCache {
+  static constexpr std::size_t kCapacity = 64;
+
+  struct Entry {
+    std::string sql;
+    sqlite3_stmt* stmt;  // nullptr while lent out
+  };
+  using Entries = std::list<Entry>;  // most recently used first
+
+  // One statement of a text, for the length of one step loop.
+  class Lease {
+   public:
+    Lease(StatementCache& cache, std::string_view sql, sqlite3_stmt* stmt, Entries::iterator entry,
+          bool fromCache, bool cacheable)
+        : cache_(cache), sql_(sql), stmt_(stmt), entry_(entry), fromCache_(fromCache), cacheable_(cacheable) {}
+    ~Lease() { cache_.giveBack(*this); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+    void succeeded() { ok_ = true; }
+
+   private:
+    friend struct StatementCache;
+    StatementCache& cache_;
+    std::string_view sql_;
+    sqlite3_stmt* stmt_;
+    Entries::iterator entry_;
+    bool fromCache_, cacheable_, ok_ = false;
+  };
+
+  ~StatementCache() {
+    for (Entry& e : entries) sqlite3_finalize(e.stmt);
+  }
+
+  // The next statement of the text from `tail`: kept or prepared. The Lease holds
+  // nullptr when only blanks or a comment were left. Moves `tail` past it.
+  Lease next(sqlite3* db, std::string_view sql, const char*& tail) {
+    const char* end = sql.data() + sql.size();
+    if (tail == sql.data()) {
+      auto found = index.find(sql);
+      if (found != index.end() && found->second->stmt != nullptr) {
+        Entries::iterator entry = found->second;
+        sqlite3_stmt* stmt = entry->stmt;
+        entry->stmt = nullptr;
+        entries.splice(entries.begin(), entries, entry);
+        tail = end;
+        return Lease(*this, sql, stmt, entry, true, true);
+      }
+    }
+    const bool first = tail == sql.data();
+    sqlite3_stmt* stmt = nullptr;
+    const char* after = nullptr;
+    if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &stmt, &after) != SQLITE_OK) {
+      throw DatabaseError(sqlite3_errmsg(db));
+    }
+    tail = after;
+    const char* rest = after;
+    while (rest < end && std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+    return Lease(*this, sql, stmt, entries.end(), false, first && rest == end);
+  }
+
+  void giveBack(Lease& lease) {
+    sqlite3_stmt* stmt = lease.stmt_;
+    if (stmt == nullptr) return;
+    if (!lease.ok_ || !lease.cacheable_) {
+      sqlite3_finalize(stmt);
+      if (lease.fromCache_) forget(lease.entry_);
+      return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (lease.fromCache_) {
+      lease.entry_->stmt = stmt;
+      return;
+    }
+    if (index.count(lease.sql_) != 0) {  // a copy of a text that is already kept (run nested)
+      sqlite3_finalize(stmt);
+      return;
+    }
+    entries.push_front(Entry{std::string(lease.sql_), stmt});
+    index.emplace(entries.front().sql, entries.begin());
+    if (entries.size() > kCapacity) {
+      for (auto e = std::prev(entries.end()); e != entries.begin(); --e) {
+        if (e->stmt != nullptr) {
+          sqlite3_finalize(e->stmt);
+          forget(e);
+          break;
+        }
+      }
+    }
+  }
+
+  void forget(Entries::iterator entry) {
+    index.erase(entry->sql);
+    entries.erase(entry);
+  }
+
+  Entries entries;
+  // Keys are views into the entries' own texts (list nodes never move).
+  std::unordered_map<std::string_view, Entries::iterator> index;
+};
+
+Database::Database(sqlite3* db, std::filesystem::path path)
+    : db_(db), path_(std::move(path)), cache_(std::make_unique<StatementCache>()) {}
+
 std::unique_ptr<Database> Database::open(std::string_view url, const std::filesystem::path& dataDir) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos || url.substr(0, colon) != "sqlite" || colon + 1 == url.size()) {
@@ -250,7 +354,10 @@ std::unique_ptr<Database> Database::openConnection(const std::filesystem::path& 
   return db;
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+  cache_.reset();  // every kept statement is finalised before the connection closes
+  sqlite3_close_v2(db_);
+}
 
 ExecResult Database::execute(std::string_view sql, const Json& params) {
   const Json& list = checkedParams(params);
@@ -259,20 +366,16 @@ ExecResult Database::execute(std::string_view sql, const Json& params) {
   const char* end = sql.data() + sql.size();
   // A text of several statements runs them all in order (the migration scripts).
   while (tail < end) {
-    sqlite3_stmt* raw = nullptr;
-    const char* next = nullptr;
-    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK) {
-      throw DatabaseError(sqlite3_errmsg(db_));
-    }
-    tail = next;
+    StatementCache::Lease stmt = cache_->next(db_, sql, tail);
+    sqlite3_stmt* raw = stmt.get();
     if (raw == nullptr) continue;  // only blanks or a comment were left
-    Statement stmt(raw);
     ++statements_;
     bindAll(db_, raw, list);
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(db_));
+    stmt.succeeded();
   }
   ExecResult result;
   result.rowsAffected = static_cast<std::uint64_t>(sqlite3_total_changes64(db_) - changesBefore);
@@ -331,14 +434,9 @@ std::size_t Database::forEachRow(std::string_view sql, const Json& params,
   const char* tail = sql.data();
   const char* end = sql.data() + sql.size();
   while (tail < end) {
-    sqlite3_stmt* raw = nullptr;
-    const char* next = nullptr;
-    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK) {
-      throw DatabaseError(sqlite3_errmsg(db_));
-    }
-    tail = next;
+    StatementCache::Lease stmt = cache_->next(db_, sql, tail);
+    sqlite3_stmt* raw = stmt.get();
     if (raw == nullptr) continue;
-    Statement stmt(raw);
     ++statements_;
     bindAll(db_, raw, list);
     const Row row(raw);
@@ -348,6 +446,7 @@ std::size_t Database::forEachRow(std::string_view sql, const Json& params,
       ++count;
     }
     if (rc != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(db_));
+    stmt.succeeded();
   }
   return count;
 }

@@ -104,14 +104,16 @@ class Database {
   void transaction(const std::function<void()>& body);
   bool inTransaction() const noexcept { return txDepth_ > 0; }
 
-  // Number of statements prepared through this handle (benchmarks count queries per call).
+  // Number of statements run through this handle, prepared or taken from the handle's
+  // cache of prepared statements (benchmarks count queries per call).
   std::uint64_t statementCount() const noexcept { return statements_; }
 
   const std::filesystem::path& path() const noexcept { return path_; }
   sqlite3* raw() noexcept { return db_; }
 
  private:
-  Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+  struct StatementCache;  // prepared statements kept by SQL text (database.cpp)
+  Database(sqlite3* db, std::filesystem::path path);
   static std::unique_ptr<Database> openConnection(const std::filesystem::path& file,
                                                   const std::string& sqliteName, bool readOnly);
   sqlite3* db_;
@@ -119,6 +121,7 @@ class Database {
   int txDepth_ = 0;
   std::uint64_t statements_ = 0;
   int busyWaitedMs_ = 0;  // the lock wait of the statement in progress
+  std::unique_ptr<StatementCache> cache_;
 };
 
 }  // namespace zelmora::storage

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "storage/testing/temp_dir.h"
 #include "domain/testing/error_matchers.h"
@@ -161,6 +163,46 @@ TEST_F(DatabaseTest, CountsPreparedStatements) {
   db->select("SELECT 1");
   db->execute("INSERT INTO t (id) VALUES (1); INSERT INTO t (id) VALUES (2)");
   EXPECT_EQ(db->statementCount() - before, 3u);
+}
+
+// Statements are kept prepared by their text between calls; none of it may show.
+TEST_F(DatabaseTest, KeptStatementsGiveWhatAFreshOneWould) {
+  const std::string insert = "INSERT INTO t (id, a) VALUES ($1, $2)";
+  const std::string byId = "SELECT id, a FROM t WHERE id = $1";
+  // Every run counts, kept or prepared; a run binds all its parameters anew.
+  const auto before = db->statementCount();
+  db->execute(insert, Json::array({1, "uno"}));
+  db->execute(insert, Json::array({2}));
+  EXPECT_EQ(db->statementCount() - before, 2u);
+  EXPECT_TRUE(db->select(byId, Json::array({2}))[0]["a"].is_null());
+  // A failed run (duplicate key) leaves the text usable.
+  EXPECT_THROW(db->execute(insert, Json::array({1, "otra vez"})), DatabaseError);
+  db->execute(insert, Json::array({3, "tres"}));
+  // The same text run again from inside its own rows.
+  std::vector<std::string> inner;
+  db->forEachRow(byId, Json::array({1}), [&](const Row&) {
+    inner.push_back(db->select(byId, Json::array({3}))[0]["a"]);
+  });
+  EXPECT_EQ(inner, std::vector<std::string>{"tres"});
+  // A callback that throws mid-rows, then the same text from the start.
+  EXPECT_THROW(db->forEachRow("SELECT id FROM t ORDER BY id", Json::array(),
+                              [](const Row&) { throw std::runtime_error("alto"); }),
+               std::runtime_error);
+  EXPECT_EQ(db->select("SELECT id FROM t ORDER BY id").size(), 3u);
+  // A schema change: the kept `SELECT *` sees the new column.
+  const std::string all = "SELECT * FROM t WHERE id = 1";
+  EXPECT_FALSE(db->select(all)[0].contains("nuevo"));
+  db->execute("ALTER TABLE t ADD COLUMN nuevo TEXT DEFAULT 'n'");
+  EXPECT_EQ(db->select(all)[0]["nuevo"], "n");
+  // Many more texts than are kept: each still right.
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(db->select("SELECT " + std::to_string(i) + " AS v")[0]["v"], i);
+    EXPECT_EQ(db->select(byId, Json::array({1}))[0]["a"], "uno");
+  }
+  // Between calls no kept statement holds the file: another connection takes it whole.
+  auto other = Database::openFile(dir.file("t.db"));
+  other->execute("BEGIN EXCLUSIVE");
+  other->execute("COMMIT");
 }
 
 TEST(DatabaseOpen, UrlSchemeMustBeSqlite) {

@@ -459,6 +459,67 @@ CREATE INDEX IF NOT EXISTS idx_clientes_orden ON clientes (apellido, nombre, id)
 CREATE INDEX IF NOT EXISTS idx_gafa_items_item ON gafa_items (item_id);
 )sql";
 
+// 21: the index of one- and two-character texts. The trigram index of 20 cannot look up
+// a text shorter than three characters, so such searches read every search document and
+// grow with the shop. Each document also gets its pairs of characters: at every position
+// the character there and the next one (the last character alone), folded as LIKE folds
+// (ASCII letters only, which is what lower() does) and written in hexadecimal, so every
+// pair is one plain token whatever its characters. A two-character text is then one
+// token, a one-character text the prefix of the tokens that start with it (the prefix
+// indexes hold every pair's first character: 2 hex digits for ASCII, 4 for the accented
+// letters; rarer characters are looked up through the terms themselves, slower but just
+// as right). As with the trigrams the index only proposes rows; the LIKE conditions
+// decide. Contentless, without positions or sizes: a few bytes per document. Triggers
+// on the search documents keep it in step (a contentless index deletes by the old
+// values, which the trigger recomputes from the old document).
+constexpr const char* kV21 = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_clientes_pares_fts USING fts5(texto, telefono, content = '', detail = column, columnsize = 0, prefix = '2,4', tokenize = 'ascii');
+CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_gafas_pares_fts USING fts5(rx, content = '', detail = none, columnsize = 0, prefix = '2,4', tokenize = 'ascii');
+
+INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts) VALUES ('delete-all');
+INSERT INTO busqueda_gafas_pares_fts (busqueda_gafas_pares_fts) VALUES ('delete-all');
+INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono)
+  SELECT id, (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(texto)) SELECT group_concat(hex(lower(substr(texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(telefono)) SELECT group_concat(hex(lower(substr(telefono, i, 2))), ' ') FROM p)
+  FROM busqueda_clientes;
+INSERT INTO busqueda_gafas_pares_fts (rowid, rx)
+  SELECT id, (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(rx) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(rx)) SELECT group_concat(hex(lower(substr(rx, i, 2))), ' ') FROM p)
+  FROM busqueda_gafas;
+
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_ai AFTER INSERT ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.texto)) SELECT group_concat(hex(lower(substr(new.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono)) SELECT group_concat(hex(lower(substr(new.telefono, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_ad AFTER DELETE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts, rowid, texto, telefono) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.texto)) SELECT group_concat(hex(lower(substr(old.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono)) SELECT group_concat(hex(lower(substr(old.telefono, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_au AFTER UPDATE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts, rowid, texto, telefono) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.texto)) SELECT group_concat(hex(lower(substr(old.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono)) SELECT group_concat(hex(lower(substr(old.telefono, i, 2))), ' ') FROM p));
+  INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.texto)) SELECT group_concat(hex(lower(substr(new.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono)) SELECT group_concat(hex(lower(substr(new.telefono, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_gafas_pares_ai AFTER INSERT ON busqueda_gafas BEGIN
+  INSERT INTO busqueda_gafas_pares_fts (rowid, rx) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.rx) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.rx)) SELECT group_concat(hex(lower(substr(new.rx, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_gafas_pares_ad AFTER DELETE ON busqueda_gafas BEGIN
+  INSERT INTO busqueda_gafas_pares_fts (busqueda_gafas_pares_fts, rowid, rx) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.rx) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.rx)) SELECT group_concat(hex(lower(substr(old.rx, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_gafas_pares_au AFTER UPDATE ON busqueda_gafas BEGIN
+  INSERT INTO busqueda_gafas_pares_fts (busqueda_gafas_pares_fts, rowid, rx) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.rx) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.rx)) SELECT group_concat(hex(lower(substr(old.rx, i, 2))), ' ') FROM p));
+  INSERT INTO busqueda_gafas_pares_fts (rowid, rx) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.rx) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.rx)) SELECT group_concat(hex(lower(substr(new.rx, i, 2))), ' ') FROM p));
+END;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -483,6 +544,7 @@ const std::vector<Migration>& shopMigrations() {
       {18, "stock and sale line indexes", kV18},
       {19, "encargo sale link", kV19},
       {20, "text search index for patients and sales", kV20},
+      {21, "pair index for short search texts", kV21},
   };
   return list;
 }

@@ -113,6 +113,10 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
   for (const std::string fts : {"busqueda_clientes_fts", "busqueda_gafas_fts"}) {
     for (const char* suffix : {"", "_config", "_data", "_docsize", "_idx"}) expectedTables.insert(fts + suffix);
   }
+  // The pair indexes of the short texts: contentless, without sizes.
+  for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts"}) {
+    for (const char* suffix : {"", "_config", "_data", "_idx"}) expectedTables.insert(fts + suffix);
+  }
   std::set<std::string> actualTables;
   for (const auto& row : db->select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")) {
     actualTables.insert(row["name"].get<std::string>());
@@ -220,6 +224,36 @@ TEST(ShopMigrations, SearchIndexIsBuiltForExistingPatientsAndSalesAndFollowsWrit
   EXPECT_EQ(docs("busqueda_gafas_fts", "rx", "%-1.5%"), Json::array());
   db->execute("INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('integrity-check')");
   db->execute("INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts) VALUES ('integrity-check')");
+
+  // The pair index of one- and two-character texts: built for the rows there before it,
+  // then kept in step. Queries are the hexadecimal tokens of the folded pairs.
+  auto pairs = [&](const std::string& table, const std::string& column, const std::string& query) {
+    const std::string key = table == "busqueda_clientes" ? "cliente_id" : "gafa_id";
+    Json out = Json::array();
+    for (const Json& r : db->select("SELECT b." + key + " AS id FROM " + table + "_pares_fts f JOIN " + table +
+                                        " b ON b.id = f.rowid WHERE f." + column + " MATCH $1 ORDER BY 1",
+                                    Json::array({query}))) {
+      out.push_back(r["id"]);
+    }
+    return out;
+  };
+  const struct {
+    const char* table;
+    const char* column;
+    const char* query;
+    Json ids;
+  } cases[] = {
+      {"busqueda_clientes", "texto", "\"6363\"", Json::array({"c2"})},            // "cc" of Ccori, folded
+      {"busqueda_clientes", "texto", "\"C3A1\" *", Json::array({"c3"})},         // "á" of Huamán, not the í of Lucía
+      {"busqueda_clientes", "texto", "\"68\" *", Json::array({"c3"})},           // "h"
+      {"busqueda_clientes", "telefono", "\"3738\"", Json::array({"c2"})},        // "78" ends 956123478
+      {"busqueda_clientes", "telefono", "\"31\" *", Json::array({"c1", "c2"})},  // the last digit of 987654321 too
+      {"busqueda_gafas", "busqueda_gafas_pares_fts", "\"3735\"", Json::array({"g2"})},  // "75", the new prescription
+      {"busqueda_gafas", "busqueda_gafas_pares_fts", "\"2D\" *", Json::array()},        // "-": its sale was removed
+  };
+  for (const auto& c : cases) EXPECT_EQ(pairs(c.table, c.column, c.query), c.ids) << c.table << " " << c.query;
+  db->execute("INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts) VALUES ('integrity-check')");
+  db->execute("INSERT INTO busqueda_gafas_pares_fts (busqueda_gafas_pares_fts) VALUES ('integrity-check')");
 }
 
 TEST(ShopMigrations, VersionOneWithoutMovementsGainsNoBranch) {

@@ -7,7 +7,8 @@
 // too: the services compare and format them as text, "YYYY-MM-DD HH:MM:SS" in UTC);
 // INTEGER stays INTEGER (flags 0/1 included, so rows keep their shapes); REAL becomes
 // DOUBLE PRECISION; foreign keys as in SQLite, tables in dependency order.
-// Text search: SQLite's FTS5 trigram tables have no PostgreSQL twin; the search
+// Text search: SQLite's FTS5 tables (the trigram indexes and the pair indexes of one-
+// and two-character texts, all named *_fts) have no PostgreSQL twin; the search
 // documents (busqueda_clientes, busqueda_gafas) stay, kept in step by triggers as
 // there, and carry pg_trgm GIN indexes, which serve LIKE '%texto%' directly. The
 // searches then filter the documents with LIKE where SQLite uses MATCH.
