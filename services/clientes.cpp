@@ -15,11 +15,16 @@
 #include "services/gafa_assembly.h"
 #include "services/sale_sql.h"
 #include "services/text_search.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 namespace {
 
 using domain::ServiceError;
+using storage::SqlText;
+using storage::dialect::like;
+using storage::dialect::orderedJoin;
+using storage::dialect::rowKey;
 
 constexpr std::string_view kClienteColumns =
     "SELECT id, nombre, apellido, telefono, dni, fecha_nacimiento, notas, activo, created_at, "
@@ -55,7 +60,7 @@ ClienteFields validateFields(const Json& nombre, const Json& apellido, const Jso
   return f;
 }
 
-std::optional<domain::Cliente> findCliente(storage::Database& db, const std::string& id) {
+std::optional<domain::Cliente> findCliente(storage::SqlHandle& db, const std::string& id) {
   static const std::string sql = std::string(kClienteColumns) + " WHERE id = $1";
   const Json rows = db.select(sql, Json::array({id}));
   if (rows.empty()) return std::nullopt;
@@ -121,35 +126,51 @@ Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, 
 namespace {
 
 // The conditions both plans share: the rows they return are decided here.
-constexpr std::string_view kClienteMatch =
-    "(nombre LIKE $1 OR apellido LIKE $1 "
-    "OR (nombre || ' ' || apellido) LIKE $1 OR (apellido || ' ' || nombre) LIKE $1 "
-    "OR COALESCE(dni, '') LIKE $1 OR COALESCE(telefono, '') LIKE $2)";
+template <storage::Engine E>
+constexpr auto kClienteMatchText =
+    SqlText("(") + like<E>("nombre", "$1") + " OR " + like<E>("apellido", "$1") + " OR " +
+    like<E>("(nombre || ' ' || apellido)", "$1") + " OR " + like<E>("(apellido || ' ' || nombre)", "$1") +
+    " OR " + like<E>("COALESCE(dni, '')", "$1") + " OR " + like<E>("COALESCE(telefono, '')", "$2") + ")";
+std::string_view clienteMatch(storage::Engine e) {
+  return e == storage::Engine::Sqlite ? kClienteMatchText<storage::Engine::Sqlite>.view()
+                                      : kClienteMatchText<storage::Engine::Postgres>.view();
+}
 constexpr std::string_view kClienteOrder = " ORDER BY apellido, nombre, id";
 
-constexpr std::string_view kHistorialMatch =
-    "(c.nombre LIKE $1 OR c.apellido LIKE $1 OR (c.nombre || ' ' || c.apellido) LIKE $1"
-    " OR COALESCE(c.dni, '') LIKE $1 OR g.rx LIKE $1 OR COALESCE(c.telefono, '') LIKE $2"
+template <storage::Engine E>
+constexpr auto kHistorialMatchText =
+    SqlText("(") + like<E>("c.nombre", "$1") + " OR " + like<E>("c.apellido", "$1") + " OR " +
+    like<E>("(c.nombre || ' ' || c.apellido)", "$1") + " OR " + like<E>("COALESCE(c.dni, '')", "$1") + " OR " +
+    like<E>("g.rx", "$1") + " OR " + like<E>("COALESCE(c.telefono, '')", "$2") +
     " OR EXISTS (SELECT 1 FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id"
-    " WHERE gi.gafa_id = g.id"
-    " AND (COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1)))";
+    " WHERE gi.gafa_id = g.id AND (" +
+    like<E>("COALESCE(i.nombre, '')", "$1") + " OR " + like<E>("COALESCE(i.codigo, '')", "$1") + ")))";
+std::string_view historialMatch(storage::Engine e) {
+  return e == storage::Engine::Sqlite ? kHistorialMatchText<storage::Engine::Sqlite>.view()
+                                      : kHistorialMatchText<storage::Engine::Postgres>.view();
+}
 
 // Patients' search documents (as "<tables> WHERE <condition>", the document alias `b`)
 // whose `column` is LIKE `param`: through the trigram index, or by reading the
 // documents when it cannot help. `join` goes between the tables and the condition.
-std::string clienteDocs(bool indexed, std::string_view column, std::string_view param,
+// The indexed plan exists on SQLite only (FTS5); elsewhere the documents carry the index.
+std::string clienteDocs(storage::Engine e, bool indexed, std::string_view column, std::string_view param,
                         std::string_view join = "") {
+  indexed = indexed && e == storage::Engine::Sqlite;
   std::string s = indexed ? "busqueda_clientes_fts f CROSS JOIN busqueda_clientes b ON b.id = f.rowid"
                           : "busqueda_clientes b";
-  s.append(join).append(indexed ? " WHERE f." : " WHERE b.");
-  return s.append(column).append(" LIKE ").append(param);
+  s.append(join).append(" WHERE ");
+  return s.append(like(e, std::string(indexed ? "f." : "b.").append(column), param));
 }
 
 // Sales (as their rowids, valid for the one statement) whose prescription is LIKE $1.
-std::string gafaDocs(bool indexed) {
-  return indexed ? "busqueda_gafas_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
-                   " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.rx LIKE $1"
-                 : "busqueda_gafas b CROSS JOIN gafas g ON g.id = b.gafa_id WHERE b.rx LIKE $1";
+std::string gafaDocs(storage::Engine e, bool indexed) {
+  if (indexed && e == storage::Engine::Sqlite) {
+    return "busqueda_gafas_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
+           " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.rx LIKE $1";
+  }
+  return "busqueda_gafas b " + std::string(orderedJoin(e)) + " gafas g ON g.id = b.gafa_id WHERE " +
+         like(e, "b.rx", "$1");
 }
 
 // "LIMIT (a when the index proposed many rows, else b)".
@@ -158,45 +179,45 @@ std::string limitWhen(bool many, std::string_view param) {
               : std::string(" LIMIT (SELECT CASE WHEN many THEN 0 ELSE ") + std::string(param) + " END FROM plan)";
 }
 
-std::string historialFilters(bool from, bool to, bool pendiente) {
+std::string historialFilters(storage::Engine e, bool from, bool to, bool pendiente) {
   std::string sql;
   if (from) sql += " AND g.created_at >= $3";
   if (to) sql += " AND g.created_at < $4";
   if (pendiente) {
     // isSalePending: the rounded total exceeds the rounded paid amount.
-    sql += " AND g.controla_cobro = 1 AND " + std::string(sale_sql::kSaleTotal) + " > " +
-           std::string(sale_sql::kSalePaid);
+    sql += " AND g.controla_cobro = 1 AND " + std::string(sale_sql::saleTotal(e)) + " > " +
+           std::string(sale_sql::salePaid(e));
   }
   return sql;
 }
 
 }  // namespace
 
-std::string clienteSearchScanSql(bool query) {
+std::string clienteSearchScanSql(bool query, storage::Engine e) {
   if (!query) {
     return std::string(kClienteColumns) + " WHERE activo = 1" + std::string(kClienteOrder) + " LIMIT $3";
   }
-  return std::string(kClienteColumns) + " WHERE activo = 1 AND " + std::string(kClienteMatch) +
+  return std::string(kClienteColumns) + " WHERE activo = 1 AND " + std::string(clienteMatch(e)) +
          std::string(kClienteOrder) + " LIMIT $3";
 }
 
-std::string clienteSearchSql(bool query, bool textIndexed, bool digitsIndexed) {
+std::string clienteSearchSql(bool query, bool textIndexed, bool digitsIndexed, storage::Engine e) {
   // Without a query the partial index idx_clientes_orden is the order itself.
   if (!query) return clienteSearchScanSql(false);
   const std::string cap = std::to_string(kClientesCandidateCap);
   const std::string capPlusOne = std::to_string(kClientesCandidateCap + 1);
   std::string sql = "WITH cand_texto(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(textIndexed, "texto", "$1") + " LIMIT " + capPlusOne +
+                    clienteDocs(e, textIndexed, "texto", "$1") + " LIMIT " + capPlusOne +
                     "), cand_telefono(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(digitsIndexed, "telefono", "$2") + " LIMIT " + capPlusOne +
+                    clienteDocs(e, digitsIndexed, "telefono", "$2") + " LIMIT " + capPlusOne +
                     "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
                     " OR (SELECT count(*) FROM cand_telefono) > " + cap + ")";
   sql += " SELECT * FROM (" + std::string(kClienteColumns) + " WHERE activo = 1 AND " +
-         std::string(kClienteMatch) + std::string(kClienteOrder) + limitWhen(true, "$3") + ")";
+         std::string(clienteMatch(e)) + std::string(kClienteOrder) + limitWhen(true, "$3") + ") AS muchos";
   sql += " UNION ALL SELECT * FROM (" + std::string(kClienteColumns) +
          " WHERE id IN (SELECT cid FROM cand_texto UNION ALL SELECT cid FROM cand_telefono)"
          " AND activo = 1 AND " +
-         std::string(kClienteMatch) + std::string(kClienteOrder) + limitWhen(false, "$3") + ")";
+         std::string(clienteMatch(e)) + std::string(kClienteOrder) + limitWhen(false, "$3") + ") AS pocos";
   return sql;
 }
 
@@ -214,58 +235,58 @@ Json searchClientes(Local& local, const CallContext&, const Json& query, const J
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
   const Json rows = local.db.select(
-      clienteSearchSql(true, trigramSearchable(text), trigramSearchable(digits)),
+      clienteSearchSql(true, trigramSearchable(text), trigramSearchable(digits), local.db.engine()),
       Json::array({text, digits, n}));
   Json out = Json::array();
   for (const Json& row : rows) out.push_back(toJson(domain::mapCliente(row)));
   return out;
 }
 
-std::string historialScanSql(bool query, bool from, bool to, bool pendiente) {
+std::string historialScanSql(bool query, bool from, bool to, bool pendiente, storage::Engine e) {
   // Fixed fragments, chosen by which filters are present; every value is bound.
   // Items are matched through EXISTS rather than a join made distinct: same hits.
   std::string sql = std::string(kGafaSelect) + " WHERE c.activo = 1";
-  if (query) sql += " AND " + std::string(kHistorialMatch);
-  sql += historialFilters(from, to, pendiente);
+  if (query) sql += " AND " + std::string(historialMatch(e));
+  sql += historialFilters(e, from, to, pendiente);
   sql += " ORDER BY g.created_at DESC, g.id LIMIT $5";
   return sql;
 }
 
 std::string historialSql(bool query, bool from, bool to, bool pendiente, bool textIndexed,
-                         bool digitsIndexed) {
-  if (!query) return historialScanSql(false, from, to, pendiente);
+                         bool digitsIndexed, storage::Engine e) {
+  if (!query) return historialScanSql(false, from, to, pendiente, e);
   // The walk must go down the date index with each sale's patient looked up, never
   // patients first (that reads every sale before the first row is known).
-  static const std::string walkSelect = [] {
-    std::string s(kGafaSelect);
-    const std::string from = "FROM gafas g JOIN clientes c";
-    s.replace(s.find(from), from.size(), "FROM gafas g CROSS JOIN clientes c");
-    return s;
-  }();
-  static constexpr std::string_view kSalesOfDoc = " CROSS JOIN gafas g ON g.cliente_id = b.cliente_id";
+  std::string walkSelect(kGafaSelect);
+  const std::string walkFrom = "FROM gafas g JOIN clientes c";
+  walkSelect.replace(walkSelect.find(walkFrom), walkFrom.size(),
+                     "FROM gafas g " + std::string(orderedJoin(e)) + " clientes c");
+  const std::string kSalesOfDoc = " " + std::string(orderedJoin(e)) + " gafas g ON g.cliente_id = b.cliente_id";
+  const std::string gid = rowKey(e, "g");
   const std::string cap = std::to_string(kGafasCandidateCap);
   const std::string capPlusOne = std::to_string(kGafasCandidateCap + 1);
   // Sales proposed by their patient's names and document, by the phone, by the
   // prescription, by the items on their lines: as rowids (read from the indexes alone,
   // never from the wide sale rows; they only live inside this one statement).
   std::string sql =
-      "WITH cand_texto(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
-      clienteDocs(textIndexed, "texto", "$1", kSalesOfDoc) + " LIMIT " + capPlusOne +
-      "), cand_telefono(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
-      clienteDocs(digitsIndexed, "telefono", "$2", kSalesOfDoc) + " LIMIT " + capPlusOne +
-      "), cand_rx(gid) AS MATERIALIZED (SELECT g.rowid FROM " + gafaDocs(textIndexed) + " LIMIT " + capPlusOne +
-      "), cand_items(gid) AS MATERIALIZED (SELECT g.rowid FROM items i CROSS JOIN gafa_items gi"
-      " ON gi.item_id = i.id CROSS JOIN gafas g ON g.id = gi.gafa_id WHERE COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1 LIMIT " +
+      "WITH cand_texto(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
+      clienteDocs(e, textIndexed, "texto", "$1", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_telefono(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
+      clienteDocs(e, digitsIndexed, "telefono", "$2", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_rx(gid) AS MATERIALIZED (SELECT " + gid + " FROM " + gafaDocs(e, textIndexed) + " LIMIT " + capPlusOne +
+      "), cand_items(gid) AS MATERIALIZED (SELECT " + gid + " FROM items i " + std::string(orderedJoin(e)) +
+      " gafa_items gi ON gi.item_id = i.id " + std::string(orderedJoin(e)) + " gafas g ON g.id = gi.gafa_id WHERE " +
+      like(e, "COALESCE(i.nombre, '')", "$1") + " OR " + like(e, "COALESCE(i.codigo, '')", "$1") + " LIMIT " +
       capPlusOne + "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
       " OR (SELECT count(*) FROM cand_telefono) > " + cap + " OR (SELECT count(*) FROM cand_rx) > " + cap +
       " OR (SELECT count(*) FROM cand_items) > " + cap + ")";
-  const std::string tail = " AND " + std::string(kHistorialMatch) + historialFilters(from, to, pendiente) +
+  const std::string tail = " AND " + std::string(historialMatch(e)) + historialFilters(e, from, to, pendiente) +
                            " ORDER BY g.created_at DESC, g.id";
-  sql += " SELECT * FROM (" + walkSelect + " WHERE c.activo = 1" + tail + limitWhen(true, "$5") + ")";
+  sql += " SELECT * FROM (" + walkSelect + " WHERE c.activo = 1" + tail + limitWhen(true, "$5") + ") AS muchos";
   sql += " UNION ALL SELECT * FROM (" + std::string(kGafaSelect) +
-         " WHERE g.rowid IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
+         " WHERE " + gid + " IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
          " UNION ALL SELECT gid FROM cand_rx UNION ALL SELECT gid FROM cand_items) AND c.activo = 1" +
-         tail + limitWhen(false, "$5") + ")";
+         tail + limitWhen(false, "$5") + ") AS pocos";
   return sql;
 }
 
@@ -283,7 +304,7 @@ Json searchHistorial(Local& local, const CallContext&, const Json& query, const 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
   const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente,
-                                       trigramSearchable(text), trigramSearchable(digits));
+                                       trigramSearchable(text), trigramSearchable(digits), local.db.engine());
   const Json rows = local.db.select(sql, Json::array({text, digits, from, to, limit}));
   Json out = Json::array();
   for (domain::Gafa& gafa : assembleGafas(local.db, rows)) {

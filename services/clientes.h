@@ -42,17 +42,20 @@ Json searchHistorial(Local& local, const CallContext& ctx, const Json& query = J
 // The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit.
 // `textIndexed` / `digitsIndexed`: whether the trigram index can serve $1 / $2
 // (trigramSearchable, services/text_search.h); they change the plan, never the rows.
-std::string clienteSearchSql(bool query, bool textIndexed = true, bool digitsIndexed = true);
+std::string clienteSearchSql(bool query, bool textIndexed = true, bool digitsIndexed = true,
+                             storage::Engine e = storage::Engine::Sqlite);
 // The same search as a plain scan of every patient: the rows the indexed plan must give.
-std::string clienteSearchScanSql(bool query);
+std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine::Sqlite);
 
 // The first statement of the history search for a filter shape (fixed fragments):
 // $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit. Exposed for the benchmark,
 // which runs the same text bare.
 std::string historialSql(bool query, bool from, bool to, bool pendiente, bool textIndexed = true,
-                         bool digitsIndexed = true);
+                         bool digitsIndexed = true,
+                         storage::Engine e = storage::Engine::Sqlite);
 // The same search as a plain scan of every sale: the rows the indexed plan must give.
-std::string historialScanSql(bool query, bool from, bool to, bool pendiente);
+std::string historialScanSql(bool query, bool from, bool to, bool pendiente,
+                            storage::Engine e = storage::Engine::Sqlite);
 
 // Inner step shared with the demo seed: validate and insert, no guard; joins the
 // caller's transaction when there is one.

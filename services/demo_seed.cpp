@@ -164,7 +164,7 @@ std::string backdatedIso(const domain::Clock& clock, int daysAgo, int hour, int 
 }
 
 void seedDemo(Local& local, const std::string& sucursalId) {
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   db.transaction([&] {
     // The seed never mixes with a real catalog, not even a deleted one.
     if (!db.select("SELECT 1 FROM items LIMIT 1").empty()) return;
@@ -204,7 +204,7 @@ void seedDemo(Local& local, const std::string& sucursalId) {
 }
 
 void seedDemoPatients(Local& local, const std::string& sucursalId) {
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   // BEGIN IMMEDIATE takes the write lock before the "any patient?" test, so a second
   // run on the same file waits here and then finds the patients.
   db.transaction([&] {
