@@ -24,6 +24,12 @@ constexpr auto kRenameMarcaInItems =
     ", updated_at = $2 WHERE CASE WHEN " + storage::dialect::jsonValid<E>("attrs") + " THEN " +
     storage::dialect::jsonText<E>("attrs", "marca") + " END = $3";
 
+// Another active brand of the same name, ignoring ASCII case ($1 name, $2 id left out).
+template <storage::Engine E>
+constexpr auto kSameMarcaName =
+    storage::SqlText("SELECT 1 FROM marcas WHERE activo = 1 AND id <> $2 AND ") +
+    storage::dialect::asciiLower<E>("nombre") + " = " + storage::dialect::asciiLower<E>("$1") + " LIMIT 1";
+
 constexpr const char* kSelectMarca = "SELECT id, nombre, activo, created_at FROM marcas WHERE id = $1";
 
 Json readMarca(Local& local, const std::string& id) {
@@ -34,8 +40,8 @@ Json readMarca(Local& local, const std::string& id) {
 // Another active brand (not `exceptId`) with this name, ignoring ASCII case.
 bool nameTaken(Local& local, const std::string& name, const std::string& exceptId) {
   return !local.db
-              .select("SELECT 1 FROM marcas WHERE activo = 1 AND id <> $2 AND lower(nombre) = lower($1) "
-                      "LIMIT 1",
+              .select(storage::forEngine(local.db, kSameMarcaName<storage::Engine::Sqlite>,
+                                         kSameMarcaName<storage::Engine::Postgres>),
                       Json::array({name, exceptId}))
               .empty();
 }

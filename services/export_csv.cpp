@@ -127,7 +127,7 @@ int writeVentas(Local& local, const Period& p, std::string& out) {
   const auto branches = branchNames(local);
   const Json ids = local.db.select(
       "SELECT id FROM gafas WHERE created_at >= $1 AND created_at < $2 "
-      "AND ($3 IS NULL OR sucursal_id = $3) ORDER BY created_at, id",
+      "AND (CAST($3 AS TEXT) IS NULL OR sucursal_id = $3) ORDER BY created_at, id",
       Json::array({p.from, p.to, p.sucursalId}));
   int rows = 0;
   for (std::size_t start = 0; start < ids.size(); start += kSalesPerChunk) {
@@ -177,7 +177,7 @@ int writeCobros(Local& local, const Period& p, std::string& out) {
       "st.apellido AS staff_apellido "
       "FROM cobros co JOIN gafas g ON g.id = co.gafa_id JOIN clientes c ON c.id = g.cliente_id "
       "LEFT JOIN sucursales s ON s.id = g.sucursal_id LEFT JOIN staff st ON st.id = co.created_by "
-      "WHERE co.created_at >= $1 AND co.created_at < $2 AND ($3 IS NULL OR g.sucursal_id = $3) "
+      "WHERE co.created_at >= $1 AND co.created_at < $2 AND (CAST($3 AS TEXT) IS NULL OR g.sucursal_id = $3) "
       "ORDER BY co.created_at, co.id",
       Json::array({p.from, p.to, p.sucursalId}));
   for (const auto& r : rows) {
@@ -287,7 +287,7 @@ int writeMovimientos(Local& local, const Period& p, std::string& out) {
       "FROM movements m LEFT JOIN items i ON i.id = m.item_id "
       "LEFT JOIN sucursales s ON s.id = m.sucursal_id LEFT JOIN proveedores pr ON pr.id = "
       "m.proveedor_id "
-      "WHERE m.created_at >= $1 AND m.created_at < $2 AND ($3 IS NULL OR m.sucursal_id = $3) "
+      "WHERE m.created_at >= $1 AND m.created_at < $2 AND (CAST($3 AS TEXT) IS NULL OR m.sucursal_id = $3) "
       "ORDER BY m.created_at, m.id",
       Json::array({p.from, p.to, p.sucursalId}));
   for (const auto& r : rows) {

@@ -144,6 +144,18 @@ constexpr auto greatest(const A& a, const B& b) {
   }
 }
 
+// `expr` with ASCII letters lowered and every other character as it is (SQLite's lower();
+// PostgreSQL's lower() would fold every letter), for rules of equality "ignoring ASCII
+// case" that must hold alike on both engines.
+template <Engine E, typename X>
+constexpr auto asciiLower(const X& expr) {
+  if constexpr (E == Engine::Sqlite) {
+    return SqlText("lower(") + sql(expr) + ")";
+  } else {
+    return SqlText("translate(") + sql(expr) + ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
+  }
+}
+
 // The order in which rows of `table`/alias were inserted (audit_events, staff).
 inline std::string_view insertionOrder(Engine e) { return e == Engine::Sqlite ? "rowid" : "seq"; }
 template <Engine E>

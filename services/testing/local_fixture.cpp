@@ -110,12 +110,21 @@ class PostgresTestDatabase {
   std::string admin_, name_, url_;
 };
 
-std::unique_ptr<storage::SqlHandle> openForTest(const std::filesystem::path& dir) {
-  if (onPostgres()) {
-    static PostgresTestDatabase database;
-    static std::atomic<unsigned> counter{0};
-    auto db = storage::PostgresDatabase::open(database.url());
-    storage::migrateSchema(*db, "optica_t" + std::to_string(counter++), storage::postgresShopMigrations());
+const PostgresTestDatabase& postgresTestDatabase() {
+  static PostgresTestDatabase database;
+  return database;
+}
+
+std::string newSchemaName() {
+  if (!onPostgres()) return {};
+  static std::atomic<unsigned> counter{0};
+  return "optica_t" + std::to_string(counter++);
+}
+
+std::unique_ptr<storage::SqlHandle> openForTest(const std::filesystem::path& dir, const std::string& schema) {
+  if (!schema.empty()) {
+    auto db = storage::PostgresDatabase::open(postgresTestDatabase().url());
+    storage::migrateSchema(*db, schema, storage::postgresShopMigrations());
     return db;
   }
   auto db = storage::openShopDatabase(dir);
@@ -146,7 +155,8 @@ std::string insertionOrder(const storage::SqlHandle& db) {
 
 LocalHarness::LocalHarness()
     : dir_(freshDatabaseDir()),
-      dbOwned_(openForTest(dir_)),
+      schema_(newSchemaName()),
+      dbOwned_(openForTest(dir_, schema_)),
       storeOwned_(storage::ClientStore::inMemory()),
       db(*dbOwned_),
       store(*storeOwned_),
@@ -158,7 +168,12 @@ LocalHarness::~LocalHarness() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-std::unique_ptr<storage::Database> LocalHarness::reopen() const {
+std::unique_ptr<storage::SqlHandle> LocalHarness::reopen() const {
+  if (!schema_.empty()) {
+    auto db = storage::PostgresDatabase::open(postgresTestDatabase().url());
+    db->useSchema(schema_);
+    return db;
+  }
   return storage::Database::openFile(dir_ / "optica.db");
 }
 

@@ -45,9 +45,9 @@ class LocalHarness {
   LocalHarness& operator=(const LocalHarness&) = delete;
 
   const std::filesystem::path& dataDir() const { return dir_; }
-  // Opens a second connection on the same file (to check what was committed).
-  // REQUIRES: the SQLite engine.
-  std::unique_ptr<storage::Database> reopen() const;
+  // Opens a second connection on the same shop (to check what was committed, or to play
+  // another process): the same file, or the same óptica schema.
+  std::unique_ptr<storage::SqlHandle> reopen() const;
   storage::Engine engine() const { return db.engine(); }
 
   // ---- Seeding (no guards) ----
@@ -80,6 +80,7 @@ class LocalHarness {
 
  private:
   std::filesystem::path dir_;
+  std::string schema_;  // the óptica schema on PostgreSQL, else empty
   std::unique_ptr<storage::SqlHandle> dbOwned_;
   std::unique_ptr<storage::ClientStore> storeOwned_;
 
