@@ -276,7 +276,7 @@ TEST(PostgresMigrations, TwoRunnersOnOneSchemaApplyEachEntryOnce) {
     });
   }
   for (auto& t : runners) t.join();
-  EXPECT_EQ(applied.load(), 1);
+  EXPECT_EQ(applied.load(), static_cast<int>(postgresShopMigrations().size()));  // each entry once
 }
 
 }  // namespace
