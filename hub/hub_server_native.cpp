@@ -190,13 +190,20 @@ HubServer::Answer HubServer::route(const Request& request) {
       if (o["id"] == wanted) active = wanted;
     }
     if (active.is_null() && !opticas.empty()) active = opticas[0]["id"];
+    // What the acting member may do in the active óptica, by the shop's own rules.
+    Json shop{{"needsPinSetup", false}, {"elevated", false}, {"capabilities", Json::array()}};
+    if (active.is_string()) {
+      enterOptica(*db, *account, active.get<std::string>());
+      shop = runShopOperation(*db, states_, active.get<std::string>(), std::nullopt, RoutedCall{"getMe", Json::array()},
+                              actorOf(req));
+    }
     return {200, dataBody(Json{{"user", {{"id", account->id}, {"email", account->email}, {"nombre", account->nombre}}},
                                {"client", {{"id", account->id}, {"nombre", account->nombre}}},
                                {"opticas", opticas},
                                {"activeOpticaId", active},
-                               {"needsPinSetup", false},
-                               {"elevated", false},
-                               {"capabilities", Json::array()}})};
+                               {"needsPinSetup", shop["needsPinSetup"]},
+                               {"elevated", shop["elevated"]},
+                               {"capabilities", shop["capabilities"]}})};
   }
 
   // Writes from here on may carry a key that makes a repeat answer the first result.

@@ -227,6 +227,16 @@ TEST_F(ShopOnHub, ACountersDayRunsTheShopsOwnOperations) {
   EXPECT_FALSE(sol.call("listMovements", Json::array({Json::object()})).empty());
 }
 
+TEST_F(ShopOnHub, TheWizardsDemoShopIsSeededByTheProgramsOwnSeed) {
+  Counter demo = counter("ana@sol.pe");
+  const Json sucursal = demo.call(
+      "completeSetup", Json::array({{{"opticaNombre", "Demo"}, {"sucursalNombre", "Centro"}, {"withDemo", true}}}));
+  EXPECT_EQ(sucursal["nombre"], "Centro");
+  EXPECT_FALSE(demo.call("searchItems", Json::array({Json::object()})).empty());
+  EXPECT_FALSE(demo.call("searchClientes", Json::array({"", 50})).empty());
+  EXPECT_FALSE(demo.call("searchHistorial", Json::array({"", Json::object()})).empty());
+}
+
 TEST_F(ShopOnHub, TwoBranchesShareTheCatalogAndKeepTheirOwnStock) {
   Counter centro = newOptica("ana@sol.pe", "Óptica Sol");
   const Json norte = centro.call("createSucursal", Json::array({"Norte"}));
@@ -288,6 +298,11 @@ TEST_F(ShopOnHub, PinsAndElevationHoldAcrossRequestsAndCounters) {
   const Json grant = owner.call("elevate", Json::array({ownerId, "2468"}));
   const services::CallContext elevated{std::nullopt, std::nullopt, grant["token"].get<std::string>()};
   owner.call("setRequirePin", Json::array({true}), elevated);
+  // The óptica's record and `me` follow the shop's own rules for the acting member.
+  const Json me = owner.call("getMe", Json::array(), elevated);
+  EXPECT_EQ(me["opticas"][0]["require_pin"], 1);
+  EXPECT_EQ(me["elevated"], true);
+  EXPECT_FALSE(me["capabilities"].empty());
 
   // Another counter (another connection of the pool, another thread) sees the switch at once.
   Counter other = counter("ana@sol.pe", &owner);

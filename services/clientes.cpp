@@ -257,10 +257,15 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, bool te
   if (!query) return historialScanSql(false, from, to, pendiente, e);
   // The walk must go down the date index with each sale's patient looked up, never
   // patients first (that reads every sale before the first row is known).
-  std::string walkSelect(kGafaSelect);
-  const std::string walkFrom = "FROM gafas g JOIN clientes c";
-  walkSelect.replace(walkSelect.find(walkFrom), walkFrom.size(),
-                     "FROM gafas g " + std::string(orderedJoin(e)) + " clientes c");
+  auto walkFor = [](storage::Engine engine) {
+    std::string select(kGafaSelect);
+    const std::string from = "FROM gafas g JOIN clientes c";
+    select.replace(select.find(from), from.size(), "FROM gafas g " + std::string(orderedJoin(engine)) + " clientes c");
+    return select;
+  };
+  static const std::string walkSqlite = walkFor(storage::Engine::Sqlite);
+  static const std::string walkPostgres = walkFor(storage::Engine::Postgres);
+  const std::string& walkSelect = e == storage::Engine::Sqlite ? walkSqlite : walkPostgres;
   const std::string kSalesOfDoc = " " + std::string(orderedJoin(e)) + " gafas g ON g.cliente_id = b.cliente_id";
   const std::string gid = rowKey(e, "g");
   const std::string cap = std::to_string(kGafasCandidateCap);
