@@ -36,6 +36,13 @@ storage::Json runShopOperation(storage::PostgresDatabase& db, OpticaStates& stat
   const OpticaStates::Grants before = states.grants(opticaId);
   local.elevations = before;
   api::LocalBackend backend(local);
+  // The óptica's writes queue one at a time (see serializeWritesOf), on every thread and
+  // process of the service; reads never wait for it.
+  db.serializeWritesOf(opticaId);
+  struct Release {
+    storage::PostgresDatabase& db;
+    ~Release() { db.serializeWritesOf(""); }
+  } release{db};
   storage::Json result;
   try {
     result = backend.call(call.operation, call.args, ctx);

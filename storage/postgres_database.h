@@ -83,6 +83,15 @@ class PostgresDatabase final : public SqlHandle {
   // server, never spliced into SQL. Not inside a transaction.
   void useSchema(const std::string& schema);
 
+  // One writer at a time per name, like SQLite's write lock on a shop file: while a name
+  // is set, every outermost `transaction` first waits for a session advisory lock keyed
+  // by it (taken before BEGIN, so the transaction's snapshot is taken after the previous
+  // writer committed) and releases it after COMMIT or ROLLBACK. Writers of one óptica
+  // then queue instead of aborting each other on a hot item; SERIALIZABLE stays the rule
+  // for everything else. Keyed on the server (any process of the service shares it).
+  // Empty: no such lock.
+  void serializeWritesOf(std::string name) { writerLock_ = std::move(name); }
+
   std::uint64_t statementCount() const noexcept override { return statements_; }
   Engine engine() const noexcept override { return Engine::Postgres; }
   // Transactions run again after a serialization failure (measurements, tests).
@@ -102,6 +111,7 @@ class PostgresDatabase final : public SqlHandle {
   int txDepth_ = 0;
   std::uint64_t statements_ = 0;
   std::uint64_t retries_ = 0;
+  std::string writerLock_;
 };
 
 // The host and port of a libpq URL without its user, password and options, for

@@ -404,6 +404,23 @@ void PostgresDatabase::transaction(const std::function<void()>& body) {
     --txDepth_;
     return;
   }
+  // The writer lock of serializeWritesOf, released whatever way the transaction ends.
+  struct WriterLock {
+    PostgresDatabase& db;
+    bool held = false;
+    ~WriterLock() {
+      if (!held) return;
+      try {
+        db.select("SELECT pg_advisory_unlock(hashtext($1)) AS unlocked", Json::array({db.writerLock_}));
+      } catch (...) {
+        // A connection that failed loses its session locks with it.
+      }
+    }
+  } writer{*this};
+  if (!writerLock_.empty()) {
+    select("SELECT pg_advisory_lock(hashtext($1)) AS locked", Json::array({writerLock_}));
+    writer.held = true;
+  }
   thread_local std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 0;; ++attempt) {
     try {
