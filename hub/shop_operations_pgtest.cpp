@@ -289,6 +289,32 @@ TEST_F(ShopOnHub, ConcurrentSalesOfTheLastFrameFromTwoCountersExactlyOneSucceeds
   }
 }
 
+TEST_F(ShopOnHub, CountersSellingOneStockedItemAtOnceAllSucceedAndEachSaleCountsOnce) {
+  Counter first = newOptica("ana@sol.pe", "Óptica Sol");
+  const std::string cliente = first.call("createCliente", Json::array({"Ana", "Paz"}))["id"];
+  const std::string item = frame(first, "Popular", 100);
+  constexpr int kCounters = 4, kSales = 8;
+  std::vector<Counter> counters;
+  for (int i = 0; i < kCounters; ++i) counters.push_back(counter("ana@sol.pe", &first));
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (auto& c : counters) {
+    threads.emplace_back([&] {
+      for (int n = 0; n < kSales; ++n) {
+        try {
+          sale(c, cliente, item);
+        } catch (const std::exception&) {
+          ++failed;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(first.call("getItem", Json::array({item}))["stock_actual"], 100 - kCounters * kSales);
+  EXPECT_EQ(first.call("listGafasForCliente", Json::array({cliente})).size(), static_cast<std::size_t>(kCounters * kSales));
+}
+
 TEST_F(ShopOnHub, PinsAndElevationHoldAcrossRequestsAndCounters) {
   Counter owner = newOptica("ana@sol.pe", "Óptica Sol");
   const Json staff = owner.call("listStaff", Json::array({Json::object()}));
