@@ -6,10 +6,11 @@
 //   a live session (Authorization: Bearer <token>, else 401). Requests on an óptica's
 //   data need X-Optica-Id of one of the account's ópticas (else 403) and, when sent,
 //   X-Sucursal-Id of one of its branches (else 403).
-// Built today: GET /health, POST /auth/login, POST /auth/logout, GET /me, POST /opticas,
-//   GET /sucursales. Every other operation of the client's table passes the same
-//   session and tenancy checks and then answers 501 with an error text: the shop's
-//   business rules run on PostgreSQL only once the services work on either engine.
+// Its own: GET /health, POST /auth/login, POST /auth/logout, GET /me, POST /opticas,
+//   GET /sucursales. Every other operation of the client's table (hub_routes.h) passes
+//   the same session and tenancy checks and then runs the shop's own operation on the
+//   óptica's schema (shop_operations.h); a refusal answers its status and the
+//   operation's own message.
 // Writes carrying Idempotency-Key answer a repeat with the first answer (idempotency.h).
 // Logs: one line per request on the log stream (method, path without query, status,
 //   time, account id); never headers, bodies, tokens or passwords.
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "hub/database_pool.h"
+#include "hub/shop_operations.h"
 
 namespace httplib {
 class Server;
@@ -64,6 +66,7 @@ class HubServer {
 
   HubOptions options_;
   DatabasePool pool_;
+  OpticaStates states_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
 };

@@ -13,7 +13,9 @@
 #include <iostream>
 #include <mutex>
 
+#include "domain/errors.h"
 #include "hub/accounts.h"
+#include "hub/hub_routes.h"
 #include "hub/idempotency.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
@@ -24,8 +26,6 @@ namespace {
 using storage::Json;
 
 inline constexpr const char* kTextNotFound = "No encontrado";
-inline constexpr const char* kTextNotYet =
-    "Esta operación todavía no está disponible en el servicio multi-óptica.";
 inline constexpr const char* kTextUnavailable =
     "El servicio no puede usar su base de datos en este momento. Intenta de nuevo.";
 inline constexpr const char* kTextInternal = "Error interno del servicio.";
@@ -42,6 +42,19 @@ bool shopResource(const std::string& path) {
     if (path == p || path.rfind(p + "/", 0) == 0) return true;
   }
   return false;
+}
+
+// The acting staff member and the owner's elevation, as the client sends them.
+services::CallContext actorOf(const httplib::Request& req) {
+  services::CallContext ctx;
+  auto header = [&req](const char* name) -> std::optional<std::string> {
+    if (!req.has_header(name)) return std::nullopt;
+    return req.get_header_value(name);
+  };
+  ctx.actorId = header("X-Actor-Id");
+  ctx.actorPin = header("X-Actor-Pin");
+  ctx.elevationToken = header("X-Elevation-Token");
+  return ctx;
 }
 
 std::string errorBody(const std::string& text) { return Json{{"error", text}}.dump(); }
@@ -177,13 +190,20 @@ HubServer::Answer HubServer::route(const Request& request) {
       if (o["id"] == wanted) active = wanted;
     }
     if (active.is_null() && !opticas.empty()) active = opticas[0]["id"];
+    // What the acting member may do in the active óptica, by the shop's own rules.
+    Json shop{{"needsPinSetup", false}, {"elevated", false}, {"capabilities", Json::array()}};
+    if (active.is_string()) {
+      enterOptica(*db, *account, active.get<std::string>());
+      shop = runShopOperation(*db, states_, active.get<std::string>(), std::nullopt, RoutedCall{"getMe", Json::array()},
+                              actorOf(req));
+    }
     return {200, dataBody(Json{{"user", {{"id", account->id}, {"email", account->email}, {"nombre", account->nombre}}},
                                {"client", {{"id", account->id}, {"nombre", account->nombre}}},
                                {"opticas", opticas},
                                {"activeOpticaId", active},
-                               {"needsPinSetup", false},
-                               {"elevated", false},
-                               {"capabilities", Json::array()}})};
+                               {"needsPinSetup", shop["needsPinSetup"]},
+                               {"elevated", shop["elevated"]},
+                               {"capabilities", shop["capabilities"]}})};
   }
 
   // Writes from here on may carry a key that makes a repeat answer the first result.
@@ -198,11 +218,21 @@ HubServer::Answer HubServer::route(const Request& request) {
   try {
     answer = [&]() -> Answer {
       if (method == "POST" && path == "/opticas") return {201, dataBody(createOptica(*db, *account, body))};
-      enterOptica(*db, *account, req.get_header_value("X-Optica-Id"));
+      const OpticaAccess access = enterOptica(*db, *account, req.get_header_value("X-Optica-Id"));
       const std::string sucursal = req.get_header_value("X-Sucursal-Id");
       if (!sucursal.empty()) checkSucursal(*db, sucursal);
       if (method == "GET" && path == "/sucursales") return {200, dataBody(listSucursales(*db))};
-      return {501, errorBody(kTextNotYet)};
+      const std::optional<RoutedCall> call = routeOf(method, path, req.params, body);
+      if (!call) return {404, errorBody(kTextNotFound)};
+      try {
+        const Json payload = runShopOperation(*db, states_, access.id, sucursal.empty() ? std::nullopt : std::optional(sucursal),
+                                              *call, actorOf(req));
+        return {200, dataBody(payload)};
+      } catch (const domain::ServiceError& e) {
+        return {statusOf(e), errorBody(e.what())};
+      } catch (const domain::ForbiddenError& e) {
+        return {statusOf(e), errorBody(e.what())};
+      }
     }();
   } catch (const HubError& e) {
     answer = {e.status(), errorBody(e.what())};

@@ -186,11 +186,10 @@ TEST_F(HubTest, NothingOfOneOpticaIsReachableFromAnotherAccount) {
   ASSERT_EQ(me.body["data"]["opticas"].size(), 1u);
   EXPECT_EQ(me.body["data"]["opticas"][0]["id"], solId);
   EXPECT_EQ(me.body["data"]["activeOpticaId"], solId);
-  // With its own óptica and branch the operation passes the checks; the business
-  // operations answer a clear 501 envelope until they run on PostgreSQL.
+  // With its own óptica and branch the operation passes the checks and runs.
   const Reply own = send("GET", "/items", as(ana, solId, solBranch));
-  EXPECT_EQ(own.status, 501);
-  EXPECT_TRUE(own.body["error"].is_string());
+  EXPECT_EQ(own.status, 200);
+  EXPECT_TRUE(own.body["data"].is_array());
   // Unknown paths are not found, for anyone.
   EXPECT_EQ(send("GET", "/nada", as(ana, solId)).status, 404);
 }

@@ -59,8 +59,8 @@ TEST_F(RemoteAgainstHub, SignInSetUpBranchesAndSignOut) {
   ASSERT_EQ(branches.size(), 1u);
   EXPECT_EQ(remote.call("resolveActiveSucursal", Json::array(), {})["id"], sucursal["id"]);
 
-  // Business operations pass the session and tenancy checks and are refused plainly.
-  EXPECT_EQ(statusOf([&] { remote.call("listCategories", Json::array(), {}); }), 501);
+  // Business operations pass the session and tenancy checks and run on the óptica.
+  EXPECT_FALSE(remote.call("listCategories", Json::array(), {}).empty());
 
   // The client ignores a failed logout, so check the service really ended the session.
   const std::string token = *store->get(api::kKeySession);

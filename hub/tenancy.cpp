@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "domain/clock.h"
 #include "hub/credentials.h"
+#include "services/demo_seed.h"
+#include "storage/client_store.h"
 #include "storage/postgres_migrations.h"
 
 namespace zelmora::hub {
@@ -107,6 +110,15 @@ Json createOptica(storage::PostgresDatabase& db, const Account& account, const J
     db.execute("INSERT INTO sucursales (id, nombre, created_at, activo) VALUES ($1, $2, $3, 1)",
                Json::array({sucursal["id"], sucursalNombre, now}));
   });
+  // The wizard's demo shop, by the program's own seed, before the óptica is listed: a
+  // failure leaves an unlisted schema, never a listed half-seeded óptica.
+  const Json withDemo = input.is_object() && input.contains("withDemo") ? input["withDemo"] : Json();
+  if (withDemo == Json(true) || withDemo == Json(1)) {
+    static const domain::SystemClock clock;
+    auto store = storage::ClientStore::inMemory();
+    services::Local local(db, *store, clock);
+    services::seedDemo(local, sucursal["id"].get<std::string>());
+  }
   db.useSchema(storage::kHubSchema);
   std::string createdAt;
   db.transaction([&] {

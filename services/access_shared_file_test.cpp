@@ -32,7 +32,7 @@ struct OtherProcess {
         store(storage::ClientStore::inMemory()),
         clock(testing::kStartMs),
         local(*db, *store, clock) {}
-  std::unique_ptr<storage::Database> db;
+  std::unique_ptr<storage::SqlHandle> db;
   std::unique_ptr<storage::ClientStore> store;
   domain::FixedClock clock;
   Local local;

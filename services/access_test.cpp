@@ -344,7 +344,7 @@ TEST_F(Elevation, LastsExactlyFiveMinutesWithoutEvent) {
   EXPECT_FALSE(isElevated(local, ctx));
   EXPECT_FALSE(opens(ctx));
   EXPECT_TRUE(local.elevations.empty());  // forgotten once seen expired
-  const Json actions = db.select("SELECT action FROM audit_events ORDER BY rowid");
+  const Json actions = db.select("SELECT action FROM audit_events ORDER BY " + testing::insertionOrder(db));
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(actions[0]["action"], "elevation_start");
 }
@@ -363,7 +363,7 @@ TEST_F(Elevation, BloquearEndsTheHeldOneWithItsEvent) {
   EXPECT_FALSE(opens(ctx));
   EXPECT_TRUE(opens(other));
   const Json last = db.select(
-      "SELECT actor_id, action, entity_type, entity_id FROM audit_events ORDER BY rowid DESC LIMIT 1")[0];
+      "SELECT actor_id, action, entity_type, entity_id FROM audit_events ORDER BY " + testing::insertionOrder(db) + " DESC LIMIT 1")[0];
   EXPECT_EQ(last, (Json{{"actor_id", owner}, {"action", "elevation_end"}, {"entity_type", "staff"},
                         {"entity_id", owner}}));
   // Ending an expired or unknown token writes nothing.

@@ -19,6 +19,7 @@
 #include "services/access.h"
 #include "services/audit_feed_rules.h"
 #include "services/catalog_input.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 namespace {
@@ -41,8 +42,11 @@ constexpr const char* kFeedInner =
     ZELMORA_FULL_NAME("cli") ", " ZELMORA_FULL_NAME("subj") ","
     " NULLIF(TRIM(item.nombre), ''), NULLIF(TRIM(mitem.nombre), '')) AS subject_nombre,"
     " COALESCE(item.codigo, mitem.codigo) AS subject_codigo,"
-    " COALESCE(item.id, mov.item_id) AS item_id,"
-    " a.rowid AS seq,"
+    " COALESCE(item.id, mov.item_id) AS item_id,";
+
+// Then the event's insertion order as `seq` (sql_dialect.h), then:
+constexpr const char* kFeedInnerTail =
+    " AS seq,"
     " COALESCE(actor.nombre, '') AS actor_first, COALESCE(actor.apellido, '') AS actor_last,"
     " COALESCE(item.codigo, '') AS item_codigo, COALESCE(mitem.codigo, '') AS mitem_codigo"
     " FROM audit_events a"
@@ -77,13 +81,17 @@ const char* kindCondition(const std::string& kind) {
 }
 
 // Search fragment; `$N` is the one search parameter (repeated).
-std::string searchCondition(int n) {
+std::string searchCondition(storage::Engine e, int n) {
   const std::string p = "$" + std::to_string(n);
-  return "(actor_first LIKE " + p + " OR actor_last LIKE " + p +
-         " OR COALESCE(subject_nombre, '') LIKE " + p + " OR item_codigo LIKE " + p +
-         " OR mitem_codigo LIKE " + p + " OR COALESCE(cobro_medio, '') LIKE " + p +
-         " OR CAST(cobro_monto AS TEXT) LIKE " + p + " OR action LIKE " + p +
-         " OR entity_type LIKE " + p + ")";
+  std::string out = "(";
+  const char* columns[] = {"actor_first", "actor_last", "COALESCE(subject_nombre, '')", "item_codigo",
+                           "mitem_codigo", "COALESCE(cobro_medio, '')", "CAST(cobro_monto AS TEXT)",
+                           "action", "entity_type"};
+  for (const char* column : columns) {
+    if (out.size() > 1) out += " OR ";
+    out += storage::dialect::like(e, column, p);
+  }
+  return out + ")";
 }
 
 std::string optionText(const Json& options, const char* key) {
@@ -128,7 +136,7 @@ Json listAudit(Local& local, const CallContext& ctx, const Json& options) {
   const std::string q = catalog_input::searchText(domain::trim(optionText(options, "q")));
   if (!q.empty()) {
     params.push_back("%" + q + "%");
-    conditions.push_back(searchCondition(static_cast<int>(params.size())));
+    conditions.push_back(searchCondition(local.db.engine(), static_cast<int>(params.size())));
   }
   const std::string from = optionText(options, "from");
   if (!from.empty()) {
@@ -142,7 +150,9 @@ Json listAudit(Local& local, const CallContext& ctx, const Json& options) {
   }
   params.push_back(auditLimit(options));
 
-  std::string sql = std::string(kFeedColumns) + kFeedInner + ") WHERE ";
+  std::string sql = std::string(kFeedColumns) + kFeedInner + "a." +
+                    std::string(storage::dialect::insertionOrder(local.db.engine())) + kFeedInnerTail +
+                    ") AS feed WHERE ";
   for (std::size_t i = 0; i < conditions.size(); ++i) {
     if (i > 0) sql += " AND ";
     sql += "(" + conditions[i] + ")";

@@ -54,7 +54,8 @@ class Feed : public LocalFixture {
              const char* type, const std::string& entity) {
     clock.advance(1000);
     writeAudit(local, actor, action, type, entity);
-    db.execute("UPDATE audit_events SET id = $1 WHERE rowid = (SELECT MAX(rowid) FROM audit_events)",
+    db.execute("UPDATE audit_events SET id = $1 WHERE " + testing::insertionOrder(db) + " = (SELECT MAX(" +
+                   testing::insertionOrder(db) + ") FROM audit_events)",
                Json::array({id}));
   }
 
@@ -175,7 +176,7 @@ TEST_F(Feed, GuardedOnlyWhilePinsAreRequired) {
 
 TEST_F(Feed, WriterStoresNullForEmptyIds) {
   writeAudit(local, "", "update", "gafa", "");
-  const Json r = db.select("SELECT actor_id, entity_id, at FROM audit_events ORDER BY rowid DESC LIMIT 1")[0];
+  const Json r = db.select("SELECT actor_id, entity_id, at FROM audit_events ORDER BY " + testing::insertionOrder(db) + " DESC LIMIT 1")[0];
   EXPECT_TRUE(r["actor_id"].is_null());
   EXPECT_TRUE(r["entity_id"].is_null());
   EXPECT_EQ(r["at"], domain::nowIso(clock));

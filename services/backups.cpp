@@ -14,8 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The shop's own file; a shop kept by the multi-shop service has none to copy here.
+storage::Database& fileOf(Local& local) {
+  if (local.file == nullptr) throw domain::ServiceError(kSinCarpetaDeCopias);
+  return *local.file;
+}
+
 fs::path folderOf(Local& local) {
-  const fs::path file = local.db.path();
+  const fs::path file = fileOf(local).path();
   if (file.empty()) throw domain::ServiceError(kSinCarpetaDeCopias);
   return storage::backupFolder(file.parent_path());
 }
@@ -43,7 +49,7 @@ void guard(Local& local, const CallContext& ctx) {
 }  // namespace
 
 Json takeDailyBackupIfDue(Local& local) {
-  const auto file = storage::takeDailyBackupIfDue(local.db, folderOf(local), local.clock.nowMs());
+  const auto file = storage::takeDailyBackupIfDue(fileOf(local), folderOf(local), local.clock.nowMs());
   return file ? record(*file) : Json();
 }
 
@@ -63,7 +69,7 @@ Json getBackupStatus(Local& local, const CallContext& ctx) {
 
 Json createBackup(Local& local, const CallContext& ctx) {
   guard(local, ctx);
-  return record(storage::takeBackup(local.db, folderOf(local), local.clock.nowMs()));
+  return record(storage::takeBackup(fileOf(local), folderOf(local), local.clock.nowMs()));
 }
 
 Json downloadBackup(Local& local, const CallContext& ctx,

@@ -12,6 +12,7 @@
 #include "domain/vocabulary.h"
 #include "services/access.h"
 #include "services/catalog_input.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 
@@ -73,7 +74,7 @@ Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, co
   local.db.transaction([&] {
     const std::string base = domain::slugify(name);
     std::vector<std::string> taken;
-    for (const Json& r : local.db.select("SELECT codigo FROM categories WHERE codigo LIKE $1",
+    for (const Json& r : local.db.select("SELECT codigo FROM categories WHERE " + storage::dialect::like(local.db.engine(), "codigo", "$1"),
                                          Json::array({base + "%"}))) {
       if (r["codigo"].is_string()) taken.push_back(r["codigo"].get<std::string>());
     }

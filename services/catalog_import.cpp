@@ -504,7 +504,7 @@ Json applyCatalogImport(Local& local, const std::string& texto, bool mayUsePurch
             "UPDATE items SET tipo = $2, nombre = $3, precio = $4, "
             "stock_minimo = COALESCE($5, stock_minimo), attrs = $6, updated_at = $7, category_id = "
             "$8, "
-            "precio_compra = CASE WHEN $9 IS NULL THEN precio_compra ELSE $9 END WHERE id = $1",
+            "precio_compra = COALESCE($9, precio_compra) WHERE id = $1",
             Json::array({row.existingId, domain::plantillaToTipo(plantilla), row.nombre, row.precio,
                          row.minimo ? Json(*row.minimo) : Json(), attrs.dump(), now,
                          row.categoria->id, row.precioCompra ? Json(*row.precioCompra) : Json()}));

@@ -13,6 +13,7 @@
 #include "services/movements.h"
 #include "services/stock_sql.h"
 #include "services/sucursales.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 
@@ -70,7 +71,7 @@ ItemSearch itemSearchFromJson(const Json& params) {
   return s;
 }
 
-std::string itemSearchSql(const ItemSearch& s) {
+std::string itemSearchSql(const ItemSearch& s, storage::Engine e) {
   std::string sql = "SELECT ";
   sql += stock_sql::kItemColumns;
   sql += ", ";
@@ -81,8 +82,11 @@ std::string itemSearchSql(const ItemSearch& s) {
   if (s.stocked) sql += " AND s.item_id IS NOT NULL";
   if (s.recentStock) sql += " AND s.stock > 0";
   if (s.categoryId) sql += " AND i.category_id = $2";
-  if (!s.plantillas.empty()) sql += " AND c.plantilla IN (SELECT value FROM json_each($3))";
-  if (!s.q.empty()) sql += " AND (i.nombre LIKE $4 OR i.codigo LIKE $4 OR i.attrs LIKE $4)";
+  if (!s.plantillas.empty()) sql += " AND c.plantilla IN " + storage::dialect::jsonListValues(e, "$3");
+  if (!s.q.empty()) {
+    sql += " AND (" + storage::dialect::like(e, "i.nombre", "$4") + " OR " + storage::dialect::like(e, "i.codigo", "$4") +
+           " OR " + storage::dialect::like(e, "i.attrs", "$4") + ")";
+  }
   // Ties end on the id so that equal names keep one order from call to call.
   sql += s.recentStock ? " ORDER BY s.last_at IS NULL, s.last_at DESC, i.nombre, i.id"
                        : " ORDER BY c.nombre, i.nombre, i.id";
@@ -98,7 +102,7 @@ Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId) {
 }
 
 std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId) {
-  const Json rows = local.db.select(itemSearchSql(s), itemSearchParams(s, sucursalId));
+  const Json rows = local.db.select(itemSearchSql(s, local.db.engine()), itemSearchParams(s, sucursalId));
   std::vector<domain::Item> out;
   out.reserve(rows.size());
   for (const Json& row : rows) out.push_back(domain::mapItem(row));

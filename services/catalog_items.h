@@ -44,7 +44,7 @@ ItemSearch itemSearchFromJson(const Json& params);
 // The search statement for a shape of options (fixed fragments): $1 branch,
 // $2 categoryId, $3 plantillas (JSON list), $4 LIKE pattern, $5 limit. Exposed for the
 // benchmark, which runs the same text bare.
-std::string itemSearchSql(const ItemSearch& s);
+std::string itemSearchSql(const ItemSearch& s, storage::Engine e = storage::Engine::Sqlite);
 Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId);
 
 // ---- Inner steps (no guard) ----

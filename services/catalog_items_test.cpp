@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "domain/ids.h"
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/vocabulary.h"
@@ -53,8 +54,8 @@ class ItemsTest : public LocalFixture {
   void move(const std::string& item, int cantidad, const char* tipo = "ingreso", const std::string& at = "") {
     db.execute(
         "INSERT INTO movements (id, item_id, sucursal_id, tipo, cantidad, created_at) "
-        "VALUES (lower(hex(randomblob(16))), $1, $2, $3, $4, $5)",
-        Json::array({item, at.empty() ? branch : at, tipo, cantidad, domain::nowIso(clock)}));
+        "VALUES ($6, $1, $2, $3, $4, $5)",
+        Json::array({item, at.empty() ? branch : at, tipo, cantidad, domain::nowIso(clock), domain::newId()}));
     clock.advance(1000);
   }
   std::vector<std::string> names(const Json& list) {

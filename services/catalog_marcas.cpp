@@ -8,12 +8,27 @@
 #include "domain/validation.h"
 #include "services/access.h"
 #include "services/catalog_input.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 
 using domain::ServiceError;
 
 namespace {
+
+// Renaming a brand renames it in every item that names it. Items whose stored attributes
+// are not JSON cannot hold the brand and are left alone rather than failing the rename.
+template <storage::Engine E>
+constexpr auto kRenameMarcaInItems =
+    storage::SqlText("UPDATE items SET attrs = ") + storage::dialect::jsonSetText<E>("attrs", "marca", "$1") +
+    ", updated_at = $2 WHERE CASE WHEN " + storage::dialect::jsonValid<E>("attrs") + " THEN " +
+    storage::dialect::jsonText<E>("attrs", "marca") + " END = $3";
+
+// Another active brand of the same name, ignoring ASCII case ($1 name, $2 id left out).
+template <storage::Engine E>
+constexpr auto kSameMarcaName =
+    storage::SqlText("SELECT 1 FROM marcas WHERE activo = 1 AND id <> $2 AND ") +
+    storage::dialect::asciiLower<E>("nombre") + " = " + storage::dialect::asciiLower<E>("$1") + " LIMIT 1";
 
 constexpr const char* kSelectMarca = "SELECT id, nombre, activo, created_at FROM marcas WHERE id = $1";
 
@@ -25,8 +40,8 @@ Json readMarca(Local& local, const std::string& id) {
 // Another active brand (not `exceptId`) with this name, ignoring ASCII case.
 bool nameTaken(Local& local, const std::string& name, const std::string& exceptId) {
   return !local.db
-              .select("SELECT 1 FROM marcas WHERE activo = 1 AND id <> $2 AND lower(nombre) = lower($1) "
-                      "LIMIT 1",
+              .select(storage::forEngine(local.db, kSameMarcaName<storage::Engine::Sqlite>,
+                                         kSameMarcaName<storage::Engine::Postgres>),
                       Json::array({name, exceptId}))
               .empty();
 }
@@ -64,12 +79,9 @@ Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, co
     if (nameTaken(local, newName, id)) throw ServiceError(kMarcaRepetida);
     local.db.execute("UPDATE marcas SET nombre = $2 WHERE id = $1", Json::array({id, newName}));
     if (newName != oldName) {
-      // One statement over all the items, inside the rename's transaction. Items whose
-      // stored attributes are not JSON cannot hold the brand and are left alone rather
-      // than failing the rename.
-      local.db.execute(
-          "UPDATE items SET attrs = json_set(attrs, '$.marca', $1), updated_at = $2 "
-          "WHERE json_valid(attrs) AND json_extract(attrs, '$.marca') = $3",
+      // One statement over all the items, inside the rename's transaction.
+      local.db.execute(storage::forEngine(local.db, kRenameMarcaInItems<storage::Engine::Sqlite>,
+                                          kRenameMarcaInItems<storage::Engine::Postgres>),
           Json::array({newName, domain::nowIso(local.clock), oldName}));
     }
   });

@@ -16,11 +16,16 @@
 #include "services/record_rows.h"
 #include "services/sale_sql.h"
 #include "services/text_search.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 namespace {
 
 using domain::ServiceError;
+using storage::SqlText;
+using storage::dialect::like;
+using storage::dialect::orderedJoin;
+using storage::dialect::rowKey;
 
 constexpr std::string_view kClienteColumns =
     "SELECT id, nombre, apellido, telefono, dni, fecha_nacimiento, notas, activo, created_at, "
@@ -56,7 +61,7 @@ ClienteFields validateFields(const Json& nombre, const Json& apellido, const Jso
   return f;
 }
 
-std::optional<domain::Cliente> findCliente(storage::Database& db, const std::string& id) {
+std::optional<domain::Cliente> findCliente(storage::SqlHandle& db, const std::string& id) {
   static const std::string sql = std::string(kClienteColumns) + " WHERE id = $1";
   const Json rows = db.select(sql, Json::array({id}));
   if (rows.empty()) return std::nullopt;
@@ -122,25 +127,38 @@ Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, 
 namespace {
 
 // The conditions both plans share: the rows they return are decided here.
-constexpr std::string_view kClienteMatch =
-    "(nombre LIKE $1 OR apellido LIKE $1 "
-    "OR (nombre || ' ' || apellido) LIKE $1 OR (apellido || ' ' || nombre) LIKE $1 "
-    "OR COALESCE(dni, '') LIKE $1 OR COALESCE(telefono, '') LIKE $2)";
+template <storage::Engine E>
+constexpr auto kClienteMatchText =
+    SqlText("(") + like<E>("nombre", "$1") + " OR " + like<E>("apellido", "$1") + " OR " +
+    like<E>("(nombre || ' ' || apellido)", "$1") + " OR " + like<E>("(apellido || ' ' || nombre)", "$1") +
+    " OR " + like<E>("COALESCE(dni, '')", "$1") + " OR " + like<E>("COALESCE(telefono, '')", "$2") + ")";
+std::string_view clienteMatch(storage::Engine e) {
+  return e == storage::Engine::Sqlite ? kClienteMatchText<storage::Engine::Sqlite>.view()
+                                      : kClienteMatchText<storage::Engine::Postgres>.view();
+}
 constexpr std::string_view kClienteOrder = " ORDER BY apellido, nombre, id";
 
-constexpr std::string_view kHistorialMatch =
-    "(c.nombre LIKE $1 OR c.apellido LIKE $1 OR (c.nombre || ' ' || c.apellido) LIKE $1"
-    " OR COALESCE(c.dni, '') LIKE $1 OR g.rx LIKE $1 OR COALESCE(c.telefono, '') LIKE $2"
+template <storage::Engine E>
+constexpr auto kHistorialMatchText =
+    SqlText("(") + like<E>("c.nombre", "$1") + " OR " + like<E>("c.apellido", "$1") + " OR " +
+    like<E>("(c.nombre || ' ' || c.apellido)", "$1") + " OR " + like<E>("COALESCE(c.dni, '')", "$1") + " OR " +
+    like<E>("g.rx", "$1") + " OR " + like<E>("COALESCE(c.telefono, '')", "$2") +
     " OR EXISTS (SELECT 1 FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id"
-    " WHERE gi.gafa_id = g.id"
-    " AND (COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1)))";
+    " WHERE gi.gafa_id = g.id AND (" +
+    like<E>("COALESCE(i.nombre, '')", "$1") + " OR " + like<E>("COALESCE(i.codigo, '')", "$1") + ")))";
+std::string_view historialMatch(storage::Engine e) {
+  return e == storage::Engine::Sqlite ? kHistorialMatchText<storage::Engine::Sqlite>.view()
+                                      : kHistorialMatchText<storage::Engine::Postgres>.view();
+}
 
 // Patients' search documents (as "<tables> WHERE <condition>", the document alias `b`)
 // whose `column` is LIKE `like`: through the trigram index, the pair index (queried with
 // `pairs`), or by reading the documents when neither can help. `join` goes between the
-// tables and the condition.
-std::string clienteDocs(TextIndex index, std::string_view column, std::string_view like,
+// tables and the condition. The indexes exist on SQLite only (FTS5); on PostgreSQL the
+// documents carry their own trigram index, so they are read directly.
+std::string clienteDocs(storage::Engine e, TextIndex index, std::string_view column, std::string_view like,
                         std::string_view pairs, std::string_view join = "") {
+  if (e != storage::Engine::Sqlite) index = TextIndex::kScan;
   std::string s;
   switch (index) {
     case TextIndex::kTrigram:
@@ -153,26 +171,29 @@ std::string clienteDocs(TextIndex index, std::string_view column, std::string_vi
       break;
     case TextIndex::kScan:
       s = "busqueda_clientes b";
-      s.append(join).append(" WHERE b.").append(column).append(" LIKE ").append(like);
+      s.append(join).append(" WHERE ").append(storage::like(e, std::string("b.").append(column), like));
       break;
   }
   return s;
 }
 
-// Sales (as their rowids, valid for the one statement) whose prescription is LIKE $1
+// Sales (as their row keys, valid for the one statement) whose prescription is LIKE $1
 // ($6: its pair index query, on the whole table: that index keeps no columns apart).
-std::string gafaDocs(TextIndex index) {
-  switch (index) {
-    case TextIndex::kTrigram:
-      return "busqueda_gafas_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
-             " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.rx LIKE $1";
-    case TextIndex::kPairs:
-      return "busqueda_gafas_pares_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
-             " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.busqueda_gafas_pares_fts MATCH $6";
-    case TextIndex::kScan:
-      break;
+std::string gafaDocs(storage::Engine e, TextIndex index) {
+  if (e == storage::Engine::Sqlite) {
+    switch (index) {
+      case TextIndex::kTrigram:
+        return "busqueda_gafas_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
+               " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.rx LIKE $1";
+      case TextIndex::kPairs:
+        return "busqueda_gafas_pares_fts f CROSS JOIN busqueda_gafas b ON b.id = f.rowid"
+               " CROSS JOIN gafas g ON g.id = b.gafa_id WHERE f.busqueda_gafas_pares_fts MATCH $6";
+      case TextIndex::kScan:
+        break;
+    }
   }
-  return "busqueda_gafas b CROSS JOIN gafas g ON g.id = b.gafa_id WHERE b.rx LIKE $1";
+  return "busqueda_gafas b " + std::string(orderedJoin(e)) + " gafas g ON g.id = b.gafa_id WHERE " +
+         storage::like(e, "b.rx", "$1");
 }
 
 // "LIMIT (a when the index proposed many rows, else b)".
@@ -181,45 +202,45 @@ std::string limitWhen(bool many, std::string_view param) {
               : std::string(" LIMIT (SELECT CASE WHEN many THEN 0 ELSE ") + std::string(param) + " END FROM plan)";
 }
 
-std::string historialFilters(bool from, bool to, bool pendiente) {
+std::string historialFilters(storage::Engine e, bool from, bool to, bool pendiente) {
   std::string sql;
   if (from) sql += " AND g.created_at >= $3";
   if (to) sql += " AND g.created_at < $4";
   if (pendiente) {
     // isSalePending: the rounded total exceeds the rounded paid amount.
-    sql += " AND g.controla_cobro = 1 AND " + std::string(sale_sql::kSaleTotal) + " > " +
-           std::string(sale_sql::kSalePaid);
+    sql += " AND g.controla_cobro = 1 AND " + std::string(sale_sql::saleTotal(e)) + " > " +
+           std::string(sale_sql::salePaid(e));
   }
   return sql;
 }
 
 }  // namespace
 
-std::string clienteSearchScanSql(bool query) {
+std::string clienteSearchScanSql(bool query, storage::Engine e) {
   if (!query) {
     return std::string(kClienteColumns) + " WHERE activo = 1" + std::string(kClienteOrder) + " LIMIT $3";
   }
-  return std::string(kClienteColumns) + " WHERE activo = 1 AND " + std::string(kClienteMatch) +
+  return std::string(kClienteColumns) + " WHERE activo = 1 AND " + std::string(clienteMatch(e)) +
          std::string(kClienteOrder) + " LIMIT $3";
 }
 
-std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits) {
+std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, storage::Engine e) {
   // Without a query the partial index idx_clientes_orden is the order itself.
   if (!query) return clienteSearchScanSql(false);
   const std::string cap = std::to_string(kClientesCandidateCap);
   const std::string capPlusOne = std::to_string(kClientesCandidateCap + 1);
   std::string sql = "WITH cand_texto(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(text, "texto", "$1", "$4") + " LIMIT " + capPlusOne +
+                    clienteDocs(e, text, "texto", "$1", "$4") + " LIMIT " + capPlusOne +
                     "), cand_telefono(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(digits, "telefono", "$2", "$5") + " LIMIT " + capPlusOne +
+                    clienteDocs(e, digits, "telefono", "$2", "$5") + " LIMIT " + capPlusOne +
                     "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
                     " OR (SELECT count(*) FROM cand_telefono) > " + cap + ")";
   sql += " SELECT * FROM (" + std::string(kClienteColumns) + " WHERE activo = 1 AND " +
-         std::string(kClienteMatch) + std::string(kClienteOrder) + limitWhen(true, "$3") + ")";
+         std::string(clienteMatch(e)) + std::string(kClienteOrder) + limitWhen(true, "$3") + ") AS muchos";
   sql += " UNION ALL SELECT * FROM (" + std::string(kClienteColumns) +
          " WHERE id IN (SELECT cid FROM cand_texto UNION ALL SELECT cid FROM cand_telefono)"
          " AND activo = 1 AND " +
-         std::string(kClienteMatch) + std::string(kClienteOrder) + limitWhen(false, "$3") + ")";
+         std::string(clienteMatch(e)) + std::string(kClienteOrder) + limitWhen(false, "$3") + ") AS pocos";
   return sql;
 }
 
@@ -236,56 +257,62 @@ Json searchClientes(Local& local, const CallContext&, const Json& query, const J
   }
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  local.db.forEachRow(clienteSearchSql(true, textIndexFor(text), textIndexFor(digits)),
-                      Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
+  local.db.forEachRow(
+      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine()),
+      Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
 }
 
-std::string historialScanSql(bool query, bool from, bool to, bool pendiente) {
+std::string historialScanSql(bool query, bool from, bool to, bool pendiente, storage::Engine e) {
   // Fixed fragments, chosen by which filters are present; every value is bound.
   // Items are matched through EXISTS rather than a join made distinct: same hits.
   std::string sql = std::string(kGafaSelect) + " WHERE c.activo = 1";
-  if (query) sql += " AND " + std::string(kHistorialMatch);
-  sql += historialFilters(from, to, pendiente);
+  if (query) sql += " AND " + std::string(historialMatch(e));
+  sql += historialFilters(e, from, to, pendiente);
   sql += " ORDER BY g.created_at DESC, g.id LIMIT $5";
   return sql;
 }
 
 std::string historialSql(bool query, bool from, bool to, bool pendiente, TextIndex text,
-                         TextIndex digits) {
-  if (!query) return historialScanSql(false, from, to, pendiente);
+                         TextIndex digits, storage::Engine e) {
+  if (!query) return historialScanSql(false, from, to, pendiente, e);
   // The walk must go down the date index with each sale's patient looked up, never
   // patients first (that reads every sale before the first row is known).
-  static const std::string walkSelect = [] {
-    std::string s(kGafaSelect);
+  auto walkFor = [](storage::Engine engine) {
+    std::string select(kGafaSelect);
     const std::string from = "FROM gafas g JOIN clientes c";
-    s.replace(s.find(from), from.size(), "FROM gafas g CROSS JOIN clientes c");
-    return s;
-  }();
-  static constexpr std::string_view kSalesOfDoc = " CROSS JOIN gafas g ON g.cliente_id = b.cliente_id";
+    select.replace(select.find(from), from.size(), "FROM gafas g " + std::string(orderedJoin(engine)) + " clientes c");
+    return select;
+  };
+  static const std::string walkSqlite = walkFor(storage::Engine::Sqlite);
+  static const std::string walkPostgres = walkFor(storage::Engine::Postgres);
+  const std::string& walkSelect = e == storage::Engine::Sqlite ? walkSqlite : walkPostgres;
+  const std::string kSalesOfDoc = " " + std::string(orderedJoin(e)) + " gafas g ON g.cliente_id = b.cliente_id";
+  const std::string gid = rowKey(e, "g");
   const std::string cap = std::to_string(kGafasCandidateCap);
   const std::string capPlusOne = std::to_string(kGafasCandidateCap + 1);
   // Sales proposed by their patient's names and document, by the phone, by the
   // prescription, by the items on their lines: as rowids (read from the indexes alone,
   // never from the wide sale rows; they only live inside this one statement).
   std::string sql =
-      "WITH cand_texto(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
-      clienteDocs(text, "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
-      "), cand_telefono(gid) AS MATERIALIZED (SELECT g.rowid FROM " +
-      clienteDocs(digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " + capPlusOne +
-      "), cand_rx(gid) AS MATERIALIZED (SELECT g.rowid FROM " + gafaDocs(text) + " LIMIT " + capPlusOne +
-      "), cand_items(gid) AS MATERIALIZED (SELECT g.rowid FROM items i CROSS JOIN gafa_items gi"
-      " ON gi.item_id = i.id CROSS JOIN gafas g ON g.id = gi.gafa_id WHERE COALESCE(i.nombre, '') LIKE $1 OR COALESCE(i.codigo, '') LIKE $1 LIMIT " +
+      "WITH cand_texto(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
+      clienteDocs(e, text, "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_telefono(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
+      clienteDocs(e, digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_rx(gid) AS MATERIALIZED (SELECT " + gid + " FROM " + gafaDocs(e, text) + " LIMIT " + capPlusOne +
+      "), cand_items(gid) AS MATERIALIZED (SELECT " + gid + " FROM items i " + std::string(orderedJoin(e)) +
+      " gafa_items gi ON gi.item_id = i.id " + std::string(orderedJoin(e)) + " gafas g ON g.id = gi.gafa_id WHERE " +
+      like(e, "COALESCE(i.nombre, '')", "$1") + " OR " + like(e, "COALESCE(i.codigo, '')", "$1") + " LIMIT " +
       capPlusOne + "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
       " OR (SELECT count(*) FROM cand_telefono) > " + cap + " OR (SELECT count(*) FROM cand_rx) > " + cap +
       " OR (SELECT count(*) FROM cand_items) > " + cap + ")";
-  const std::string tail = " AND " + std::string(kHistorialMatch) + historialFilters(from, to, pendiente) +
+  const std::string tail = " AND " + std::string(historialMatch(e)) + historialFilters(e, from, to, pendiente) +
                            " ORDER BY g.created_at DESC, g.id";
-  sql += " SELECT * FROM (" + walkSelect + " WHERE c.activo = 1" + tail + limitWhen(true, "$5") + ")";
+  sql += " SELECT * FROM (" + walkSelect + " WHERE c.activo = 1" + tail + limitWhen(true, "$5") + ") AS muchos";
   sql += " UNION ALL SELECT * FROM (" + std::string(kGafaSelect) +
-         " WHERE g.rowid IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
+         " WHERE " + gid + " IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
          " UNION ALL SELECT gid FROM cand_rx UNION ALL SELECT gid FROM cand_items) AND c.activo = 1" +
-         tail + limitWhen(false, "$5") + ")";
+         tail + limitWhen(false, "$5") + ") AS pocos";
   return sql;
 }
 
@@ -303,7 +330,7 @@ Json searchHistorial(Local& local, const CallContext&, const Json& query, const 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
   const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente,
-                                       textIndexFor(text), textIndexFor(digits));
+                                       textIndexFor(text), textIndexFor(digits), local.db.engine());
   const Json rows = local.db.select(
       sql, Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits)}));
   Json out = Json::array();

@@ -43,20 +43,24 @@ Json searchHistorial(Local& local, const CallContext& ctx, const Json& query = J
 // The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit, $4 / $5
 // the pair index's queries of $1 / $2 (pairsQuery). `text` / `digits`: which index
 // serves $1 / $2 (textIndexFor, services/text_search.h); they change the plan, never the
-// rows.
+// rows. On PostgreSQL the search documents carry their own trigram index, so both are
+// read directly.
 std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
-                             TextIndex digits = TextIndex::kTrigram);
+                             TextIndex digits = TextIndex::kTrigram,
+                             storage::Engine e = storage::Engine::Sqlite);
 // The same search as a plain scan of every patient: the rows the indexed plan must give.
-std::string clienteSearchScanSql(bool query);
+std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine::Sqlite);
 
 // The first statement of the history search for a filter shape (fixed fragments):
 // $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit, $6 / $7 the pair index's
 // queries of $1 / $2. Exposed for the benchmark, which runs the same text bare.
 std::string historialSql(bool query, bool from, bool to, bool pendiente,
                          TextIndex text = TextIndex::kTrigram,
-                         TextIndex digits = TextIndex::kTrigram);
+                         TextIndex digits = TextIndex::kTrigram,
+                         storage::Engine e = storage::Engine::Sqlite);
 // The same search as a plain scan of every sale: the rows the indexed plan must give.
-std::string historialScanSql(bool query, bool from, bool to, bool pendiente);
+std::string historialScanSql(bool query, bool from, bool to, bool pendiente,
+                            storage::Engine e = storage::Engine::Sqlite);
 
 // Inner step shared with the demo seed: validate and insert, no guard; joins the
 // caller's transaction when there is one.

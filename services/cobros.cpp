@@ -33,7 +33,7 @@ Json slotActor(const CallContext& ctx, const std::string& actorId) {
 
 Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId, const Json& input) {
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaCobro);
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   Json result;
   db.transaction([&] {
     const domain::Gafa sale = requireGafa(db, gafaId);
@@ -55,7 +55,7 @@ Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaCobro);
   if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kSoloDuenoAnula);
 
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   Json result;
   db.transaction([&] {
     const Json rows = db.select("SELECT anulado_at FROM cobros WHERE id = $1 AND gafa_id = $2",

@@ -19,6 +19,7 @@
 #include "services/gafas.h"
 #include "services/movements.h"
 #include "services/stock_sql.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 namespace {
@@ -131,8 +132,14 @@ void insertProveedor(Local& local, const char* nombre, const Json& telefono, con
                    domain::nowIso(local.clock)}));
 }
 
+// An active brand of this name, ignoring ASCII case, as the catalog's own rule.
+template <storage::Engine E>
+constexpr auto kMarcaNamed = storage::SqlText("SELECT 1 FROM marcas WHERE ") + storage::dialect::asciiLower<E>("nombre") +
+                             " = " + storage::dialect::asciiLower<E>("$1") + " AND activo = 1";
+
 void insertMarca(Local& local, const char* nombre) {
-  if (!local.db.select("SELECT 1 FROM marcas WHERE lower(nombre) = lower($1) AND activo = 1",
+  if (!local.db.select(storage::forEngine(local.db, kMarcaNamed<storage::Engine::Sqlite>,
+                                          kMarcaNamed<storage::Engine::Postgres>),
                        Json::array({nombre})).empty()) {
     throw domain::ServiceError(kMarcaRepetida);
   }
@@ -164,7 +171,7 @@ std::string backdatedIso(const domain::Clock& clock, int daysAgo, int hour, int 
 }
 
 void seedDemo(Local& local, const std::string& sucursalId) {
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   db.transaction([&] {
     // The seed never mixes with a real catalog, not even a deleted one.
     if (!db.select("SELECT 1 FROM items LIMIT 1").empty()) return;
@@ -204,7 +211,7 @@ void seedDemo(Local& local, const std::string& sucursalId) {
 }
 
 void seedDemoPatients(Local& local, const std::string& sucursalId) {
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   // BEGIN IMMEDIATE takes the write lock before the "any patient?" test, so a second
   // run on the same file waits here and then finds the patients.
   db.transaction([&] {

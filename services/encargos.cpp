@@ -19,7 +19,7 @@ constexpr std::string_view kColumns =
     "SELECT id, sucursal_id, ticket, notas, status, created_at, updated_at, gafa_id "
     "FROM encargos";
 
-Json readEncargo(storage::Database& db, const std::string& id) {
+Json readEncargo(storage::SqlHandle& db, const std::string& id) {
   static const std::string sql = std::string(kColumns) + " WHERE id = $1";
   return toJson(domain::mapEncargo(db.select(sql, Json::array({id})).at(0)));
 }

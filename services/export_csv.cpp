@@ -14,6 +14,7 @@
 #include "services/access.h"
 #include "services/gafa_assembly.h"
 #include "services/sale_sql.h"
+#include "storage/sql_dialect.h"
 #include "services/stock_sql.h"
 
 namespace zelmora::services {
@@ -126,7 +127,7 @@ int writeVentas(Local& local, const Period& p, std::string& out) {
   const auto branches = branchNames(local);
   const Json ids = local.db.select(
       "SELECT id FROM gafas WHERE created_at >= $1 AND created_at < $2 "
-      "AND ($3 IS NULL OR sucursal_id = $3) ORDER BY created_at, id",
+      "AND (CAST($3 AS TEXT) IS NULL OR sucursal_id = $3) ORDER BY created_at, id",
       Json::array({p.from, p.to, p.sucursalId}));
   int rows = 0;
   for (std::size_t start = 0; start < ids.size(); start += kSalesPerChunk) {
@@ -135,7 +136,8 @@ int writeVentas(Local& local, const Period& p, std::string& out) {
       chunk.push_back(ids[i]["id"]);
     const Json saleRows = local.db.select(
         std::string(kGafaSelect) +
-            " WHERE g.id IN (SELECT value FROM json_each($1)) ORDER BY g.created_at, g.id",
+            " WHERE g.id IN " + storage::dialect::jsonListValues(local.db.engine(), "$1") +
+            " ORDER BY g.created_at, g.id",
         Json::array({chunk.dump()}));
     for (const auto& sale : assembleGafas(local.db, saleRows)) {
       std::string montura, codigo;
@@ -175,7 +177,7 @@ int writeCobros(Local& local, const Period& p, std::string& out) {
       "st.apellido AS staff_apellido "
       "FROM cobros co JOIN gafas g ON g.id = co.gafa_id JOIN clientes c ON c.id = g.cliente_id "
       "LEFT JOIN sucursales s ON s.id = g.sucursal_id LEFT JOIN staff st ON st.id = co.created_by "
-      "WHERE co.created_at >= $1 AND co.created_at < $2 AND ($3 IS NULL OR g.sucursal_id = $3) "
+      "WHERE co.created_at >= $1 AND co.created_at < $2 AND (CAST($3 AS TEXT) IS NULL OR g.sucursal_id = $3) "
       "ORDER BY co.created_at, co.id",
       Json::array({p.from, p.to, p.sucursalId}));
   for (const auto& r : rows) {
@@ -202,19 +204,21 @@ int writeCobros(Local& local, const Period& p, std::string& out) {
 // ---- clientes ----
 // The pending balance in SQL: the same sums as the sale's own total, paid and balance
 // (lines plus the lens price, valid payments), rounded to cents per sale.
+template <storage::Engine E>
 constexpr auto kClientesSql =
     storage::SqlText(
         "SELECT c.nombre, c.apellido, c.dni, c.telefono, c.fecha_nacimiento, c.notas, c.created_at, "
         "(SELECT COUNT(*) FROM gafas g WHERE g.cliente_id = c.id) AS ventas, "
-        "(SELECT COALESCE(SUM(MAX(b.saldo, 0)), 0) FROM (SELECT ") +
-    sale_sql::kSaleBalanceText +
+        "(SELECT COALESCE(SUM(") + storage::dialect::greatest<E>("b.saldo", "0") + "), 0) FROM (SELECT " +
+    sale_sql::kSaleBalanceText<E> +
     " AS saldo FROM gafas g WHERE g.cliente_id = c.id AND g.controla_cobro = 1) b) AS saldo "
     "FROM clientes c WHERE c.activo = 1 ORDER BY c.apellido, c.nombre, c.id";
 
 int writeClientes(Local& local, std::string& out) {
   out += domain::csvHeader({"Apellidos", "Nombres", "DNI", "Teléfono", "Fecha de nacimiento",
                             "Notas", "Registrado el", "Ventas", "Saldo pendiente"});
-  const Json rows = local.db.select(kClientesSql);
+  const Json rows = local.db.select(storage::forEngine(local.db, kClientesSql<storage::Engine::Sqlite>,
+                                                      kClientesSql<storage::Engine::Postgres>));
   for (const auto& r : rows) {
     out += domain::csvLine({text(r["apellido"]), text(r["nombre"]), text(r["dni"]),
                             text(r["telefono"]), text(r["fecha_nacimiento"]), text(r["notas"]),
@@ -224,6 +228,14 @@ int writeClientes(Local& local, std::string& out) {
 }
 
 // ---- stock ----
+// An item whose attributes are not JSON shows no brand rather than failing the export.
+template <storage::Engine E>
+constexpr auto kStockItemsSql =
+    storage::SqlText("SELECT i.id, i.codigo, i.nombre, c.nombre AS categoria, CASE WHEN ") +
+    storage::dialect::jsonValid<E>("i.attrs") + " THEN " + storage::dialect::jsonText<E>("i.attrs", "marca") +
+    " END AS marca, i.precio, i.precio_compra, i.stock_minimo FROM items i JOIN categories c ON c.id = "
+    "i.category_id WHERE i.activo = 1 AND c.activo = 1 ORDER BY c.nombre, i.nombre, i.id";
+
 int writeStock(Local& local, bool withPurchasePrice, std::string& out) {
   const Json branches =
       local.db.select("SELECT id, nombre FROM sucursales WHERE activo = 1 ORDER BY nombre, id");
@@ -241,11 +253,7 @@ int writeStock(Local& local, bool withPurchasePrice, std::string& out) {
         r["stock"].get<std::int64_t>();
   }
   const Json items = local.db.select(
-      "SELECT i.id, i.codigo, i.nombre, c.nombre AS categoria, json_extract(i.attrs, '$.marca') AS "
-      "marca, "
-      "i.precio, i.precio_compra, i.stock_minimo FROM items i JOIN categories c ON c.id = "
-      "i.category_id "
-      "WHERE i.activo = 1 AND c.activo = 1 ORDER BY c.nombre, i.nombre, i.id");
+      storage::forEngine(local.db, kStockItemsSql<storage::Engine::Sqlite>, kStockItemsSql<storage::Engine::Postgres>));
   for (const auto& it : items) {
     std::vector<CsvCell> cells = {text(it["codigo"]), text(it["nombre"]), text(it["categoria"]),
                                   text(it["marca"]), money(it["precio"])};
@@ -279,7 +287,7 @@ int writeMovimientos(Local& local, const Period& p, std::string& out) {
       "FROM movements m LEFT JOIN items i ON i.id = m.item_id "
       "LEFT JOIN sucursales s ON s.id = m.sucursal_id LEFT JOIN proveedores pr ON pr.id = "
       "m.proveedor_id "
-      "WHERE m.created_at >= $1 AND m.created_at < $2 AND ($3 IS NULL OR m.sucursal_id = $3) "
+      "WHERE m.created_at >= $1 AND m.created_at < $2 AND (CAST($3 AS TEXT) IS NULL OR m.sucursal_id = $3) "
       "ORDER BY m.created_at, m.id",
       Json::array({p.from, p.to, p.sucursalId}));
   for (const auto& r : rows) {

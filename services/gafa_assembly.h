@@ -19,6 +19,7 @@
 
 #include "domain/records.h"
 #include "storage/database.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 
@@ -44,20 +45,22 @@ inline constexpr std::string_view kGafaSelect =
 // Lines of a set of sales ($1: JSON array of sale ids), each with its item's name, code
 // and category plantilla, by item name. Items are left-joined: a line whose item row
 // went missing still belongs to its sale (empty name) rather than shrinking the sale.
-inline constexpr std::string_view kLinesOfSales =
-    "SELECT gi.id, gi.gafa_id, gi.item_id, gi.cantidad, gi.movement_id, gi.precio_unitario, "
-    "i.nombre AS item_nombre, i.codigo AS item_codigo, cat.plantilla AS item_plantilla "
-    "FROM gafa_items gi "
-    "LEFT JOIN items i ON i.id = gi.item_id "
-    "LEFT JOIN categories cat ON cat.id = i.category_id "
-    "WHERE gi.gafa_id IN (SELECT value FROM json_each($1)) "
-    "ORDER BY i.nombre, gi.id";
+template <storage::Engine E>
+inline constexpr auto kLinesOfSales =
+    storage::SqlText("SELECT gi.id, gi.gafa_id, gi.item_id, gi.cantidad, gi.movement_id, gi.precio_unitario, "
+                     "i.nombre AS item_nombre, i.codigo AS item_codigo, cat.plantilla AS item_plantilla "
+                     "FROM gafa_items gi "
+                     "LEFT JOIN items i ON i.id = gi.item_id "
+                     "LEFT JOIN categories cat ON cat.id = i.category_id "
+                     "WHERE gi.gafa_id IN ") +
+    storage::dialect::jsonListValues<E>("$1") + " ORDER BY i.nombre, gi.id";
 
 // Payments of a set of sales ($1: JSON array of sale ids), in time order.
-inline constexpr std::string_view kCobrosOfSales =
-    "SELECT id, gafa_id, monto, medio, created_at, created_by, anulado_at, anulado_by "
-    "FROM cobros WHERE gafa_id IN (SELECT value FROM json_each($1)) "
-    "ORDER BY created_at, id";
+template <storage::Engine E>
+inline constexpr auto kCobrosOfSales =
+    storage::SqlText("SELECT id, gafa_id, monto, medio, created_at, created_by, anulado_at, anulado_by "
+                     "FROM cobros WHERE gafa_id IN ") +
+    storage::dialect::jsonListValues<E>("$1") + " ORDER BY created_at, id";
 
 // The sale rows of loadGafa ($1 sale id) and of loadGafasForCliente ($1 patient id).
 std::string gafaByIdSql();
@@ -65,15 +68,15 @@ std::string gafasForClienteSql();
 
 // Completes sale rows selected with `kGafaSelect` (two more statements, none when the
 // list is empty). Returns the sales as records, in the order of `saleRows`.
-std::vector<domain::Gafa> assembleGafas(storage::Database& db, const Json& saleRows);
+std::vector<domain::Gafa> assembleGafas(storage::SqlHandle& db, const Json& saleRows);
 
 // One sale, or none.
-std::optional<domain::Gafa> loadGafa(storage::Database& db, const std::string& gafaId);
+std::optional<domain::Gafa> loadGafa(storage::SqlHandle& db, const std::string& gafaId);
 
 // One sale; none raises ServiceError "Venta no encontrada".
-domain::Gafa requireGafa(storage::Database& db, const std::string& gafaId);
+domain::Gafa requireGafa(storage::SqlHandle& db, const std::string& gafaId);
 
 // All sales of a patient, every branch, newest first.
-std::vector<domain::Gafa> loadGafasForCliente(storage::Database& db, const std::string& clienteId);
+std::vector<domain::Gafa> loadGafasForCliente(storage::SqlHandle& db, const std::string& clienteId);
 
 }  // namespace zelmora::services

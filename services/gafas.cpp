@@ -46,7 +46,7 @@ struct PlannedLine {
 };
 
 // The line rule that makes a sale a pair; the first failing rule gives the message.
-PlannedLine validateLines(storage::Database& db, const SaleInput& input, const std::string& sucursalId) {
+PlannedLine validateLines(storage::SqlHandle& db, const SaleInput& input, const std::string& sucursalId) {
   if (input.lineCount == 0) throw ServiceError(kEligeMontura);
   if (input.lineCount > 1) throw ServiceError(kUnaVentaEsUnPar);
   const double cantidad = input.cantidad;
@@ -109,7 +109,7 @@ SaleInput saleInputFromJson(const Json& input) {
 
 domain::Gafa recordGafa(Local& local, const SaleInput& input,
                         const std::optional<std::string>& cobroBy) {
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   domain::Gafa created;
   db.transaction([&] {
     // Validation reads inside the write transaction, so the stock figure the check
@@ -177,7 +177,7 @@ Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, con
   const Json* lunasInput = domain::member(patch, "lunas");
   if (lunasInput != nullptr) requireAlsoCapability(actor, domain::kCapVentaWriteLunas);
 
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   Json result;
   db.transaction([&] {
     domain::Gafa sale = requireGafa(db, id);
@@ -214,7 +214,7 @@ Json undoGafa(Local& local, const CallContext& ctx, const std::string& id) {
   requireCapability(local, ctx, domain::kCapVentaUndo);
   if (!settingFlag(local, "allow_undo")) throw domain::ApiError(403, kDeshacerDesactivado);
 
-  storage::Database& db = local.db;
+  storage::SqlHandle& db = local.db;
   db.transaction([&] {
     const Json lines =
         db.select("SELECT movement_id FROM gafa_items WHERE gafa_id = $1 ORDER BY id",

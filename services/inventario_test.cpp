@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/ids.h"
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "services/catalog_items.h"
@@ -45,8 +46,8 @@ class InventarioTest : public LocalFixture {
   void touch(const std::string& id) {
     testing::addStock(*this, id, branch, 1);
     db.execute("INSERT INTO movements (id, item_id, sucursal_id, tipo, cantidad, created_at) "
-               "VALUES (lower(hex(randomblob(16))), $1, $2, 'ajuste', -1, 'x')",
-               Json::array({id, branch}));
+               "VALUES ($3, $1, $2, 'ajuste', -1, 'x')",
+               Json::array({id, branch, domain::newId()}));
   }
   std::string contacto(const std::string& nombre, const std::string& vencimiento) {
     const std::string id = item(nombre, 4, 0, "cat-contacto");
@@ -140,8 +141,8 @@ TEST_F(InventarioTest, ACountLeavesExactlyTheCountedUnitsOverAFractionalStock) {
     const std::string id = item("Fraccion", 0);
     db.execute(
         "INSERT INTO movements (id, item_id, sucursal_id, tipo, cantidad, created_at) "
-        "VALUES (lower(hex(randomblob(16))), $1, $2, 'ingreso', $3, 'x')",
-        Json::array({id, branch, c.stored}));
+        "VALUES ($4, $1, $2, 'ingreso', $3, 'x')",
+        Json::array({id, branch, c.stored, domain::newId()}));
     EXPECT_EQ(postInventarioAjustes(local, nobody(), {{{"itemId", id}, {"counted", c.counted}}}),
               1);
     EXPECT_DOUBLE_EQ(testing::stockOf(*this, id, branch), c.counted) << c.referencia;

@@ -45,10 +45,16 @@ inline constexpr const char* kLocalOpticaId = "local-optica";
 inline constexpr const char* kImplicitOwnerId = "local-dueno";
 
 struct Local {
+  // A shop's own SQLite file.
   Local(storage::Database& database, storage::ClientStore& clientStore, const domain::Clock& clk)
-      : db(database), store(clientStore), clock(clk) {}
+      : db(database), file(&database), store(clientStore), clock(clk) {}
+  // An óptica's tables on another engine (the multi-shop service): no file of its own.
+  Local(storage::SqlHandle& handle, storage::ClientStore& clientStore, const domain::Clock& clk)
+      : db(handle), store(clientStore), clock(clk) {}
 
-  storage::Database& db;
+  storage::SqlHandle& db;
+  // The SQLite file behind `db`, for what only a file has (backups); null otherwise.
+  storage::Database* file = nullptr;
   storage::ClientStore& store;
   const domain::Clock& clock;
 

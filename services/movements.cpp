@@ -26,6 +26,7 @@
 #include "services/sale_sql.h"
 #include "services/settings.h"
 #include "services/sucursales.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 
@@ -178,7 +179,7 @@ Json undoMovement(Local& local, const CallContext& ctx, const std::string& id) {
   return Json();
 }
 
-std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q) {
+std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q, storage::Engine e) {
   std::string sql =
       "SELECT m.id, m.item_id, m.sucursal_id, m.tipo, m.cantidad, m.motivo, m.proveedor, "
       "m.proveedor_id, m.referencia, m.created_at, m.reverted_at, m.reverts_id, "
@@ -186,8 +187,8 @@ std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q) {
       "CASE WHEN cl.id IS NULL THEN NULL "
       "ELSE trim(COALESCE(cl.nombre, '') || ' ' || COALESCE(cl.apellido, '')) END AS cliente_nombre, "
       "m.created_by, m.updated_by, g.controla_cobro AS controla_cobro, "
-      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::kSalePaid) + " END AS cobrado, "
-      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::kSaleBalance) + " END AS saldo "
+      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::salePaid(e)) + " END AS cobrado, "
+      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::saleBalance(e)) + " END AS saldo "
       "FROM movements m "
       "JOIN items i ON i.id = m.item_id "
       "LEFT JOIN gafa_items gi ON gi.movement_id = m.id "
@@ -200,7 +201,10 @@ std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q) {
     if (tipo) sql += "AND m.tipo = $3 ";
     if (from) sql += "AND m.created_at >= $4 ";
     if (to) sql += "AND m.created_at < $5 ";
-    if (q) sql += "AND (i.nombre LIKE $6 OR COALESCE(i.codigo, '') LIKE $6) ";
+    if (q) {
+      sql += "AND (" + storage::dialect::like(e, "i.nombre", "$6") + " OR " +
+             storage::dialect::like(e, "COALESCE(i.codigo, '')", "$6") + ") ";
+    }
   }
   sql += "ORDER BY m.created_at DESC LIMIT $7";
   return sql;
@@ -222,7 +226,7 @@ Json listMovements(Local& local, const CallContext& ctx, const Json& filter) {
 
   const std::int64_t limit = catalog_input::limit(filter, "limit", hasFrom && hasTo ? 500 : 100);
 
-  const std::string sql = listMovementsSql(hasId, hasTipo, hasFrom, hasTo, !q.empty());
+  const std::string sql = listMovementsSql(hasId, hasTipo, hasFrom, hasTo, !q.empty(), local.db.engine());
   Json out = Json::array();
   local.db.forEachRow(
       sql,

@@ -96,6 +96,7 @@ Json listMovements(Local& local, const CallContext& ctx, const Json& filter = Js
 // The SQL of listMovements for a filter shape (fixed fragments; values are parameters):
 // $1 branch, $2 id, $3 tipo, $4 from, $5 to, $6 pattern, $7 limit. Exposed for the
 // benchmark, which runs the same text bare.
-std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q);
+std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q,
+                             storage::Engine e = storage::Engine::Sqlite);
 
 }  // namespace zelmora::services

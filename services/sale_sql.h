@@ -15,6 +15,7 @@
 
 #include <string_view>
 
+#include "storage/sql_dialect.h"
 #include "storage/sql_text.h"
 
 namespace zelmora::services::sale_sql {
@@ -30,24 +31,43 @@ inline constexpr SqlText kLinesSum =
     "COALESCE((SELECT SUM(gi.precio_unitario * gi.cantidad) FROM gafa_items gi "
     "WHERE gi.gafa_id = g.id), 0)";
 
-// The lens price, 0 when there is none; unreadable lens JSON counts as no price
-// (json_extract would fail the whole statement).
-inline constexpr SqlText kLunasPrecio =
-    "COALESCE(CASE WHEN json_valid(g.lunas) THEN json_extract(g.lunas, '$.precio') END, 0)";
-
 // Sum of `monto` over the sale's payments in force, unrounded.
 inline constexpr auto kPaidSum =
     SqlText("COALESCE((SELECT SUM(co.monto) FROM cobros co WHERE co.gafa_id = g.id AND ") +
     kCobroInForce + "), 0)";
 
-// saleTotal, salePaid and saleBalance, each rounded to cents.
-inline constexpr auto kSaleTotalText = SqlText("ROUND(") + kLinesSum + " + " + kLunasPrecio + ", 2)";
-inline constexpr auto kSalePaidText = SqlText("ROUND(") + kPaidSum + ", 2)";
-inline constexpr auto kSaleBalanceText =
-    SqlText("ROUND(") + kLinesSum + " + " + kLunasPrecio + " - " + kPaidSum + ", 2)";
+// The lens price, 0 when there is none; unreadable lens JSON counts as no price
+// (reading it would fail the whole statement).
+template <storage::Engine E>
+inline constexpr auto kLunasPrecio =
+    SqlText("COALESCE(CASE WHEN ") + storage::dialect::jsonValid<E>("g.lunas") + " THEN " +
+    storage::dialect::jsonNumber<E>("g.lunas", "precio") + " END, 0)";
 
-inline constexpr std::string_view kSaleTotal = kSaleTotalText;
-inline constexpr std::string_view kSalePaid = kSalePaidText;
-inline constexpr std::string_view kSaleBalance = kSaleBalanceText;
+// saleTotal, salePaid and saleBalance, each rounded to cents.
+template <storage::Engine E>
+inline constexpr auto kSaleTotalText = storage::dialect::round2<E>(kLinesSum + " + " + kLunasPrecio<E>);
+template <storage::Engine E>
+inline constexpr auto kSalePaidText = storage::dialect::round2<E>(kPaidSum);
+template <storage::Engine E>
+inline constexpr auto kSaleBalanceText =
+    storage::dialect::round2<E>(kLinesSum + " + " + kLunasPrecio<E> + " - " + kPaidSum);
+
+inline std::string_view saleTotal(storage::Engine e) {
+  return e == storage::Engine::Sqlite ? kSaleTotalText<storage::Engine::Sqlite>.view()
+                                      : kSaleTotalText<storage::Engine::Postgres>.view();
+}
+inline std::string_view salePaid(storage::Engine e) {
+  return e == storage::Engine::Sqlite ? kSalePaidText<storage::Engine::Sqlite>.view()
+                                      : kSalePaidText<storage::Engine::Postgres>.view();
+}
+inline std::string_view saleBalance(storage::Engine e) {
+  return e == storage::Engine::Sqlite ? kSaleBalanceText<storage::Engine::Sqlite>.view()
+                                      : kSaleBalanceText<storage::Engine::Postgres>.view();
+}
+
+// The shop file's spellings (the tests of these sums read them).
+inline constexpr std::string_view kSaleTotal = kSaleTotalText<storage::Engine::Sqlite>;
+inline constexpr std::string_view kSalePaid = kSalePaidText<storage::Engine::Sqlite>;
+inline constexpr std::string_view kSaleBalance = kSaleBalanceText<storage::Engine::Sqlite>;
 
 }  // namespace zelmora::services::sale_sql

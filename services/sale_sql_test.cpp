@@ -41,7 +41,11 @@ struct Stored {
 
 class SaleSqlCases : public ::testing::Test, public testing::LocalHarness {
  protected:
-  void SetUp() override { db.execute("PRAGMA foreign_keys = OFF"); }
+  // Sales without their patient or branch rows: foreign keys off for this connection.
+  void SetUp() override {
+    db.execute(db.engine() == storage::Engine::Sqlite ? "PRAGMA foreign_keys = OFF"
+                                                      : "SET session_replication_role = replica");
+  }
 
   // Stores `sale` (a partial Gafa as the table writes it) and reads its amounts back.
   Stored store(const Json& sale) {
@@ -69,10 +73,10 @@ class SaleSqlCases : public ::testing::Test, public testing::LocalHarness {
                        fieldOr(c, "anulado_at", Json())}));
     }
     const std::string sql =
-        "SELECT " + std::string(sale_sql::kSaleTotal) + " AS total, " +
-        std::string(sale_sql::kSalePaid) + " AS paid, " + std::string(sale_sql::kSaleBalance) +
-        " AS balance, (g.controla_cobro = 1 AND " + std::string(sale_sql::kSaleTotal) + " > " +
-        std::string(sale_sql::kSalePaid) + ") AS pending, "
+        "SELECT " + std::string(sale_sql::saleTotal(db.engine())) + " AS total, " +
+        std::string(sale_sql::salePaid(db.engine())) + " AS paid, " + std::string(sale_sql::saleBalance(db.engine())) +
+        " AS balance, (g.controla_cobro = 1 AND " + std::string(sale_sql::saleTotal(db.engine())) + " > " +
+        std::string(sale_sql::salePaid(db.engine())) + ") AS pending, "
         "(SELECT COUNT(*) FROM cobros co WHERE co.gafa_id = g.id AND " +
         std::string(sale_sql::kCobroInForce.view()) + ") AS in_force FROM gafas g WHERE g.id = $1";
     const Json row = db.select(sql, Json::array({id})).at(0);
@@ -127,7 +131,7 @@ TEST_F(SaleSqlCases, UnreadableLensJsonIsNoPrice) {
       "INSERT INTO gafas (id, cliente_id, sucursal_id, created_at, lunas, controla_cobro) "
       "VALUES ($1, 'c', 's', 'x', '{not json', 1)",
       Json::array({id}));
-  const Json row = db.select("SELECT " + std::string(sale_sql::kSaleTotal) +
+  const Json row = db.select("SELECT " + std::string(sale_sql::saleTotal(db.engine())) +
                                  " AS total FROM gafas g WHERE g.id = $1",
                              Json::array({id}))
                        .at(0);

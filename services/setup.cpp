@@ -41,8 +41,8 @@ void seedDefaultCategories(Local& local) {
   const std::string now = domain::nowIso(local.clock);
   for (const domain::DefaultCategory& c : domain::defaultCategories()) {
     local.db.execute(
-        "INSERT OR IGNORE INTO categories (id, nombre, codigo, plantilla, activo, created_at) "
-        "VALUES ($1, $2, $3, $4, 1, $5)",
+        "INSERT INTO categories (id, nombre, codigo, plantilla, activo, created_at) "
+        "VALUES ($1, $2, $3, $4, 1, $5) ON CONFLICT DO NOTHING",
         Json::array({c.id, c.nombre, c.codigo, c.plantilla, now}));
   }
 }

@@ -21,6 +21,7 @@
 #include "services/catalog_input.h"
 #include "services/pin.h"
 #include "services/settings.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services {
 namespace {
@@ -53,8 +54,8 @@ struct OwnerPin {
 
 OwnerPin firstActiveOwner(Local& local) {
   const Json rows = local.db.select(
-      "SELECT id, pin_hash FROM staff WHERE role = 'dueno' AND activo = 1 AND eliminado = 0"
-      " ORDER BY rowid LIMIT 1");
+      "SELECT id, pin_hash FROM staff WHERE role = 'dueno' AND activo = 1 AND eliminado = 0 ORDER BY " +
+      std::string(storage::dialect::insertionOrder(local.db.engine())) + " LIMIT 1");
   if (rows.empty()) return {};
   return OwnerPin{true, rows[0]["id"].get<std::string>(), catalog_input::textOrEmpty(&rows[0]["pin_hash"])};
 }

@@ -33,7 +33,7 @@ class StaffOps : public LocalFixture {
  protected:
   void SetUp() override { owner = addOwner(); }
   Json auditRows() {
-    return db.select("SELECT actor_id, action, entity_type, entity_id FROM audit_events ORDER BY rowid");
+    return db.select("SELECT actor_id, action, entity_type, entity_id FROM audit_events ORDER BY " + testing::insertionOrder(db));
   }
   std::string owner;
 };
@@ -153,7 +153,7 @@ TEST_F(StaffOps, DeleteNeedsAnInactiveNonOwner) {
   EXPECT_EQ(r["activo"], 0);
   EXPECT_EQ(refusalOf([&] { deleteStaff(local, {}, id); }).status, 404);
   EXPECT_EQ(listStaff(local, {}, {{"includeInactive", true}}).size(), 1u);  // the owner only
-  const Json last = db.select("SELECT action FROM audit_events ORDER BY rowid DESC LIMIT 1")[0];
+  const Json last = db.select("SELECT action FROM audit_events ORDER BY " + testing::insertionOrder(db) + " DESC LIMIT 1")[0];
   EXPECT_EQ(last["action"], "delete");
 }
 

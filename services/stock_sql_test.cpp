@@ -16,7 +16,7 @@ namespace {
 
 using testing::LocalHarness;
 
-std::string planOf(storage::Database& db, const std::string& sql) {
+std::string planOf(storage::SqlHandle& db, const std::string& sql) {
   std::string plan;
   for (const auto& row : db.select("EXPLAIN QUERY PLAN " + sql, Json::array({"i", "s"}))) {
     plan += row["detail"].get<std::string>() + "\n";

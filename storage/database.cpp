@@ -383,14 +383,17 @@ ExecResult Database::execute(std::string_view sql, const Json& params) {
   return result;
 }
 
-int Row::size() const { return sqlite3_column_count(stmt_); }
+// A row of another engine goes through its source; SQLite's is read from the statement.
+int Row::size() const { return source_ ? source_->size() : sqlite3_column_count(stmt_); }
 
 std::string_view Row::name(int col) const {
+  if (source_) return source_->name(col);
   const char* name = sqlite3_column_name(stmt_, col);
   return name ? std::string_view(name) : std::string_view();
 }
 
 Row::Kind Row::kind(int col) const {
+  if (source_) return source_->kind(col);
   switch (sqlite3_column_type(stmt_, col)) {
     case SQLITE_INTEGER:
       return Kind::Integer;
@@ -405,16 +408,19 @@ Row::Kind Row::kind(int col) const {
   }
 }
 
-std::int64_t Row::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-double Row::real(int col) const { return sqlite3_column_double(stmt_, col); }
+std::int64_t Row::integer(int col) const {
+  return source_ ? source_->integer(col) : sqlite3_column_int64(stmt_, col);
+}
+double Row::real(int col) const { return source_ ? source_->real(col) : sqlite3_column_double(stmt_, col); }
 
 std::string_view Row::text(int col) const {
+  if (source_) return source_->text(col);
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
               : std::string_view();
 }
 
-Json Row::value(int col) const { return columnValue(stmt_, col); }
+Json Row::value(int col) const { return source_ ? source_->value(col) : columnValue(stmt_, col); }
 
 Json Database::select(std::string_view sql, const Json& params) {
   Json rows = Json::array();

@@ -27,51 +27,16 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "storage/sql_handle.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace zelmora::storage {
-
-using Json = nlohmann::ordered_json;
 
 // How long a statement waits for another connection's lock before it gives up.
 inline constexpr int kBusyWaitMs = 30000;
 
-class DatabaseError : public std::runtime_error {
- public:
-  explicit DatabaseError(const std::string& message) : std::runtime_error(message) {}
-};
-
-struct ExecResult {
-  std::uint64_t rowsAffected = 0;
-  std::int64_t lastInsertId = 0;
-};
-
-// One result row as the engine holds it, read in place by column position (the order of
-// the statement's column list). Valid only during the `forEachRow` callback that
-// received it; texts are views into the engine's buffer, so copy what must outlive it.
-class Row {
- public:
-  enum class Kind { Null, Integer, Real, Text, Blob };  // SQLite's storage classes
-
-  int size() const;                       // number of columns
-  std::string_view name(int col) const;   // the column's name (its AS alias)
-  Kind kind(int col) const;
-  bool isNull(int col) const { return kind(col) == Kind::Null; }
-  std::int64_t integer(int col) const;    // REQUIRES: kind Integer
-  double real(int col) const;             // REQUIRES: kind Integer or Real
-  std::string_view text(int col) const;   // REQUIRES: kind Text
-  Json value(int col) const;              // the value as `select` gives it
-
- private:
-  friend class Database;
-  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  sqlite3_stmt* stmt_;
-};
-
-class Database {
+class Database final : public SqlHandle {
  public:
   // Opens "sqlite:<file>" inside `dataDir` (folder and file created when missing),
   // with foreign keys on. Fails with "invalid connection url: {url}" on another scheme.
@@ -89,24 +54,25 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  ExecResult execute(std::string_view sql, const Json& params = Json::array());
-  Json select(std::string_view sql, const Json& params = Json::array());
+  ExecResult execute(std::string_view sql, const Json& params = Json::array()) override;
+  Json select(std::string_view sql, const Json& params = Json::array()) override;
   // The same statement(s), each row handed to `onRow` in order instead of collected as
   // JSON; returns the number of rows. An exception from `onRow` ends the statement and
   // propagates. Counts statements like `select`.
   std::size_t forEachRow(std::string_view sql, const Json& params,
-                         const std::function<void(const Row&)>& onRow);
+                         const std::function<void(const Row&)>& onRow) override;
 
   // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on any
   // exception. Nested calls join the outer transaction: they commit only with it. A
   // nested body that throws is undone back to where it started (a savepoint), so an
   // outer body that catches the error never keeps half of the inner one's writes.
-  void transaction(const std::function<void()>& body);
-  bool inTransaction() const noexcept { return txDepth_ > 0; }
+  void transaction(const std::function<void()>& body) override;
+  bool inTransaction() const noexcept override { return txDepth_ > 0; }
 
   // Number of statements run through this handle, prepared or taken from the handle's
   // cache of prepared statements (benchmarks count queries per call).
-  std::uint64_t statementCount() const noexcept { return statements_; }
+  std::uint64_t statementCount() const noexcept override { return statements_; }
+  Engine engine() const noexcept override { return Engine::Sqlite; }
 
   const std::filesystem::path& path() const noexcept { return path_; }
   sqlite3* raw() noexcept { return db_; }

@@ -34,7 +34,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/database.h"
+#include "storage/sql_handle.h"
 
 struct pg_conn;
 
@@ -57,7 +57,7 @@ class PostgresError : public DatabaseError {
 
 enum class Isolation { ReadCommitted, RepeatableRead, Serializable };
 
-class PostgresDatabase {
+class PostgresDatabase final : public SqlHandle {
  public:
   // Connects with a libpq URL ("postgresql://user@host:port/db?..."). A failure names
   // the host part only: the URL may carry a password.
@@ -68,18 +68,32 @@ class PostgresDatabase {
   PostgresDatabase(const PostgresDatabase&) = delete;
   PostgresDatabase& operator=(const PostgresDatabase&) = delete;
 
-  ExecResult execute(std::string_view sql, const Json& params = Json::array());
-  Json select(std::string_view sql, const Json& params = Json::array());
+  ExecResult execute(std::string_view sql, const Json& params = Json::array()) override;
+  Json select(std::string_view sql, const Json& params = Json::array()) override;
+  // Rows read in place from the server's answer (kinds as in `select`: booleans are
+  // integers, numeric without a fraction an integer, bytea a blob).
+  std::size_t forEachRow(std::string_view sql, const Json& params,
+                         const std::function<void(const Row&)>& onRow) override;
 
-  void transaction(const std::function<void()>& body);
-  bool inTransaction() const noexcept { return txDepth_ > 0; }
+  void transaction(const std::function<void()>& body) override;
+  bool inTransaction() const noexcept override { return txDepth_ > 0; }
 
   // Where unqualified table names resolve: `schema` first, then `public` (where the
   // shared extensions live). The name is passed as a parameter and quoted by the
   // server, never spliced into SQL. Not inside a transaction.
   void useSchema(const std::string& schema);
 
-  std::uint64_t statementCount() const noexcept { return statements_; }
+  // One writer at a time per name, like SQLite's write lock on a shop file: while a name
+  // is set, every outermost `transaction` first waits for a session advisory lock keyed
+  // by it (taken before BEGIN, so the transaction's snapshot is taken after the previous
+  // writer committed) and releases it after COMMIT or ROLLBACK. Writers of one óptica
+  // then queue instead of aborting each other on a hot item; SERIALIZABLE stays the rule
+  // for everything else. Keyed on the server (any process of the service shares it).
+  // Empty: no such lock.
+  void serializeWritesOf(std::string name) { writerLock_ = std::move(name); }
+
+  std::uint64_t statementCount() const noexcept override { return statements_; }
+  Engine engine() const noexcept override { return Engine::Postgres; }
   // Transactions run again after a serialization failure (measurements, tests).
   std::uint64_t retryCount() const noexcept { return retries_; }
   // False once the server has gone away; the pool drops such a handle.
@@ -87,7 +101,8 @@ class PostgresDatabase {
 
  private:
   PostgresDatabase(pg_conn* conn, Isolation isolation) : conn_(conn), isolation_(isolation) {}
-  Json run(std::string_view sql, const Json& params, ExecResult* result);
+  Json run(std::string_view sql, const Json& params, ExecResult* result,
+           const std::function<void(const Row&)>* onRow = nullptr, std::size_t* rowCount = nullptr);
   void control(const std::string& sql);
   void controlQuietly(const std::string& sql) noexcept;
 
@@ -96,6 +111,7 @@ class PostgresDatabase {
   int txDepth_ = 0;
   std::uint64_t statements_ = 0;
   std::uint64_t retries_ = 0;
+  std::string writerLock_;
 };
 
 // The host and port of a libpq URL without its user, password and options, for

@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <optional>
 #include <random>
 #include <set>
@@ -203,7 +205,53 @@ PostgresDatabase::~PostgresDatabase() { PQfinish(conn_); }
 
 bool PostgresDatabase::healthy() const noexcept { return PQstatus(conn_) == CONNECTION_OK; }
 
-Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResult* result) {
+namespace {
+
+// One row of a PGresult for `Row`.
+class PgRow final : public RowSource {
+ public:
+  PgRow(const PGresult* res, int row) : res_(res), row_(row) {}
+  int size() const override { return PQnfields(res_); }
+  std::string_view name(int col) const override { return PQfname(res_, col); }
+  Kind kind(int col) const override {
+    if (PQgetisnull(res_, row_, col)) return Kind::Null;
+    switch (PQftype(res_, col)) {
+      case kInt2:
+      case kInt4:
+      case kInt8:
+      case kOid:
+      case kBool:
+        return Kind::Integer;
+      case kFloat4:
+      case kFloat8:
+        return Kind::Real;
+      case kNumeric:
+        return text(col).find_first_of(".eEN") == std::string_view::npos ? Kind::Integer : Kind::Real;
+      case kBytea:
+        return Kind::Blob;
+      default:
+        return Kind::Text;
+    }
+  }
+  std::int64_t integer(int col) const override {
+    if (PQftype(res_, col) == kBool) return PQgetvalue(res_, row_, col)[0] == 't' ? 1 : 0;
+    return std::strtoll(PQgetvalue(res_, row_, col), nullptr, 10);
+  }
+  double real(int col) const override { return std::strtod(PQgetvalue(res_, row_, col), nullptr); }
+  std::string_view text(int col) const override {
+    return {PQgetvalue(res_, row_, col), static_cast<std::size_t>(PQgetlength(res_, row_, col))};
+  }
+  Json value(int col) const override { return columnValue(res_, row_, col); }
+
+ private:
+  const PGresult* res_;
+  int row_;
+};
+
+}  // namespace
+
+Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResult* result,
+                           const std::function<void(const Row&)>* onRow, std::size_t* rowCount) {
   const Json& params = checkedParams(rawParams);
   const std::set<int> named = parameterNumbers(sql);
   const std::string text(sql);
@@ -256,6 +304,7 @@ Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResu
 
   Json rows = Json::array();
   std::optional<PostgresError> failure;
+  std::exception_ptr callbackFailure;  // from `onRow`: the answer is still drained first
   ExecResult totals;
   bool sawRows = false;
   while (PGresult* res = PQgetResult(conn_)) {
@@ -263,7 +312,15 @@ Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResu
     if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
       const int columns = PQnfields(res);
       const int count = PQntuples(res);
-      for (int r = 0; r < count; ++r) {
+      for (int r = 0; onRow && r < count && !callbackFailure && !failure; ++r) {
+        try {
+          (*onRow)(Row(PgRow(res, r)));
+          if (rowCount) ++*rowCount;
+        } catch (...) {
+          callbackFailure = std::current_exception();
+        }
+      }
+      for (int r = 0; !onRow && r < count; ++r) {
         Json row = Json::object();
         for (int c = 0; c < columns; ++c) row[PQfname(res, c)] = columnValue(res, r, c);
         if (!sawRows && columns > 0 && row.front().is_number_integer()) {
@@ -285,6 +342,7 @@ Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResu
     PQclear(res);
   }
   if (failure) throw *failure;
+  if (callbackFailure) std::rethrow_exception(callbackFailure);
   if (result) *result = totals;
   return rows;
 }
@@ -296,6 +354,13 @@ ExecResult PostgresDatabase::execute(std::string_view sql, const Json& params) {
 }
 
 Json PostgresDatabase::select(std::string_view sql, const Json& params) { return run(sql, params, nullptr); }
+
+std::size_t PostgresDatabase::forEachRow(std::string_view sql, const Json& params,
+                                         const std::function<void(const Row&)>& onRow) {
+  std::size_t count = 0;
+  run(sql, params, nullptr, &onRow, &count);
+  return count;
+}
 
 void PostgresDatabase::control(const std::string& sql) {
   PGresult* res = PQexec(conn_, sql.c_str());
@@ -338,6 +403,23 @@ void PostgresDatabase::transaction(const std::function<void()>& body) {
     }
     --txDepth_;
     return;
+  }
+  // The writer lock of serializeWritesOf, released whatever way the transaction ends.
+  struct WriterLock {
+    PostgresDatabase& db;
+    bool held = false;
+    ~WriterLock() {
+      if (!held) return;
+      try {
+        db.select("SELECT pg_advisory_unlock(hashtext($1)) AS unlocked", Json::array({db.writerLock_}));
+      } catch (...) {
+        // A connection that failed loses its session locks with it.
+      }
+    }
+  } writer{*this};
+  if (!writerLock_.empty()) {
+    select("SELECT pg_advisory_lock(hashtext($1)) AS locked", Json::array({writerLock_}));
+    writer.held = true;
   }
   thread_local std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 0;; ++attempt) {

@@ -194,6 +194,9 @@ TEST(PostgresMigrations, TheShopSchemaHasTheTablesAndColumnsOfTheSqliteOne) {
       sqlite[table].insert(c["name"].get<std::string>());
     }
   }
+  // SQLite's implicit rowid is an explicit column where the shop reads insertion order.
+  sqlite["audit_events"].insert("seq");
+  sqlite["staff"].insert("seq");
   EXPECT_EQ(pg, sqlite);
   // The seed rows as the SQLite schema has them.
   EXPECT_EQ(db->select("SELECT count(*) AS n FROM categories")[0]["n"],
@@ -273,7 +276,7 @@ TEST(PostgresMigrations, TwoRunnersOnOneSchemaApplyEachEntryOnce) {
     });
   }
   for (auto& t : runners) t.join();
-  EXPECT_EQ(applied.load(), 1);
+  EXPECT_EQ(applied.load(), static_cast<int>(postgresShopMigrations().size()));  // each entry once
 }
 
 }  // namespace

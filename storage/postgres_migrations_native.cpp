@@ -286,6 +286,26 @@ CREATE OR REPLACE TRIGGER gafas_busqueda_ad AFTER DELETE ON gafas
 // The service's own tables. Times here are timestamptz (the service compares them with
 // now(); nothing of the shop reads them). E-mails are stored folded to lower case.
 // Session tokens and idempotency answers are looked up by hash / key only.
+// What the shop's statements read from SQLite without a table of their own: the order
+// rows were inserted in (SQLite's rowid; an identity column here, filled in table order
+// for rows that already exist) and a JSON check that answers false instead of failing
+// (sql_dialect.h).
+constexpr const char* kShopV2 = R"sql(
+ALTER TABLE audit_events ADD COLUMN seq BIGINT GENERATED ALWAYS AS IDENTITY;
+ALTER TABLE staff ADD COLUMN seq BIGINT GENERATED ALWAYS AS IDENTITY;
+CREATE INDEX idx_audit_events_at_seq ON audit_events (at, seq);
+CREATE FUNCTION zelmora_json_valid(doc TEXT) RETURNS BOOLEAN
+  LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  IF doc IS NULL THEN RETURN NULL; END IF;
+  PERFORM doc::jsonb;
+  RETURN TRUE;
+EXCEPTION WHEN others THEN
+  RETURN FALSE;
+END;
+$$;
+)sql";
+
 constexpr const char* kHubV1 = R"sql(
 CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public;
 
@@ -365,6 +385,7 @@ bool plainIdentifier(const std::string& name) {
 const std::vector<Migration>& postgresShopMigrations() {
   static const std::vector<Migration> list = {
       {1, "shop tables of one optica", kShopV1},
+      {2, "insertion order and json check", kShopV2},
   };
   return list;
 }

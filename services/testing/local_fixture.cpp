@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -14,7 +17,10 @@
 #include "services/settings.h"
 #include "services/staff.h"
 #include "services/sucursales.h"
+#include "storage/postgres_database.h"
+#include "storage/postgres_migrations.h"
 #include "storage/shop_database.h"
+#include "storage/sql_dialect.h"
 
 namespace zelmora::services::testing {
 namespace {
@@ -71,22 +77,90 @@ std::filesystem::path freshDatabaseDir() {
   return dir;
 }
 
-std::unique_ptr<storage::Database> openForTest(const std::filesystem::path& dir) {
+// The cluster of the test run, and one database of this process on it: created at the
+// first harness, dropped when the process ends.
+class PostgresTestDatabase {
+ public:
+  PostgresTestDatabase() {
+    std::string admin;
+    if (const char* url = std::getenv("ZELMORA_TEST_PG_URL"); url && *url) admin = url;
+    if (const char* file = std::getenv("ZELMORA_TEST_PG_URL_FILE"); admin.empty() && file && *file) {
+      std::ifstream in(file);
+      std::getline(in, admin);
+    }
+    if (admin.empty()) throw std::runtime_error("ZELMORA_TEST_ENGINE=postgres needs the cluster's URL");
+    std::random_device rd;
+    name_ = "zs_" + std::to_string(rd()) + std::to_string(rd());
+    admin_ = admin;
+    // A name of digits made here: the one place a name is spliced, in tests only.
+    storage::PostgresDatabase::open(admin_)->execute("CREATE DATABASE " + name_);
+    url_ = admin_.substr(0, admin_.rfind('/') + 1) + name_;
+    auto db = storage::PostgresDatabase::open(url_);
+    storage::migrateSchema(*db, storage::kHubSchema, storage::hubMigrations());  // pg_trgm
+  }
+  ~PostgresTestDatabase() {
+    try {
+      storage::PostgresDatabase::open(admin_)->execute("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (...) {
+    }
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string admin_, name_, url_;
+};
+
+const PostgresTestDatabase& postgresTestDatabase() {
+  static PostgresTestDatabase database;
+  return database;
+}
+
+std::string newSchemaName() {
+  if (!onPostgres()) return {};
+  static std::atomic<unsigned> counter{0};
+  return "optica_t" + std::to_string(counter++);
+}
+
+std::unique_ptr<storage::SqlHandle> openForTest(const std::filesystem::path& dir, const std::string& schema) {
+  if (!schema.empty()) {
+    auto db = storage::PostgresDatabase::open(postgresTestDatabase().url());
+    storage::migrateSchema(*db, schema, storage::postgresShopMigrations());
+    return db;
+  }
   auto db = storage::openShopDatabase(dir);
   // Tests never survive a power cut: skip the disk syncs.
   db->execute("PRAGMA synchronous = OFF");
   return db;
 }
 
+// A shop file keeps what only a file has (backups); another engine has none.
+Local localOver(storage::SqlHandle& db, storage::ClientStore& store, const domain::Clock& clock) {
+  if (auto* file = dynamic_cast<storage::Database*>(&db)) return Local(*file, store, clock);
+  return Local(db, store, clock);
+}
+
 }  // namespace
+
+bool onPostgres() {
+  static const bool on = [] {
+    const char* engine = std::getenv("ZELMORA_TEST_ENGINE");
+    return engine && std::string(engine) == "postgres";
+  }();
+  return on;
+}
+
+std::string insertionOrder(const storage::SqlHandle& db) {
+  return std::string(storage::dialect::insertionOrder(db.engine()));
+}
 
 LocalHarness::LocalHarness()
     : dir_(freshDatabaseDir()),
-      dbOwned_(openForTest(dir_)),
+      schema_(newSchemaName()),
+      dbOwned_(openForTest(dir_, schema_)),
       storeOwned_(storage::ClientStore::inMemory()),
       db(*dbOwned_),
       store(*storeOwned_),
-      local(db, store, clock) {}
+      local(localOver(db, store, clock)) {}
 
 LocalHarness::~LocalHarness() {
   dbOwned_.reset();
@@ -94,7 +168,12 @@ LocalHarness::~LocalHarness() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-std::unique_ptr<storage::Database> LocalHarness::reopen() const {
+std::unique_ptr<storage::SqlHandle> LocalHarness::reopen() const {
+  if (!schema_.empty()) {
+    auto db = storage::PostgresDatabase::open(postgresTestDatabase().url());
+    db->useSchema(schema_);
+    return db;
+  }
   return storage::Database::openFile(dir_ / "optica.db");
 }
 
@@ -122,7 +201,8 @@ std::string LocalHarness::addOwner(const std::string& pin) {
   if (!pin.empty()) {
     db.execute("UPDATE staff SET pin_hash = $1 WHERE role = 'dueno'", Json::array({hashPin(pin)}));
   }
-  const Json rows = db.select("SELECT id FROM staff WHERE role = 'dueno' ORDER BY rowid LIMIT 1");
+  const Json rows =
+      db.select("SELECT id FROM staff WHERE role = 'dueno' ORDER BY " + insertionOrder(db) + " LIMIT 1");
   return rows.at(0).at("id").get<std::string>();
 }
 

@@ -7,6 +7,11 @@
 // PINs off. The helpers below seed what a test needs through the same SQL the services
 // use, without guards, so a test can set up any state in one line.
 // `LocalFixture` is the same as a GoogleTest fixture.
+// Engine: the shop's SQLite file by default. With ZELMORA_TEST_ENGINE=postgres (and the
+// throwaway cluster's URL in ZELMORA_TEST_PG_URL / ZELMORA_TEST_PG_URL_FILE) the same
+// tests run on an óptica schema of PostgreSQL instead, created fresh for each harness
+// through the service's migrations: one database per test process, dropped at its end.
+// Tests that read what only a file has (reopen, backups, PRAGMA) are SQLite's alone.
 // Thread-safety: one test thread.
 #pragma once
 
@@ -23,6 +28,12 @@
 
 namespace zelmora::services::testing {
 
+// True when this test process runs the shop on PostgreSQL (see above).
+bool onPostgres();
+
+// "ORDER BY" key of insertion order for audit_events and staff on the engine in use.
+std::string insertionOrder(const storage::SqlHandle& db);
+
 // 2026-03-10T15:00:00.000Z
 inline constexpr std::int64_t kStartMs = 1773154800000;
 
@@ -34,8 +45,10 @@ class LocalHarness {
   LocalHarness& operator=(const LocalHarness&) = delete;
 
   const std::filesystem::path& dataDir() const { return dir_; }
-  // Opens a second connection on the same file (to check what was committed).
-  std::unique_ptr<storage::Database> reopen() const;
+  // Opens a second connection on the same shop (to check what was committed, or to play
+  // another process): the same file, or the same óptica schema.
+  std::unique_ptr<storage::SqlHandle> reopen() const;
+  storage::Engine engine() const { return db.engine(); }
 
   // ---- Seeding (no guards) ----
   // A new active branch; the first one also becomes the active branch.
@@ -67,11 +80,12 @@ class LocalHarness {
 
  private:
   std::filesystem::path dir_;
-  std::unique_ptr<storage::Database> dbOwned_;
+  std::string schema_;  // the óptica schema on PostgreSQL, else empty
+  std::unique_ptr<storage::SqlHandle> dbOwned_;
   std::unique_ptr<storage::ClientStore> storeOwned_;
 
  public:
-  storage::Database& db;
+  storage::SqlHandle& db;
   storage::ClientStore& store;
   Local local;
 };
