@@ -11,6 +11,8 @@
 //   session and tenancy checks and then answers 501 with an error text: the shop's
 //   business rules run on PostgreSQL only once the services work on either engine.
 // Writes carrying Idempotency-Key answer a repeat with the first answer (idempotency.h).
+// With `allowOrigins`, preflights and answers follow hub/cors.h (a page served from
+// another origin, the in-page program, may then call the service).
 // Logs: one line per request on the log stream (method, path without query, status,
 //   time, account id); never headers, bodies, tokens or passwords.
 // Thread-safety: the server runs on its own threads; `stop` may come from any thread.
@@ -21,7 +23,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "hub/cors.h"
 #include "hub/database_pool.h"
 
 namespace httplib {
@@ -37,6 +41,8 @@ struct HubOptions {
   int sessionSeconds = 12 * 3600;     // a working day
   std::size_t poolSize = 8;
   std::ostream* log = nullptr;        // null: no request log
+  // Browser origins allowed to call the service (hub/cors.h); none: no CORS headers.
+  std::vector<std::string> allowOrigins;
 };
 
 class HubServer {
@@ -63,6 +69,7 @@ class HubServer {
   Answer route(const Request& request);
 
   HubOptions options_;
+  CorsPolicy cors_;
   DatabasePool pool_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;

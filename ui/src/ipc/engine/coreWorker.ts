@@ -1,0 +1,170 @@
+/// <reference lib="webworker" />
+// The in-page core's own thread: a Web Worker holding the C++ core compiled to
+// WebAssembly (engine/zelmora_core.mjs, built by `make web`).
+//
+// Why a worker: the multi-shop service's client in the core makes synchronous
+// requests (the same C++ client as the desktop program's), which a browser allows,
+// with a time-out, only off the page's thread; and the snapshot of a big shop (export,
+// Base64, IndexedDB) takes seconds that the page's thread must not spend.
+//
+// Start (the page's first message; a failure is kept and answered to every call): read
+// the site's setting engine/config.json (`remoteUrl`: the multi-shop service, empty or
+// missing: local only), load the module, read the stored snapshot, open the core on it
+// (or on a new database, which is stored at once).
+// Calls are answered one at a time, in arrival order. After each operation that wrote,
+// the whole database is exported and stored before the answer goes back; when that
+// store fails the operation fails with the store's reason, and its effect, kept in
+// memory, is stored with the next write that succeeds.
+// The client key-value store: the page's localStorage, which a worker cannot reach. The
+// page hands its entries over at start; the core reads this copy and every change is
+// sent back for the page to apply, in order.
+import type { Answer } from '../transport';
+import type { FromWorker, ToWorker, WorkerCall, WorkerStart } from './protocol';
+import { readSnapshot, useOldPlace, writeSnapshot } from './snapshotStore';
+
+interface CoreModule {
+  HEAPU8: Uint8Array;
+  _malloc(size: number): number;
+  _free(ptr: number): void;
+  _zelmora_open(snapshot: number, size: number, remoteUrl: number): number;
+  _zelmora_dispatch(name: number, body: number): number;
+  _zelmora_wrote(): number;
+  _zelmora_snapshot(): number;
+  _zelmora_snapshot_size(): number;
+  _zelmora_release_snapshot(): void;
+  UTF8ToString(ptr: number): string;
+}
+
+type CoreFactory = (module: { zelmoraKv: KeyValues }) => Promise<CoreModule>;
+
+interface KeyValues {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+  removeItem(key: string): void;
+  key(index: number): string | null;
+  readonly length: number;
+}
+
+const scope = self as unknown as DedicatedWorkerGlobalScope;
+const post = (message: FromWorker) => scope.postMessage(message);
+
+const SIN_CONFIGURACION = 'La configuración del sitio (engine/config.json) no se puede leer';
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+function withBytes<T>(core: CoreModule, text: string, withPtr: (ptr: number, size: number) => T): T {
+  const bytes = encoder.encode(text);
+  const ptr = core._malloc(bytes.length + 1);
+  core.HEAPU8.set(bytes, ptr);
+  core.HEAPU8[ptr + bytes.length] = 0;
+  try {
+    return withPtr(ptr, bytes.length);
+  } finally {
+    core._free(ptr);
+  }
+}
+
+function exportSnapshot(core: CoreModule): string {
+  const ptr = core._zelmora_snapshot();
+  const text = decoder.decode(core.HEAPU8.subarray(ptr, ptr + core._zelmora_snapshot_size()));
+  core._zelmora_release_snapshot();
+  if (text.startsWith('!') || text === '') throw new Error(text.slice(1) || 'No se pudo exportar la base de datos');
+  return text;
+}
+
+// The page's localStorage entries, kept here; each change goes back to the page.
+function keyValues(entries: Record<string, string>): KeyValues {
+  const map = new Map(Object.entries(entries));
+  return {
+    getItem: (k) => map.get(k) ?? null,
+    setItem: (k, v) => {
+      map.set(k, String(v));
+      post({ type: 'kv', key: k, value: String(v) });
+    },
+    removeItem: (k) => {
+      map.delete(k);
+      post({ type: 'kv', key: k, value: null });
+    },
+    key: (i) => Array.from(map.keys())[i] ?? null,
+    get length() {
+      return map.size;
+    },
+  };
+}
+
+async function remoteUrlSetting(engineUrl: string): Promise<string> {
+  let response: Response;
+  try {
+    response = await fetch(new URL('config.json', engineUrl), { cache: 'no-cache' });
+  } catch {
+    return '';
+  }
+  // A site without the file is a local-only site.
+  if (response.status === 404) return '';
+  if (!response.ok) throw new Error(`${SIN_CONFIGURACION} (HTTP ${response.status})`);
+  let setting: unknown;
+  try {
+    setting = await response.json();
+  } catch {
+    throw new Error(SIN_CONFIGURACION);
+  }
+  const url = (setting as { remoteUrl?: unknown } | null)?.remoteUrl ?? '';
+  if (typeof url !== 'string') throw new Error(SIN_CONFIGURACION);
+  return url.trim();
+}
+
+async function start(message: WorkerStart): Promise<CoreModule> {
+  const kv = keyValues(message.kv);
+  useOldPlace({ getItem: (k) => kv.getItem(k), removeItem: (k) => kv.removeItem(k) });
+  const remoteUrl = await remoteUrlSetting(message.engineUrl);
+  const { default: create } = (await import(/* @vite-ignore */ message.engineUrl)) as { default: CoreFactory };
+  const core = await create({ zelmoraKv: kv });
+  const snapshot = await readSnapshot();
+  const failure = withBytes(core, remoteUrl, (urlPtr) =>
+    snapshot === null
+      ? core.UTF8ToString(core._zelmora_open(0, 0, urlPtr))
+      : withBytes(core, snapshot, (ptr, size) => core.UTF8ToString(core._zelmora_open(ptr, size, urlPtr))),
+  );
+  if (failure) throw new Error(failure);
+  // A new shop is stored before the first call is answered: nothing is kept only in memory.
+  if (core._zelmora_wrote() === 1) await writeSnapshot(exportSnapshot(core));
+  return core;
+}
+
+async function call(core: CoreModule, { name, args, ctx }: WorkerCall): Promise<Answer> {
+  const text = withBytes(core, name, (namePtr) =>
+    withBytes(core, JSON.stringify({ args, ctx }), (bodyPtr) => core.UTF8ToString(core._zelmora_dispatch(namePtr, bodyPtr))),
+  );
+  const answer = JSON.parse(text) as Answer;
+  if (core._zelmora_wrote() !== 1) return answer;
+  try {
+    await writeSnapshot(exportSnapshot(core));
+  } catch (error) {
+    return { error: { kind: 'ServiceError', message: error instanceof Error ? error.message : String(error) }, offline: answer.offline };
+  }
+  return answer;
+}
+
+let ready: Promise<CoreModule> | null = null;
+// One call at a time: a call waits for the previous one's snapshot to be stored.
+let queue: Promise<unknown> = Promise.resolve();
+
+scope.onmessage = (event: MessageEvent<ToWorker>) => {
+  const message = event.data;
+  if (message.type === 'start') {
+    ready ??= start(message);
+    return;
+  }
+  queue = queue.then(async () => {
+    let answer: Answer;
+    try {
+      if (!ready) throw new Error('El programa no se ha iniciado');
+      const core = await ready;
+      answer = await call(core, message);
+    } catch (error) {
+      answer = { error: { kind: 'ServiceError', message: error instanceof Error ? error.message : String(error) } };
+    }
+    post({ type: 'answer', id: message.id, answer });
+  });
+};

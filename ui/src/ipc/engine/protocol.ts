@@ -1,0 +1,23 @@
+// The messages between the page and the in-page core's worker (coreWorker.ts).
+import type { Answer, CallContext } from '../transport';
+
+// The first message: where the module is and the page's localStorage entries (the
+// client key-value store, which the worker cannot reach itself).
+export interface WorkerStart {
+  type: 'start';
+  engineUrl: string;
+  kv: Record<string, string>;
+}
+
+export interface WorkerCall {
+  type: 'call';
+  id: number;
+  name: string;
+  args: unknown[];
+  ctx: CallContext;
+}
+
+export type ToWorker = WorkerStart | WorkerCall;
+
+// `kv`: a change of the client store for the page to apply (value null: removed).
+export type FromWorker = { type: 'answer'; id: number; answer: Answer } | { type: 'kv'; key: string; value: string | null };
