@@ -5,8 +5,8 @@
 // service's reason, the offline banner while the service is gone (the cached reads),
 // sign-out. Against the real `zelmora hub serve --allow-origin` on a throwaway
 // PostgreSQL cluster (ZELMORA_TEST_PG_URL; scripts/test-web starts one): sign-in, a
-// new óptica, its branches, a business call the service does not offer yet showing
-// the service's reason, sign-out.
+// new óptica through the set-up wizard, its branch, a business write the service does
+// not offer yet showing the service's reason, sign-out.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
@@ -112,7 +112,7 @@ function freePort() {
 async function startHub(origin) {
   const db = `inpage_hub_${process.pid}`;
   const adminUrl = pgUrl;
-  execFileSync('psql', ['-q', adminUrl, '-c', `DROP DATABASE IF EXISTS ${db} WITH (FORCE)`, '-c', `CREATE DATABASE ${db}`]);
+  execFileSync('psql', ['-q', adminUrl, '-c', `DROP DATABASE IF EXISTS ${db} WITH (FORCE)`, '-c', `CREATE DATABASE ${db}`], { stdio: 'pipe' });
   const env = { ...process.env, ZELMORA_HUB_DATABASE: `${adminUrl.replace(/\/[^/]*$/, '')}/${db}` };
   const bin = zelmoraBinary();
   execFileSync(bin, ['hub', 'migrate'], { env });
@@ -134,12 +134,13 @@ async function startHub(origin) {
   });
   return {
     url,
+    log: () => output,
     stop: async () => {
       if (child.exitCode === null) {
         child.kill('SIGTERM');
         await new Promise((done) => child.once('exit', done));
       }
-      execFileSync('psql', ['-q', adminUrl, '-c', `DROP DATABASE IF EXISTS ${db} WITH (FORCE)`]);
+      execFileSync('psql', ['-q', adminUrl, '-c', `DROP DATABASE IF EXISTS ${db} WITH (FORCE)`], { stdio: 'pipe' });
     },
   };
 }
@@ -156,8 +157,15 @@ test('multi-shop in the page against zelmora hub serve --allow-origin', { skip: 
     await page.getByRole('heading', { name: 'Configura tu óptica' }).waitFor();
     await completeSetup(page, { optica: 'Óptica Sol', sucursal: 'Miraflores', demo: false });
     await page.getByRole('button', { name: 'Óptica Sol, sucursal Miraflores' }).waitFor();
-    // The sales list is a business call the service does not offer yet: its reason shows.
-    await page.getByText('Esta operación todavía no está disponible en el servicio multi-óptica.').first().waitFor();
+    // A business write the service does not offer yet: the page gets the service's
+    // refusal as it came (the screens show this message). (Through the screens the
+    // counter first asks who is at it, and the service has no staff list yet either.)
+    const refused = await page.evaluate(() => globalThis.zelmoraInPage.call('createCliente', ['Elena', 'García'], {}));
+    assert.deepEqual(refused.error, {
+      kind: 'ApiError',
+      status: 501,
+      message: 'Esta operación todavía no está disponible en el servicio multi-óptica.',
+    });
     await signOut(page);
     await page.reload();
     await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();

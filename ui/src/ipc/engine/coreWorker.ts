@@ -19,7 +19,7 @@
 // page hands its entries over at start; the core reads this copy and every change is
 // sent back for the page to apply, in order.
 import type { Answer } from '../transport';
-import type { FromWorker, ToWorker, WorkerCall, WorkerStart } from './protocol';
+import type { CallTimings, StartTimings, FromWorker, ToWorker, WorkerCall, WorkerStart } from './protocol';
 import { readSnapshot, useOldPlace, writeSnapshot } from './snapshotStore';
 
 interface CoreModule {
@@ -114,32 +114,52 @@ async function remoteUrlSetting(engineUrl: string): Promise<string> {
   return url.trim();
 }
 
+// Where the start's time went (ms), for bench/inpage.mjs.
+const startTimings: StartTimings = { load: 0, read: 0, open: 0 };
+
 async function start(message: WorkerStart): Promise<CoreModule> {
+  const t0 = performance.now();
   const kv = keyValues(message.kv);
   useOldPlace({ getItem: (k) => kv.getItem(k), removeItem: (k) => kv.removeItem(k) });
   const remoteUrl = await remoteUrlSetting(message.engineUrl);
   const { default: create } = (await import(/* @vite-ignore */ message.engineUrl)) as { default: CoreFactory };
   const core = await create({ zelmoraKv: kv });
+  const t1 = performance.now();
   const snapshot = await readSnapshot();
+  const t2 = performance.now();
+  startTimings.load = t1 - t0;
+  startTimings.read = t2 - t1;
   const failure = withBytes(core, remoteUrl, (urlPtr) =>
     snapshot === null
       ? core.UTF8ToString(core._zelmora_open(0, 0, urlPtr))
       : withBytes(core, snapshot, (ptr, size) => core.UTF8ToString(core._zelmora_open(ptr, size, urlPtr))),
   );
+  startTimings.open = performance.now() - t2;
   if (failure) throw new Error(failure);
   // A new shop is stored before the first call is answered: nothing is kept only in memory.
   if (core._zelmora_wrote() === 1) await writeSnapshot(exportSnapshot(core));
   return core;
 }
 
+// Where the last call's time went (ms), for bench/inpage.mjs.
+const timings: CallTimings = { dispatch: 0, export: 0, store: 0 };
+
 async function call(core: CoreModule, { name, args, ctx }: WorkerCall): Promise<Answer> {
+  const t0 = performance.now();
+  timings.export = timings.store = 0;
   const text = withBytes(core, name, (namePtr) =>
     withBytes(core, JSON.stringify({ args, ctx }), (bodyPtr) => core.UTF8ToString(core._zelmora_dispatch(namePtr, bodyPtr))),
   );
   const answer = JSON.parse(text) as Answer;
+  const t1 = performance.now();
+  timings.dispatch = t1 - t0;
   if (core._zelmora_wrote() !== 1) return answer;
   try {
-    await writeSnapshot(exportSnapshot(core));
+    const snapshot = exportSnapshot(core);
+    const t2 = performance.now();
+    timings.export = t2 - t1;
+    await writeSnapshot(snapshot);
+    timings.store = performance.now() - t2;
   } catch (error) {
     return { error: { kind: 'ServiceError', message: error instanceof Error ? error.message : String(error) }, offline: answer.offline };
   }
@@ -165,6 +185,6 @@ scope.onmessage = (event: MessageEvent<ToWorker>) => {
     } catch (error) {
       answer = { error: { kind: 'ServiceError', message: error instanceof Error ? error.message : String(error) } };
     }
-    post({ type: 'answer', id: message.id, answer });
+    post({ type: 'answer', id: message.id, answer, timings: { ...timings, ...startTimings } });
   });
 };

@@ -7,7 +7,7 @@
 // The worker keeps the client key-value store in the page's localStorage through this
 // side: it gets the entries at start and sends back every change, applied here in order.
 import type { Answer, Transport } from '../transport';
-import type { FromWorker, ToWorker } from './protocol';
+import type { CallTimings, FromWorker, StartTimings, ToWorker } from './protocol';
 
 export function engineUrl(): string {
   return new URL(`${import.meta.env.BASE_URL}engine/zelmora_core.mjs`, location.href).href;
@@ -43,6 +43,8 @@ interface Connection {
 }
 
 let connection: Connection | null = null;
+// Where the last answered call's time went in the worker (bench/inpage.mjs reads it).
+let lastTimings: (CallTimings & StartTimings) | null = null;
 
 function connect(): Connection {
   const worker = new Worker(new URL('./coreWorker.ts', import.meta.url), { type: 'module', name: 'zelmora-core' });
@@ -53,6 +55,7 @@ function connect(): Connection {
       applyChange(message.key, message.value);
       return;
     }
+    lastTimings = message.timings;
     const resolve = c.waiting.get(message.id);
     c.waiting.delete(message.id);
     resolve?.(message.answer);
@@ -81,4 +84,4 @@ export const inPageTransport: Transport = (name, args, ctx) => {
 
 // The page's own calls, for the browser tests that prepare a shop the way they would
 // through a host's /ipc/ (the page holds no secret the console could not reach anyway).
-(globalThis as { zelmoraInPage?: unknown }).zelmoraInPage = { call: inPageTransport };
+(globalThis as { zelmoraInPage?: unknown }).zelmoraInPage = { call: inPageTransport, timings: () => lastTimings };

@@ -19,5 +19,21 @@ export interface WorkerCall {
 
 export type ToWorker = WorkerStart | WorkerCall;
 
+// Where a call's time went in the worker (ms): the core's own work, the snapshot's
+// export (database to Base64 text) and its store in IndexedDB; and the start's: loading
+// the module, reading the stored snapshot, opening the core on it.
+export interface CallTimings {
+  dispatch: number;
+  export: number;
+  store: number;
+}
+export interface StartTimings {
+  load: number;
+  read: number;
+  open: number;
+}
+
 // `kv`: a change of the client store for the page to apply (value null: removed).
-export type FromWorker = { type: 'answer'; id: number; answer: Answer } | { type: 'kv'; key: string; value: string | null };
+export type FromWorker =
+  | { type: 'answer'; id: number; answer: Answer; timings: CallTimings & StartTimings }
+  | { type: 'kv'; key: string; value: string | null };
