@@ -85,7 +85,8 @@ const viaEngine = async (input) => {
   return performance.now() - t0;
 };
 
-const out = [];
+// Each figure is printed as soon as it is known.
+const out = { push: (line) => console.log(`# ${line}`) };
 const size = moduleSize();
 out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz / 1024).toFixed(0)} KB); engine files ${(size.raw / 1024).toFixed(0)} KB, gzip ${(size.gz / 1024).toFixed(0)} KB (goal <= 1536 KB)`);
 
@@ -222,7 +223,7 @@ const benchCallViaEngine = () => {
       }
       const t0 = Date.now();
       await page.goto(server.url);
-      await page.getByRole('heading', { level: 1 }).first().waitFor();
+      await page.getByRole('heading', { level: 1 }).first().waitFor({ timeout: 300_000 });
       await call('hasSetup');
       const open = Date.now() - t0;
       const started = await page.evaluate(() => globalThis.zelmoraInPage.timings());
@@ -259,4 +260,3 @@ const benchCallViaEngine = () => {
     rmSync(profileDir, { recursive: true, force: true });
   }
 }
-console.log(out.map((l) => `# ${l}`).join('\n'));
