@@ -250,7 +250,7 @@ const benchCallViaEngine = () => {
       if (failed) out.push(`large shop write failed: ${failed}`);
       const ok = writes.filter((w) => typeof w !== 'string');
       const med = (key) => median(ok.map((w) => w[key])).toFixed(0);
-      out.push(`large shop (${bigSales} sales, file ${(bytes.length / 1048576).toFixed(1)} MB, snapshot ${((bytes.length * 4) / 3 / 1048576).toFixed(1)} MB): start to first answer ${open} ms (module ${started.load.toFixed(0)}, IndexedDB read ${started.read.toFixed(0)}, open ${started.open.toFixed(0)}); one small write (createCliente) with its snapshot ${med('total')} ms (core ${med('dispatch')}, export ${med('export')}, IndexedDB store ${med('store')}); longest stall of the page's thread meanwhile ${med('stall')} ms`);
+      out.push(`large shop (${bigSales} sales, file ${(bytes.length / 1048576).toFixed(1)} MB, snapshot ${((bytes.length * 4) / 3 / 1048576).toFixed(1)} MB): start to first answer ${open} ms (module ${started.load.toFixed(0)}, IndexedDB read ${started.read.toFixed(0)}, open ${started.open.toFixed(0)}: Base64 decode ${started.openPhases.decode.toFixed(0)}, load ${started.openPhases.load.toFixed(0)}, quick_check ${started.openPhases.check.toFixed(0)}, migrations ${started.openPhases.migrate.toFixed(0)}); one small write (createCliente) with its snapshot ${med('total')} ms (core ${med('dispatch')}, export ${med('export')}, IndexedDB store ${med('store')}); longest stall of the page's thread meanwhile ${med('stall')} ms`);
     } finally {
       rmSync(bigDir, { recursive: true, force: true });
     }

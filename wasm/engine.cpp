@@ -14,7 +14,9 @@
 //   zelmora_snapshot() / _size() / zelmora_release_snapshot()
 //                                       -> the whole database as Base64;
 //   zelmora_crypto_cases(json)          -> the crypto seam's results for a table of cases
-//                                          (the module's tests).
+//                                          (the module's tests);
+//   zelmora_open_timings()              -> where the open's time went, as JSON (ms:
+//                                          decode, load, check, migrate).
 // Texts returned stay valid until the next call of the same function.
 // Thread-safety: one thread (the Web Worker that holds the module: the multi-shop
 // service's requests are synchronous, which a browser allows only in a worker).
@@ -43,6 +45,8 @@ struct Engine {
   std::string answer;
   std::string snapshot;
   std::string cryptoResults;
+  wasm::OpenTimings openTimings;
+  std::string openTimingsText;
 };
 
 Engine& engine() {
@@ -65,7 +69,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelmora_open(const char* snapshot, int size, co
     // An address that would send the token in clear stops the start here, with the
     // reason, rather than at the first sign-in (as the desktop program does).
     if (!options.remoteUrl.empty()) api::remote::checkServiceUrl(options.remoteUrl);
-    auto database = wasm::openInPageDatabase(stored);
+    auto database = wasm::openInPageDatabase(stored, &e.openTimings);
     e.database = database.get();
     // A new database is stored at once; an upgraded one with the next write.
     e.wrote = !stored.has_value();
@@ -96,6 +100,14 @@ EMSCRIPTEN_KEEPALIVE const char* zelmora_dispatch(const char* name, const char* 
 }
 
 EMSCRIPTEN_KEEPALIVE int zelmora_wrote() { return engine().wrote ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE const char* zelmora_open_timings() {
+  Engine& e = engine();
+  const auto& t = e.openTimings;
+  e.openTimingsText =
+      storage::Json{{"decode", t.decode}, {"load", t.load}, {"check", t.check}, {"migrate", t.migrate}}.dump();
+  return e.openTimingsText.c_str();
+}
 
 // 0 with the reason in zelmora_snapshot_error() when the export failed.
 EMSCRIPTEN_KEEPALIVE const char* zelmora_snapshot() {

@@ -32,6 +32,7 @@ interface CoreModule {
   _zelmora_snapshot(): number;
   _zelmora_snapshot_size(): number;
   _zelmora_release_snapshot(): void;
+  _zelmora_open_timings(): number;
   UTF8ToString(ptr: number): string;
 }
 
@@ -60,6 +61,21 @@ function withBytes<T>(core: CoreModule, text: string, withPtr: (ptr: number, siz
   core.HEAPU8[ptr + bytes.length] = 0;
   try {
     return withPtr(ptr, bytes.length);
+  } finally {
+    core._free(ptr);
+  }
+}
+
+// The same for a snapshot (hundreds of MB for a big shop): Base64 is ASCII, so its
+// bytes are written straight into the module's memory, without a copy in between;
+// text that is not ASCII (a damaged snapshot) takes the general way.
+function withAsciiBytes<T>(core: CoreModule, text: string, withPtr: (ptr: number, size: number) => T): T {
+  const ptr = core._malloc(text.length + 1);
+  try {
+    const { read, written } = encoder.encodeInto(text, core.HEAPU8.subarray(ptr, ptr + text.length));
+    if (read !== text.length || written !== text.length) return withBytes(core, text, withPtr);
+    core.HEAPU8[ptr + text.length] = 0;
+    return withPtr(ptr, text.length);
   } finally {
     core._free(ptr);
   }
@@ -115,7 +131,7 @@ async function remoteUrlSetting(engineUrl: string): Promise<string> {
 }
 
 // Where the start's time went (ms), for bench/inpage.mjs.
-const startTimings: StartTimings = { load: 0, read: 0, open: 0 };
+const startTimings: StartTimings = { load: 0, read: 0, open: 0, openPhases: null };
 
 async function start(message: WorkerStart): Promise<CoreModule> {
   const t0 = performance.now();
@@ -132,9 +148,10 @@ async function start(message: WorkerStart): Promise<CoreModule> {
   const failure = withBytes(core, remoteUrl, (urlPtr) =>
     snapshot === null
       ? core.UTF8ToString(core._zelmora_open(0, 0, urlPtr))
-      : withBytes(core, snapshot, (ptr, size) => core.UTF8ToString(core._zelmora_open(ptr, size, urlPtr))),
+      : withAsciiBytes(core, snapshot, (ptr, size) => core.UTF8ToString(core._zelmora_open(ptr, size, urlPtr))),
   );
   startTimings.open = performance.now() - t2;
+  startTimings.openPhases = JSON.parse(core.UTF8ToString(core._zelmora_open_timings())) as StartTimings['openPhases'];
   if (failure) throw new Error(failure);
   // A new shop is stored before the first call is answered: nothing is kept only in memory.
   if (core._zelmora_wrote() === 1) await writeSnapshot(exportSnapshot(core));

@@ -21,7 +21,8 @@ export type ToWorker = WorkerStart | WorkerCall;
 
 // Where a call's time went in the worker (ms): the core's own work, the snapshot's
 // export (database to Base64 text) and its store in IndexedDB; and the start's: loading
-// the module, reading the stored snapshot, opening the core on it.
+// the module, reading the stored snapshot, opening the core on it (and the open's own
+// phases: Base64 decode, the bytes made the database, its quick check, migrations).
 export interface CallTimings {
   dispatch: number;
   export: number;
@@ -31,6 +32,7 @@ export interface StartTimings {
   load: number;
   read: number;
   open: number;
+  openPhases: { decode: number; load: number; check: number; migrate: number } | null;
 }
 
 // `kv`: a change of the client store for the page to apply (value null: removed).
