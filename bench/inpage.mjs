@@ -5,8 +5,13 @@
 //   - a sale round trip: one createGafa call from the page (frame from stock, lens
 //     details, no payment) through /ipc/ and through the in-page core (which includes
 //     exporting the database and storing the snapshot);
+//   - a multi-shop read round trip (listSucursales against a stand-in service on
+//     127.0.0.1): `zelmora serve --remote-url` (libcurl) against the in-page core's
+//     worker (the browser's synchronous request);
 //   - the snapshot on a large shop (`zelmora db generate --sales N`): the page's start on
-//     it, and one small write (export, Base64 and IndexedDB store of the whole file).
+//     it (module load, IndexedDB read, open), and one small write split into the core's
+//     work, the export (database to Base64) and the IndexedDB store, with the longest
+//     stall of the page's own thread meanwhile (the core runs in a worker).
 // Not a test: the figures depend on the machine. Needs `make web` and the executable.
 // Usage: node bench/inpage.mjs [sales=50000]   (ZELMORA_WEB_SITE, ZELMORA_BIN)
 import path from 'node:path';
@@ -19,6 +24,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const e2e = path.join(here, '..', 'ui', 'e2e');
 const { startServe, launchBrowser, tempDir, TOKEN, ipc, zelmoraBinary } = await import(path.join(e2e, 'harness.mjs'));
 const { startStaticSite, inPageCall } = await import(path.join(e2e, 'static-site.mjs'));
+const { startStandIn, STANDIN_EMAIL, STANDIN_PASSWORD } = await import(path.join(e2e, 'remote-standin.mjs'));
 const site = process.env.ZELMORA_WEB_SITE ?? path.join(here, '..', 'build-web', 'site');
 const bigSales = Number(process.argv[2] ?? 50000);
 const ROUNDS = 30;
@@ -79,7 +85,8 @@ const viaEngine = async (input) => {
   return performance.now() - t0;
 };
 
-const out = [];
+// Each figure is printed as soon as it is known.
+const out = { push: (line) => console.log(`# ${line}`) };
 const size = moduleSize();
 out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz / 1024).toFixed(0)} KB); engine files ${(size.raw / 1024).toFixed(0)} KB, gzip ${(size.gz / 1024).toFixed(0)} KB (goal <= 1536 KB)`);
 
@@ -102,6 +109,72 @@ out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz 
     await browser.context.close();
     await server.stop();
     rmSync(dataDir, { recursive: true, force: true });
+    rmSync(profileDir, { recursive: true, force: true });
+  }
+}
+
+// A read of the multi-shop service, signed in, through each client (ms, median).
+const remoteRead = async (n) => {
+  const times = [];
+  for (let i = 0; i < n; i++) {
+    const t0 = performance.now();
+    const a = await globalThis.zelmoraBenchCall('listSucursales', []);
+    if (a.error) throw new Error(a.error.message);
+    times.push(performance.now() - t0);
+  }
+  return times.sort((x, y) => x - y)[Math.floor(n / 2)];
+};
+const benchCallViaHttp = () => {
+  globalThis.zelmoraBenchCall = async (name, args) =>
+    (await fetch(`/ipc/${name}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${sessionStorage.getItem('zelmora_token')}` },
+      body: JSON.stringify({ args, ctx: {} }),
+    })).json();
+};
+const benchCallViaEngine = () => {
+  globalThis.zelmoraBenchCall = (name, args) => globalThis.zelmoraInPage.call(name, args, {});
+};
+{
+  const dataDir = tempDir('zelmora-bench-data-');
+  const profileDir = tempDir('zelmora-bench-profile-');
+  const service = await startStandIn();
+  const server = await startServe(dataDir, ['--remote-url', service.url]);
+  const browser = await launchBrowser(profileDir, server.origin);
+  try {
+    await ipc(server.origin, 'backend.useRemote', []);
+    await ipc(server.origin, 'login', [STANDIN_EMAIL, STANDIN_PASSWORD]);
+    await ipc(server.origin, 'store.set', ['active_optica_id', 'op-sol']);
+    await browser.page.goto(`${server.origin}/?token=${TOKEN}`);
+    await browser.page.evaluate(benchCallViaHttp);
+    globalThis.serveRemote = await browser.page.evaluate(remoteRead, ROUNDS);
+    out.push(`multi-shop read round trip, zelmora serve --remote-url: ${globalThis.serveRemote.toFixed(1)} ms (median of ${ROUNDS})`);
+  } finally {
+    await browser.context.close();
+    await server.stop();
+    await service.close();
+    rmSync(dataDir, { recursive: true, force: true });
+    rmSync(profileDir, { recursive: true, force: true });
+  }
+}
+{
+  const profileDir = tempDir('zelmora-bench-profile-');
+  let service = null;
+  const server = await startStaticSite(site, 0, { remoteUrl: () => service.url });
+  service = await startStandIn({ allowOrigin: server.origin });
+  const browser = await launchBrowser(profileDir, server.origin);
+  try {
+    await browser.page.goto(server.url);
+    await browser.page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
+    await inPageCall(browser.page, 'login', [STANDIN_EMAIL, STANDIN_PASSWORD]);
+    await inPageCall(browser.page, 'store.set', ['active_optica_id', 'op-sol']);
+    await browser.page.evaluate(benchCallViaEngine);
+    const inPage = await browser.page.evaluate(remoteRead, ROUNDS);
+    out.push(`multi-shop read round trip, in-page core (worker, browser HTTP): ${inPage.toFixed(1)} ms (median of ${ROUNDS}; ${(inPage / globalThis.serveRemote).toFixed(2)}x serve)`);
+  } finally {
+    await browser.context.close();
+    await server.stop();
+    await service.close();
     rmSync(profileDir, { recursive: true, force: true });
   }
 }
@@ -150,20 +223,34 @@ out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz 
       }
       const t0 = Date.now();
       await page.goto(server.url);
-      await page.getByRole('heading', { level: 1 }).first().waitFor();
+      await page.getByRole('heading', { level: 1 }).first().waitFor({ timeout: 300_000 });
       await call('hasSetup');
       const open = Date.now() - t0;
+      const started = await page.evaluate(() => globalThis.zelmoraInPage.timings());
       const writes = [];
       for (let i = 0; i < 5; i++) {
         writes.push(await page.evaluate(async (n) => {
+          // The page's own thread meanwhile: the longest gap between timer ticks.
+          let last = performance.now();
+          let stall = 0;
+          const tick = setInterval(() => {
+            const now = performance.now();
+            stall = Math.max(stall, now - last);
+            last = now;
+          }, 10);
           const t = performance.now();
           const a = await globalThis.zelmoraInPage.call('createCliente', ['Banco', `Prueba ${n}`], {});
+          const total = performance.now() - t;
+          clearInterval(tick);
           if (a.error) return `error: ${a.error.message}`;
-          return performance.now() - t;
+          return { total, stall, ...globalThis.zelmoraInPage.timings() };
         }, i));
       }
-      if (writes.some((w) => typeof w === 'string')) out.push(`large shop write failed: ${writes.find((w) => typeof w === 'string')}`);
-      out.push(`large shop (${bigSales} sales, file ${(bytes.length / 1048576).toFixed(1)} MB, snapshot ${((bytes.length * 4) / 3 / 1048576).toFixed(1)} MB): start to first answer ${open} ms; one small write (createCliente) with its snapshot ${median(writes.filter((w) => typeof w === 'number')).toFixed(0)} ms`);
+      const failed = writes.find((w) => typeof w === 'string');
+      if (failed) out.push(`large shop write failed: ${failed}`);
+      const ok = writes.filter((w) => typeof w !== 'string');
+      const med = (key) => median(ok.map((w) => w[key])).toFixed(0);
+      out.push(`large shop (${bigSales} sales, file ${(bytes.length / 1048576).toFixed(1)} MB, snapshot ${((bytes.length * 4) / 3 / 1048576).toFixed(1)} MB): start to first answer ${open} ms (module ${started.load.toFixed(0)}, IndexedDB read ${started.read.toFixed(0)}, open ${started.open.toFixed(0)}: Base64 decode ${started.openPhases.decode.toFixed(0)}, load ${started.openPhases.load.toFixed(0)}, quick_check ${started.openPhases.check.toFixed(0)}, migrations ${started.openPhases.migrate.toFixed(0)}); one small write (createCliente) with its snapshot ${med('total')} ms (core ${med('dispatch')}, export ${med('export')}, IndexedDB store ${med('store')}); longest stall of the page's thread meanwhile ${med('stall')} ms`);
     } finally {
       rmSync(bigDir, { recursive: true, force: true });
     }
@@ -173,4 +260,3 @@ out.push(`module: wasm ${(size.wasm / 1024).toFixed(0)} KB (gzip ${(size.wasmGz 
     rmSync(profileDir, { recursive: true, force: true });
   }
 }
-console.log(out.map((l) => `# ${l}`).join('\n'));

@@ -4,7 +4,9 @@
 //   zelmora hub account add EMAIL --database URL  a new account; the password is read
 //                                               from the terminal (twice, not shown) or,
 //                                               piped, from the first line of stdin
-//   zelmora hub serve --listen HOST:PORT --database URL
+//   zelmora hub serve --listen HOST:PORT --database URL [--allow-origin ORIGIN]...
+//                                               ORIGIN: a site whose page may call the
+//                                               service from the browser (hub/cors.h)
 //
 // The URL may also come from ZELMORA_HUB_DATABASE, which keeps a password out of the
 // process list. Messages never show the URL's user, password or options.
@@ -14,6 +16,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -28,6 +31,7 @@ struct HubCommandOptions {
   std::string nombre;
   int sessionHours = 12;
   int connections = 8;
+  std::vector<std::string> allowOrigins;
 };
 
 struct HubCommand {

@@ -73,6 +73,8 @@ HubCommand addHubCommand(CLI::App& app) {
   command.serve->add_option("--listen", o.listen, "DIRECCIÓN:PUERTO (127.0.0.1:8088)");
   command.serve->add_option("--session-hours", o.sessionHours, "Duración de una sesión en horas")->check(CLI::Range(1, 24 * 30));
   command.serve->add_option("--connections", o.connections, "Conexiones a PostgreSQL (e hilos)")->check(CLI::Range(1, 256));
+  command.serve->add_option("--allow-origin", o.allowOrigins,
+                            "Sitio cuya página puede llamar al servicio desde el navegador (https://..., repetible)");
   addDatabase(command.serve);
   return command;
 }
@@ -127,8 +129,15 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
         err << "zelmora hub: --listen espera DIRECCIÓN:PUERTO, por ejemplo 127.0.0.1:8088" << std::endl;
         return 2;
       }
+      try {
+        CorsPolicy checked(o.allowOrigins);
+      } catch (const std::invalid_argument& e) {
+        err << "zelmora hub: " << e.what() << std::endl;
+        return 2;
+      }
       migrateAll(url, out);
       HubOptions options;
+      options.allowOrigins = o.allowOrigins;
       options.databaseUrl = url;
       options.host = o.listen.substr(0, colon);
       options.port = port;

@@ -12,6 +12,8 @@
 //   óptica's schema (shop_operations.h); a refusal answers its status and the
 //   operation's own message.
 // Writes carrying Idempotency-Key answer a repeat with the first answer (idempotency.h).
+// With `allowOrigins`, preflights and answers follow hub/cors.h (a page served from
+// another origin, the in-page program, may then call the service).
 // Logs: one line per request on the log stream (method, path without query, status,
 //   time, account id); never headers, bodies, tokens or passwords.
 // Thread-safety: the server runs on its own threads; `stop` may come from any thread.
@@ -22,7 +24,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "hub/cors.h"
 #include "hub/database_pool.h"
 #include "hub/shop_operations.h"
 
@@ -39,6 +43,8 @@ struct HubOptions {
   int sessionSeconds = 12 * 3600;     // a working day
   std::size_t poolSize = 8;
   std::ostream* log = nullptr;        // null: no request log
+  // Browser origins allowed to call the service (hub/cors.h); none: no CORS headers.
+  std::vector<std::string> allowOrigins;
 };
 
 class HubServer {
@@ -65,6 +71,7 @@ class HubServer {
   Answer route(const Request& request);
 
   HubOptions options_;
+  CorsPolicy cors_;
   DatabasePool pool_;
   OpticaStates states_;
   std::unique_ptr<httplib::Server> server_;

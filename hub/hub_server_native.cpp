@@ -74,7 +74,7 @@ struct HubServer::Request {
 };
 
 HubServer::HubServer(HubOptions options)
-    : options_(std::move(options)), pool_(options_.databaseUrl, options_.poolSize),
+    : options_(std::move(options)), cors_(options_.allowOrigins), pool_(options_.databaseUrl, options_.poolSize),
       server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [size = options_.poolSize] { return new httplib::ThreadPool(size); };
   // Headers and body leave in separate writes; without this a keep-alive client's
@@ -88,6 +88,15 @@ HubServer::HubServer(HubOptions options)
   server_->Patch(".*", bindMethod("PATCH"));
   server_->Put(".*", bindMethod("PUT"));
   server_->Delete(".*", bindMethod("DELETE"));
+  // Preflights are answered only when origins are allowed; otherwise OPTIONS stays
+  // unknown to the service, as before.
+  if (cors_.enabled()) {
+    server_->Options(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      const CorsAnswer answer = cors_.preflight(req.get_header_value("Origin"));
+      res.status = answer.status;
+      for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+    });
+  }
 }
 
 HubServer::~HubServer() { stop(); }
@@ -131,6 +140,7 @@ void HubServer::handle(const std::string& method, const void* rawReq, void* rawR
   }
   res.status = answer.status;
   if (answer.status != 204) res.set_content(answer.body, "application/json");
+  for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
   if (options_.log) {
     static std::mutex logMutex;
     const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;

@@ -30,30 +30,30 @@ std::string toHex(const Bytes& bytes) {
   return out;
 }
 
+// Written into a buffer sized once: a whole shop's snapshot is hundreds of MB, and
+// appending byte by byte costs several times the work itself in the page's build.
 std::string base64Encode(const unsigned char* data, std::size_t size) {
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
+  std::string out((size + 2) / 3 * 4, '=');
+  char* o = out.data();
   std::size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
+    *o++ = kAlphabet[(v >> 6) & 63];
+    *o++ = kAlphabet[v & 63];
   }
   if (size - i == 1) {
     const unsigned v = data[i] << 16;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out += "==";
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
   } else if (size - i == 2) {
     const unsigned v = (data[i] << 16) | (data[i + 1] << 8);
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back('=');
+    *o++ = kAlphabet[(v >> 18) & 63];
+    *o++ = kAlphabet[(v >> 12) & 63];
+    *o++ = kAlphabet[(v >> 6) & 63];
   }
-  return out;
+  return out;  // the places left are the padding "=" it was filled with
 }
 
 std::string base64Encode(const Bytes& bytes) { return base64Encode(bytes.data(), bytes.size()); }
@@ -62,32 +62,39 @@ std::string base64Encode(std::string_view bytes) {
   return base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// Padding ("=") may only fill the last one or two places of the last group; any other
+// character outside the alphabet refuses the whole text.
 std::optional<Bytes> base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    std::array<int, 4> s{};
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=') {
-        // Padding may only fill the last one or two places of the last group.
-        if (!last || k < 2) return std::nullopt;
-        ++padding;
-        s[k] = 0;
-        continue;
-      }
-      if (padding > 0) return std::nullopt;  // data after '='
-      s[k] = sextet(c);
-      if (s[k] < 0) return std::nullopt;
-    }
-    const unsigned v = (s[0] << 18) | (s[1] << 12) | (s[2] << 6) | s[3];
-    out.push_back(static_cast<unsigned char>(v >> 16));
-    if (padding < 2) out.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
-    if (padding < 1) out.push_back(static_cast<unsigned char>(v & 0xff));
+  if (text.empty()) return Bytes{};
+  static const std::array<signed char, 256> table = [] {
+    std::array<signed char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<signed char>(sextet(static_cast<char>(c)));
+    return t;
+  }();
+  std::size_t padding = 0;
+  if (text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  Bytes out(text.size() / 4 * 3 - padding);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  unsigned char* o = out.data();
+  const std::size_t lastGroup = text.size() - 4;
+  for (std::size_t i = 0; i < lastGroup; i += 4) {
+    const int a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]], d = table[in[i + 3]];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+    *o++ = static_cast<unsigned char>(v >> 16);
+    *o++ = static_cast<unsigned char>((v >> 8) & 0xff);
+    *o++ = static_cast<unsigned char>(v & 0xff);
   }
+  std::array<int, 4> s{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    s[k] = k < 4 - padding ? table[in[lastGroup + k]] : 0;
+    if (s[k] < 0) return std::nullopt;  // "=" inside the data, or outside the alphabet
+  }
+  const unsigned v = (s[0] << 18) | (s[1] << 12) | (s[2] << 6) | s[3];
+  *o++ = static_cast<unsigned char>(v >> 16);
+  if (padding < 2) *o++ = static_cast<unsigned char>((v >> 8) & 0xff);
+  if (padding < 1) *o++ = static_cast<unsigned char>(v & 0xff);
   return out;
 }
 

@@ -56,13 +56,15 @@ TEST(Base64, RoundTripsAndRejectsMalformedText) {
     std::string plain, encoded;
   };
   for (const auto& c : std::vector<Case>{{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-                                         {"foob", "Zm9vYg=="}, {std::string("\xff\xfe\x00", 3), "//4A"}}) {
+                                         {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"},
+                                         {std::string("\xff\xfe\x00", 3), "//4A"}}) {
     EXPECT_EQ(base64Encode(std::string_view(c.plain)), c.encoded);
     auto decoded = base64Decode(c.encoded);
     ASSERT_TRUE(decoded) << c.encoded;
     EXPECT_EQ(std::string(decoded->begin(), decoded->end()), c.plain);
   }
-  for (const char* bad : {"Zg=", "Zg", "Z===", "Zg==Zg==", "Zm9v\n", "Zm 9", "Zm=v", "****"}) {
+  for (const char* bad : {"Zg=", "Zg", "Z===", "Zg==Zg==", "Zm9v\n", "Zm 9", "Zm=v", "****", "====", "Zg=a",
+                          "Zm9v====", "Zm\x80v"}) {
     EXPECT_FALSE(base64Decode(bad)) << bad;
   }
 }

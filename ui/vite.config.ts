@@ -29,6 +29,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 800,
   },
+  // The in-page core's worker loads the module with import(): a module worker.
+  worker: { format: 'es' },
   test: {
     testTimeout: 30000,
     environment: 'jsdom',

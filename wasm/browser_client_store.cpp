@@ -6,8 +6,10 @@
 
 #include "storage/database.h"
 
-// The store: localStorage when the page has one, else a map kept on the module.
+// The store: the one the module was created with (the worker's copy of the page's
+// localStorage), else localStorage when there is one, else a map kept on the module.
 EM_JS(void, zelmora_js_kv_init, (), {
+  if (Module.zelmoraKv) return;
   let store = null;
   try {
     if (typeof localStorage !== 'undefined' && localStorage) store = localStorage;

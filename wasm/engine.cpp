@@ -3,17 +3,23 @@
 // One engine per module instance: the shop database in memory behind the same
 // dispatcher and operation table as the desktop program, the browser's storage as the
 // client key-value store, the system clock. The page:
-//   zelmora_open(snapshot or 0, size)   -> "" or the reason it cannot open (then every
-//                                          later call answers with that reason);
+//   zelmora_open(snapshot or 0, size, remote base URL or "")
+//                                       -> "" or the reason it cannot open (then every
+//                                          later call answers with that reason); the
+//                                          URL is the multi-shop service's (the site's
+//                                          setting, engine/config.json), empty: local only;
 //   zelmora_dispatch(name, body)        -> the answer, exactly as POST /ipc/<name> gives it;
 //   zelmora_wrote()                     -> 1 when the last open or dispatch changed the
 //                                          database, so its snapshot must be stored;
 //   zelmora_snapshot() / _size() / zelmora_release_snapshot()
 //                                       -> the whole database as Base64;
 //   zelmora_crypto_cases(json)          -> the crypto seam's results for a table of cases
-//                                          (the module's tests).
+//                                          (the module's tests);
+//   zelmora_open_timings()              -> where the open's time went, as JSON (ms:
+//                                          decode, load, check, migrate).
 // Texts returned stay valid until the next call of the same function.
-// Thread-safety: one thread (the page's, or the worker that holds the module).
+// Thread-safety: one thread (the Web Worker that holds the module: the multi-shop
+// service's requests are synchronous, which a browser allows only in a worker).
 #include <emscripten.h>
 
 #include <memory>
@@ -21,6 +27,7 @@
 
 #include "api/core_dispatcher.h"
 #include "api/protocol.h"
+#include "api/remote/remote_backend.h"
 #include "domain/clock.h"
 #include "storage/crypto.h"
 #include "wasm/browser_client_store.h"
@@ -38,6 +45,8 @@ struct Engine {
   std::string answer;
   std::string snapshot;
   std::string cryptoResults;
+  wasm::OpenTimings openTimings;
+  std::string openTimingsText;
 };
 
 Engine& engine() {
@@ -49,19 +58,26 @@ Engine& engine() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* zelmora_open(const char* snapshot, int size) {
+EMSCRIPTEN_KEEPALIVE const char* zelmora_open(const char* snapshot, int size, const char* remoteUrl) {
   Engine& e = engine();
   if (e.dispatcher || !e.openFailure.empty()) return e.openFailure.c_str();
   try {
     std::optional<std::string_view> stored;
     if (snapshot != nullptr) stored = std::string_view(snapshot, static_cast<std::size_t>(size));
-    auto database = wasm::openInPageDatabase(stored);
+    api::FacadeOptions options;
+    options.remoteUrl = remoteUrl == nullptr ? "" : remoteUrl;
+    // An address that would send the token in clear stops the start here, with the
+    // reason, rather than at the first sign-in (as the desktop program does).
+    if (!options.remoteUrl.empty()) api::remote::checkServiceUrl(options.remoteUrl);
+    auto database = wasm::openInPageDatabase(stored, &e.openTimings);
     e.database = database.get();
     // A new database is stored at once; an upgraded one with the next write.
     e.wrote = !stored.has_value();
-    e.dispatcher = std::make_unique<api::CoreDispatcher>(std::move(database), wasm::openBrowserClientStore(),
+    auto store = wasm::openBrowserClientStore();
+    if (!options.remoteUrl.empty()) options.makeRemote = api::remote::remoteBackendFactory(*store);
+    e.dispatcher = std::make_unique<api::CoreDispatcher>(std::move(database), std::move(store),
                                                           std::make_unique<domain::SystemClock>(),
-                                                          api::FacadeOptions{});
+                                                          std::move(options));
   } catch (const std::exception& ex) {
     e.openFailure = ex.what();
     if (e.openFailure.empty()) e.openFailure = "No se pudo abrir la base de datos";
@@ -84,6 +100,14 @@ EMSCRIPTEN_KEEPALIVE const char* zelmora_dispatch(const char* name, const char* 
 }
 
 EMSCRIPTEN_KEEPALIVE int zelmora_wrote() { return engine().wrote ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE const char* zelmora_open_timings() {
+  Engine& e = engine();
+  const auto& t = e.openTimings;
+  e.openTimingsText =
+      storage::Json{{"decode", t.decode}, {"load", t.load}, {"check", t.check}, {"migrate", t.migrate}}.dump();
+  return e.openTimingsText.c_str();
+}
 
 // 0 with the reason in zelmora_snapshot_error() when the export failed.
 EMSCRIPTEN_KEEPALIVE const char* zelmora_snapshot() {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "storage/crypto.h"
@@ -17,8 +18,16 @@ bool hasBookkeeping(storage::Database& db) {
               .empty();
 }
 
+double msSince(std::chrono::steady_clock::time_point& mark) {
+  const auto now = std::chrono::steady_clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
+  mark = now;
+  return ms;
+}
+
 // The bytes become the connection's main database; SQLite owns and may grow them.
-void loadBytes(storage::Database& db, const storage::Bytes& bytes) {
+void loadBytes(storage::Database& db, const storage::Bytes& bytes, OpenTimings& timings) {
+  auto mark = std::chrono::steady_clock::now();
   auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(bytes.empty() ? 1 : bytes.size()));
   if (buffer == nullptr) throw OpenError("No hay memoria para abrir la base de datos guardada");
   if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
@@ -29,7 +38,9 @@ void loadBytes(storage::Database& db, const storage::Bytes& bytes) {
   // Reading the schema is what tells a database from other bytes.
   try {
     db.select("SELECT count(*) AS n FROM sqlite_master");
+    timings.load = msSince(mark);
     const storage::Json check = db.select("PRAGMA quick_check");
+    timings.check = msSince(mark);
     if (check.empty() || check[0].begin().value() != "ok") throw storage::DatabaseError("quick_check");
   } catch (const storage::DatabaseError& e) {
     throw OpenError(std::string(kSnapshotNotDatabase) + ": " + e.what());
@@ -38,12 +49,18 @@ void loadBytes(storage::Database& db, const storage::Bytes& bytes) {
 
 }  // namespace
 
-std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_view> snapshot) {
+std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_view> snapshot,
+                                                      OpenTimings* timings) {
+  OpenTimings ignored;
+  OpenTimings& t = timings != nullptr ? *timings : ignored;
   auto db = storage::Database::openInMemory();
+  auto mark = std::chrono::steady_clock::now();
   if (snapshot) {
     const auto bytes = storage::base64Decode(*snapshot);
+    t.decode = msSince(mark);
     if (!bytes) throw OpenError(kSnapshotNotBase64);
-    loadBytes(*db, *bytes);
+    loadBytes(*db, *bytes, t);
+    mark = std::chrono::steady_clock::now();
     if (!hasBookkeeping(*db)) {
       try {
         upgradeLegacyDatabase(*db);
@@ -57,6 +74,7 @@ std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_
   } catch (const storage::DatabaseError& e) {
     throw OpenError(e.what());
   }
+  t.migrate = msSince(mark);
   return db;
 }
 

@@ -34,8 +34,18 @@ class OpenError : public std::runtime_error {
   explicit OpenError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// REQUIRES: nothing. `snapshot` empty means none is stored.
-std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_view> snapshot);
+// Where an open's time went (ms), for the page's measurements (bench/inpage.mjs).
+struct OpenTimings {
+  double decode = 0;   // Base64 to bytes
+  double load = 0;     // the bytes become the database
+  double check = 0;    // PRAGMA quick_check
+  double migrate = 0;  // the earlier routine's upgrade and the pending migrations
+};
+
+// REQUIRES: nothing. `snapshot` empty means none is stored. `timings`, when given,
+// receives the phases' durations.
+std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_view> snapshot,
+                                                      OpenTimings* timings = nullptr);
 
 std::string snapshotBase64(storage::Database& db);
 

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "hub/accounts.h"
 #include "hub/hub_command.h"
@@ -19,7 +21,8 @@ inline constexpr const char* kTestPassword = "clave-de-prueba-1";
 
 class RunningHub {
  public:
-  RunningHub() {
+  // `allowOrigins`: the browser origins the service answers (hub/cors.h).
+  explicit RunningHub(std::vector<std::string> allowOrigins = {}) {
     if (!tdb.available()) return;
     std::ostringstream quiet;
     hub::migrateAll(tdb.url(), quiet);
@@ -31,6 +34,7 @@ class RunningHub {
     options.databaseUrl = tdb.url();
     options.poolSize = 4;
     options.log = &log;
+    options.allowOrigins = std::move(allowOrigins);
     server = std::make_unique<hub::HubServer>(options);
     server->bind();
     thread = std::thread([this] { server->run(); });

@@ -20,15 +20,31 @@ const SUCURSALES = {
 const OWNER = { id: 'st-1', nombre: 'Rosa', apellido: 'Quispe', dni: null, telefono: null, role: 'dueno', activo: 1, eliminado: 0, user_id: 'u-1', has_pin: false, created_at: '' };
 
 // `refuse`: óptica ids whose branch list answers 403, to see a failed switch.
-export function startStandIn({ refuse = [] } = {}) {
-  const requests = [];
+// `allowOrigin`: a page origin allowed to call it from a browser (preflights answered,
+// Access-Control-Allow-Origin on every answer), as `zelmora hub serve --allow-origin`.
+// `port` and `requests`: to start it again at the same address, adding to the same record.
+export function startStandIn({ refuse = [], allowOrigin = null, port = 0, requests = [] } = {}) {
   const server = http.createServer((req, res) => {
+    if (allowOrigin && req.headers.origin === allowOrigin) {
+      res.setHeader('Access-Control-Allow-Origin', allowOrigin);
+      res.setHeader('Vary', 'Origin');
+      if (req.method === 'OPTIONS') {
+        res.writeHead(204, {
+          'Access-Control-Allow-Methods': 'GET, POST, PATCH, PUT, DELETE',
+          'Access-Control-Allow-Headers': 'Authorization, Content-Type, X-Optica-Id, X-Sucursal-Id, X-Actor-Id, X-Actor-Pin, X-Elevation-Token, Idempotency-Key',
+        });
+        return res.end();
+      }
+    }
     let body = '';
     req.on('data', (c) => (body += c));
     req.on('end', () => {
       const url = new URL(req.url, 'http://standin');
       const optica = req.headers['x-optica-id'] ?? '';
-      requests.push({ method: req.method, path: url.pathname, authorization: req.headers.authorization ?? '', optica });
+      requests.push({
+        method: req.method, path: url.pathname, authorization: req.headers.authorization ?? '', optica,
+        origin: req.headers.origin ?? '',
+      });
       const send = (status, payload) => {
         res.writeHead(status, { 'Content-Type': 'application/json' });
         res.end(payload === undefined ? '' : JSON.stringify(payload));
@@ -66,11 +82,16 @@ export function startStandIn({ refuse = [] } = {}) {
     });
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
+    server.listen(port, '127.0.0.1', () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
         requests,
-        close: () => new Promise((done) => server.close(() => done())),
+        // Open keep-alive connections are cut too, as when the service goes away.
+        close: () =>
+          new Promise((done) => {
+            server.close(() => done());
+            server.closeAllConnections();
+          }),
       });
     });
   });

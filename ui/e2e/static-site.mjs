@@ -12,7 +12,10 @@ const TYPES = {
   '.svg': 'image/svg+xml', '.png': 'image/png', '.ico': 'image/x-icon',
 };
 
-export function startStaticSite(dir, port = 0) {
+// `remoteUrl` (text, or a function giving it at each request): served as the site's
+// setting engine/config.json in place of the built one, as a host pointing the page at
+// a multi-shop service would edit it.
+export function startStaticSite(dir, port = 0, { remoteUrl } = {}) {
   const root = path.resolve(dir);
   const server = http.createServer(async (req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -21,6 +24,11 @@ export function startStaticSite(dir, port = 0) {
       return;
     }
     const url = new URL(req.url, 'http://site');
+    if (remoteUrl !== undefined && url.pathname === '/engine/config.json') {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ remoteUrl: typeof remoteUrl === 'function' ? remoteUrl() : remoteUrl }));
+      return;
+    }
     let file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
     if (!file.startsWith(root)) file = path.join(root, 'index.html');
     const isFile = await stat(file).then((s) => s.isFile(), () => false);

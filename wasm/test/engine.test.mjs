@@ -1,6 +1,8 @@
 // The in-page module in node: the shared crypto cases, a new shop stored and reopened
 // from its snapshot, damaged snapshots refused, a snapshot of the earlier in-page
-// program upgraded and brought under the migration list.
+// program upgraded and brought under the migration list, the multi-shop service's
+// address checked at open (the service itself is reached only from a browser: the
+// browser tests).
 // Needs the built site (make web); ZELMORA_WEB_SITE names another one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,6 +20,8 @@ if (!existsSync(moduleFile)) throw new Error(`No está el módulo ${moduleFile}:
 // The module is an ES module for the page; in node (em++ 3.1.6) it still reaches the
 // file system through CommonJS names, which an ES module does not have.
 globalThis.require = createRequire(moduleFile);
+// Each module instance listens for uncaught errors; the tests open many.
+process.setMaxListeners(50);
 globalThis.__dirname = path.dirname(moduleFile);
 const { default: createZelmoraCore } = await import(pathToFileURL(moduleFile).href);
 // Given as bytes: node's fetch (which the module would use) does not read local files.
@@ -37,13 +41,15 @@ function withText(core, text, use) {
   }
 }
 
-// A fresh module instance (its own engine and store) opened on `snapshot` (or none).
-async function open(snapshot = null) {
+// A fresh module instance (its own engine and store) opened on `snapshot` (or none),
+// with the multi-shop service at `remoteUrl` ('' : local only).
+async function open(snapshot = null, remoteUrl = '') {
   const core = await createZelmoraCore({ wasmBinary });
-  const failure =
+  const failure = withText(core, remoteUrl, (url) =>
     snapshot === null
-      ? core.UTF8ToString(core._zelmora_open(0, 0))
-      : withText(core, snapshot, (p, n) => core.UTF8ToString(core._zelmora_open(p, n)));
+      ? core.UTF8ToString(core._zelmora_open(0, 0, url))
+      : withText(core, snapshot, (p, n) => core.UTF8ToString(core._zelmora_open(p, n, url))),
+  );
   const call = (name, args = [], ctx = {}) => {
     const text = withText(core, name, (n) =>
       withText(core, JSON.stringify({ args, ctx }), (b) => core.UTF8ToString(core._zelmora_dispatch(n, b))),
@@ -126,4 +132,30 @@ test('a snapshot of the earlier in-page program opens, upgrades and joins the mi
   // Opened again: the list takes over, nothing is refused.
   const reopened = await open(snap);
   assert.equal(reopened.failure, '');
+});
+
+test('the multi-shop service address is checked at open, as the desktop program does', async () => {
+  const cases = [
+    ['https://servicio.example', ''],
+    ['http://127.0.0.1:9', ''],
+    ['http://localhost:9/', ''],
+    ['http://servicio.example', /debe usar https:\/\//],
+    ['ftp://servicio.example', /no es válida/],
+    ['no es una dirección', /no es válida/],
+  ];
+  for (const [url, expected] of cases) {
+    const e = await open(null, url);
+    if (expected === '') assert.equal(e.failure, '', url);
+    else assert.match(e.failure, expected, url);
+  }
+});
+
+test('with a service address the start asks for the sign-in; unreachable, a call says so', async () => {
+  const e = await open(null, 'http://127.0.0.1:9');
+  const boot = e.call('boot.decide').answer.data;
+  assert.deepEqual([boot.kind, boot.remote], ['login', true]);
+  assert.equal(e.call('backend.state').answer.data.remote, true);
+  const login = e.call('login', ['ana@sol.pe', 'clave']).answer;
+  assert.equal(login.error.message, 'No se pudo conectar con el servicio en línea');
+  assert.equal(e.call('backend.useLocal').answer.data.remote, false);
 });

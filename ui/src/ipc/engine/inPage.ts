@@ -1,106 +1,87 @@
 // The in-page program: the C++ core compiled to WebAssembly (engine/zelmora_core.mjs in
 // the page's own assets, built by `make web`), answering the same operations with the
-// same envelopes as a host. It runs on the page's thread: each call is answered to
-// completion by the module (a sale is a few milliseconds), so a worker would add a
-// copy of every request and answer without making anything shorter.
+// same envelopes as a host. The core runs in a Web Worker (coreWorker.ts says why);
+// this side only posts each call and hands back its answer, so the page stays
+// responsive while the core works, a big shop's snapshot included.
 //
-// Start (once per page load; a failure is kept and answered to every later call):
-// load the module, read the stored snapshot (snapshotStore.ts), open the core on it
-// (or on a new database, which is stored at once). After each operation that wrote,
-// the whole database is exported and stored; when that store fails the operation
-// fails with the store's reason, and its effect, kept in memory, is stored with the
-// next write that succeeds.
-import type { Answer, CallContext, Transport } from '../transport';
-import { readSnapshot, writeSnapshot } from './snapshotStore';
-
-interface CoreModule {
-  HEAPU8: Uint8Array;
-  _malloc(size: number): number;
-  _free(ptr: number): void;
-  _zelmora_open(snapshot: number, size: number): number;
-  _zelmora_dispatch(name: number, body: number): number;
-  _zelmora_wrote(): number;
-  _zelmora_snapshot(): number;
-  _zelmora_snapshot_size(): number;
-  _zelmora_release_snapshot(): void;
-  UTF8ToString(ptr: number): string;
-}
-
-type CoreFactory = () => Promise<CoreModule>;
-
-const encoder = new TextEncoder();
-const decoder = new TextDecoder();
-
-function withBytes<T>(core: CoreModule, text: string, withPtr: (ptr: number, size: number) => T): T {
-  const bytes = encoder.encode(text);
-  const ptr = core._malloc(bytes.length + 1);
-  core.HEAPU8.set(bytes, ptr);
-  core.HEAPU8[ptr + bytes.length] = 0;
-  try {
-    return withPtr(ptr, bytes.length);
-  } finally {
-    core._free(ptr);
-  }
-}
-
-function exportSnapshot(core: CoreModule): string {
-  const ptr = core._zelmora_snapshot();
-  const text = decoder.decode(core.HEAPU8.subarray(ptr, ptr + core._zelmora_snapshot_size()));
-  core._zelmora_release_snapshot();
-  if (text.startsWith('!') || text === '') throw new Error(text.slice(1) || 'No se pudo exportar la base de datos');
-  return text;
-}
-
-class Engine {
-  constructor(private readonly core: CoreModule) {}
-
-  async call(name: string, args: unknown[], ctx: CallContext): Promise<Answer> {
-    const core = this.core;
-    const text = withBytes(core, name, (namePtr) =>
-      withBytes(core, JSON.stringify({ args, ctx }), (bodyPtr) => core.UTF8ToString(core._zelmora_dispatch(namePtr, bodyPtr))),
-    );
-    const answer = JSON.parse(text) as Answer;
-    if (core._zelmora_wrote() !== 1) return answer;
-    try {
-      await writeSnapshot(exportSnapshot(core));
-    } catch (error) {
-      return { error: { kind: 'ServiceError', message: error instanceof Error ? error.message : String(error) }, offline: answer.offline };
-    }
-    return answer;
-  }
-}
+// The worker keeps the client key-value store in the page's localStorage through this
+// side: it gets the entries at start and sends back every change, applied here in order.
+import type { Answer, Transport } from '../transport';
+import type { CallTimings, FromWorker, StartTimings, ToWorker } from './protocol';
 
 export function engineUrl(): string {
-  return `${import.meta.env.BASE_URL}engine/zelmora_core.mjs`;
+  return new URL(`${import.meta.env.BASE_URL}engine/zelmora_core.mjs`, location.href).href;
 }
 
-async function start(): Promise<Engine> {
-  const { default: create } = (await import(/* @vite-ignore */ engineUrl())) as { default: CoreFactory };
-  const core = await create();
-  const snapshot = await readSnapshot();
-  const failure =
-    snapshot === null
-      ? core.UTF8ToString(core._zelmora_open(0, 0))
-      : withBytes(core, snapshot, (ptr, size) => core.UTF8ToString(core._zelmora_open(ptr, size)));
-  if (failure) throw new Error(failure);
-  // A new shop is stored before the first call is answered: nothing is kept only in memory.
-  if (core._zelmora_wrote() === 1) await writeSnapshot(exportSnapshot(core));
-  return new Engine(core);
-}
-
-let engine: Promise<Engine> | null = null;
-
-export const inPageTransport: Transport = async (name, args, ctx) => {
-  engine ??= start();
-  let ready: Engine;
+function storageEntries(): Record<string, string> {
+  const entries: Record<string, string> = {};
   try {
-    ready = await engine;
-  } catch (error) {
-    return { error: { kind: 'ServiceError', message: error instanceof Error ? error.message : String(error) } };
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (key !== null) entries[key] = localStorage.getItem(key) ?? '';
+    }
+  } catch {
+    // No storage in this browser: the worker starts with an empty store.
   }
-  return ready.call(name, args, ctx);
+  return entries;
+}
+
+function applyChange(key: string, value: string | null): void {
+  try {
+    if (value === null) localStorage.removeItem(key);
+    else localStorage.setItem(key, value);
+  } catch (error) {
+    // The worker's copy keeps the value for this visit; only its next start loses it.
+    console.error(`No se pudo guardar ${key} en el almacén del navegador`, error);
+  }
+}
+
+interface Connection {
+  worker: Worker;
+  waiting: Map<number, (answer: Answer) => void>;
+  next: number;
+}
+
+let connection: Connection | null = null;
+// Where the last answered call's time went in the worker (bench/inpage.mjs reads it).
+let lastTimings: (CallTimings & StartTimings) | null = null;
+
+function connect(): Connection {
+  const worker = new Worker(new URL('./coreWorker.ts', import.meta.url), { type: 'module', name: 'zelmora-core' });
+  const c: Connection = { worker, waiting: new Map(), next: 1 };
+  worker.onmessage = (event: MessageEvent<FromWorker>) => {
+    const message = event.data;
+    if (message.type === 'kv') {
+      applyChange(message.key, message.value);
+      return;
+    }
+    lastTimings = message.timings;
+    const resolve = c.waiting.get(message.id);
+    c.waiting.delete(message.id);
+    resolve?.(message.answer);
+  };
+  worker.onerror = (event) => {
+    // The worker itself failed to load or crashed: every waiting call gets the reason.
+    const message = event.message || 'No se pudo iniciar el programa en esta página';
+    for (const resolve of c.waiting.values()) resolve({ error: { kind: 'ServiceError', message } });
+    c.waiting.clear();
+  };
+  const start: ToWorker = { type: 'start', engineUrl: engineUrl(), kv: storageEntries() };
+  worker.postMessage(start);
+  return c;
+}
+
+export const inPageTransport: Transport = (name, args, ctx) => {
+  connection ??= connect();
+  const c = connection;
+  const id = c.next++;
+  return new Promise<Answer>((resolve) => {
+    c.waiting.set(id, resolve);
+    const call: ToWorker = { type: 'call', id, name, args, ctx };
+    c.worker.postMessage(call);
+  });
 };
 
 // The page's own calls, for the browser tests that prepare a shop the way they would
 // through a host's /ipc/ (the page holds no secret the console could not reach anyway).
-(globalThis as { zelmoraInPage?: unknown }).zelmoraInPage = { call: inPageTransport };
+(globalThis as { zelmoraInPage?: unknown }).zelmoraInPage = { call: inPageTransport, timings: () => lastTimings };

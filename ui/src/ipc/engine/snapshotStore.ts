@@ -2,7 +2,9 @@
 // `optica_browser_db_v2`, in the browser's IndexedDB (sized for a real shop: the
 // page's localStorage holds only a few MB, a small shop). A snapshot found only under
 // the same key in localStorage (where the earlier in-page program kept it) is read
-// from there; the first store moves it to IndexedDB and frees the old place.
+// from there; the first store moves it to IndexedDB and frees the old place. (The core
+// runs in a Web Worker, which has no localStorage: the worker is handed the page's
+// old place with `useOldPlace`.)
 export const SNAPSHOT_KEY = 'optica_browser_db_v2';
 const DB_NAME = 'zelmora';
 const STORE = 'kv';
@@ -43,7 +45,19 @@ function openDb(): Promise<IDBDatabase> {
   return opened;
 }
 
-function oldPlace(): Storage | null {
+export interface OldPlace {
+  getItem(key: string): string | null;
+  removeItem(key: string): void;
+}
+
+let handedOldPlace: OldPlace | null = null;
+
+export function useOldPlace(place: OldPlace): void {
+  handedOldPlace = place;
+}
+
+function oldPlace(): OldPlace | null {
+  if (handedOldPlace) return handedOldPlace;
   try {
     return typeof localStorage === 'undefined' ? null : localStorage;
   } catch {
