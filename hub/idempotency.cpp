@@ -46,8 +46,12 @@ std::optional<StoredAnswer> claimKey(storage::PostgresDatabase& db, const std::s
 
 void finishKey(storage::PostgresDatabase& db, const std::string& accountId, const std::string& key, int status,
                const std::string& body) {
-  const bool ran = status < 500 && status != 401 && status != 403 && status != 409 && status != 429;
-  if (ran) {
+  // Only a success applied something: every refusal left the shop as it was (its
+  // transaction rolled back), and the client keeps an action's key after any failure,
+  // since it cannot tell a refusal from a lost answer. A refusal kept under the key
+  // would answer the same press with the old refusal after its cause was mended.
+  const bool applied = status >= 200 && status < 300;
+  if (applied) {
     db.execute("UPDATE idempotency_keys SET status = $3, body = $4 WHERE account_id = $1 AND key = $2",
                Json::array({accountId, key, status, body}));
   } else {

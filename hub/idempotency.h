@@ -5,9 +5,10 @@
 // and body) is stored under the key; a repeat with the same method, path, óptica and
 // branch headers and body gets that stored answer without running again; a repeat while
 // the first is still running gets 409; the same key with a different request gets 422
-// (a client bug, never silently answered with someone else's result). Answers that say
-// the request did not run (401, 403, 409, 429, 5xx) release the key, so the client may
-// try again. Keys are kept kKeepHours hours.
+// (a client bug, never silently answered with someone else's result). Only successful
+// answers are kept: a refusal (any status outside 2xx) applied nothing, so it releases
+// the key and the same request may run again once its cause is mended. Keys are kept
+// kKeepHours hours.
 // Thread-safety: none of its own; the claim is a single INSERT, so two concurrent
 // requests with one key cannot both run.
 #pragma once

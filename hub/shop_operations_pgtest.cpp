@@ -227,6 +227,32 @@ TEST_F(ShopOnHub, ACountersDayRunsTheShopsOwnOperations) {
   EXPECT_FALSE(sol.call("listMovements", Json::array({Json::object()})).empty());
 }
 
+// The page names a user's action with a key and keeps it until the action succeeds, so
+// a press after a lost answer sends the same key. The service answers an applied write
+// once more without applying it again; a refused write leaves nothing behind, so the
+// same press after the cause is mended runs.
+TEST_F(ShopOnHub, ARepeatedSaleWithItsActionKeyIsAppliedOnceAndARefusalDoesNotPinTheKey) {
+  Counter sol = newOptica("ana@sol.pe", "Óptica Sol");
+  const std::string item = frame(sol, "RayBan", 0);
+  const std::string cliente = sol.call("createCliente", Json::array({"Lucía", "Quispe"}))["id"];
+  services::CallContext press;
+  press.idempotencyKey = "accion-venta-1:0a1b2c";
+  const Json input = Json::array({{{"clienteId", cliente},
+                                   {"items", Json::array({{{"itemId", item}, {"cantidad", 1}}})},
+                                   {"lunas", {{"tipo_foco", "Monofocal"}, {"precio", 180}}}}});
+  // No stock yet: refused, and the key is free again.
+  EXPECT_GE(refusal([&] { sol.call("createGafa", input, press); }).first, 400);
+  sol.call("postMovement", Json::array({{{"itemId", item}, {"tipo", "ingreso"}, {"cantidad", 2}}}));
+  const Json first = sol.call("createGafa", input, press);
+  const Json again = sol.call("createGafa", input, press);
+  EXPECT_EQ(again["id"], first["id"]);
+  EXPECT_EQ(sol.call("getItem", Json::array({item}))["stock_actual"], 1);
+  EXPECT_EQ(sol.call("listGafasForCliente", Json::array({cliente})).size(), 1u);
+  // Without the key the same input is another sale.
+  EXPECT_NE(sol.call("createGafa", input)["id"], first["id"]);
+  EXPECT_EQ(sol.call("getItem", Json::array({item}))["stock_actual"], 0);
+}
+
 TEST_F(ShopOnHub, TheWizardsDemoShopIsSeededByTheProgramsOwnSeed) {
   Counter demo = counter("ana@sol.pe");
   const Json sucursal = demo.call(

@@ -171,7 +171,7 @@ std::string clienteDocs(storage::Engine e, TextIndex index, std::string_view col
       break;
     case TextIndex::kScan:
       s = "busqueda_clientes b";
-      s.append(join).append(" WHERE ").append(storage::like(e, std::string("b.").append(column), like));
+      s.append(join).append(" WHERE ").append(storage::dialect::like(e, std::string("b.").append(column), like));
       break;
   }
   return s;
@@ -193,7 +193,7 @@ std::string gafaDocs(storage::Engine e, TextIndex index) {
     }
   }
   return "busqueda_gafas b " + std::string(orderedJoin(e)) + " gafas g ON g.id = b.gafa_id WHERE " +
-         storage::like(e, "b.rx", "$1");
+         storage::dialect::like(e, "b.rx", "$1");
 }
 
 // "LIMIT (a when the index proposed many rows, else b)".

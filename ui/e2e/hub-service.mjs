@@ -28,9 +28,35 @@ function zelmora(args, env, input) {
   if (r.status !== 0) throw new Error(`zelmora ${args.join(' ')}: código ${r.status}\n${r.stdout}\n${r.stderr}`);
 }
 
-// Starts the cluster and prepares the service's database with one account. Resolves
+// A new database for the service in the cluster at `adminUrl`, migrated, with one
+// account. `drop` removes it.
+export function serviceDatabaseIn(adminUrl, { email, password, nombre }) {
+  const name = `zelmora_hub_${process.pid}_${Math.floor(Math.random() * 1e9)}`;
+  const psql = (sql) => {
+    const r = spawnSync('psql', ['-q', adminUrl, '-c', sql], { encoding: 'utf8' });
+    if (r.status !== 0) throw new Error(`psql: ${r.stderr}`);
+  };
+  psql(`CREATE DATABASE ${name}`);
+  const url = `${adminUrl.slice(0, adminUrl.lastIndexOf('/'))}/${name}`;
+  const drop = () => psql(`DROP DATABASE IF EXISTS ${name} WITH (FORCE)`);
+  try {
+    zelmora(['hub', 'migrate'], { ZELMORA_HUB_DATABASE: url });
+    zelmora(['hub', 'account', 'add', email, ...(nombre ? ['--nombre', nombre] : [])], { ZELMORA_HUB_DATABASE: url }, `${password}\n`);
+    return { url, drop };
+  } catch (e) {
+    drop();
+    throw e;
+  }
+}
+
+// The service's database with one account: in the test run's cluster when there is one
+// (ZELMORA_TEST_PG_URL), else in a cluster started here and removed by `stop`. Resolves
 // to null when the PostgreSQL server is not installed (the caller skips).
-export function startServiceDatabase({ email, password }) {
+export function startServiceDatabase(account) {
+  if (process.env.ZELMORA_TEST_PG_URL) {
+    const db = serviceDatabaseIn(process.env.ZELMORA_TEST_PG_URL, account);
+    return { url: db.url, stop: db.drop };
+  }
   const state = mkdtempSync(path.join(os.tmpdir(), 'zelmora-pg-'));
   const started = spawnSync(pgCluster, ['start', state], { encoding: 'utf8' });
   if (started.status === 77) {
@@ -43,10 +69,8 @@ export function startServiceDatabase({ email, password }) {
     rmSync(state, { recursive: true, force: true });
   };
   try {
-    const url = readFileSync(path.join(state, 'url'), 'utf8').trim();
-    zelmora(['hub', 'migrate'], { ZELMORA_HUB_DATABASE: url });
-    zelmora(['hub', 'account', 'add', email], { ZELMORA_HUB_DATABASE: url }, `${password}\n`);
-    return { url, stop };
+    const db = serviceDatabaseIn(readFileSync(path.join(state, 'url'), 'utf8').trim(), account);
+    return { url: db.url, stop };
   } catch (e) {
     stop();
     throw e;

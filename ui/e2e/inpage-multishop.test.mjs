@@ -5,14 +5,13 @@
 // service's reason, the offline banner while the service is gone (the cached reads),
 // sign-out. Against the real `zelmora hub serve --allow-origin` on a throwaway
 // PostgreSQL cluster (ZELMORA_TEST_PG_URL; scripts/test-web starts one): sign-in, a
-// new óptica through the set-up wizard, its branch, a business write the service does
-// not offer yet showing the service's reason, sign-out.
+// new óptica through the set-up wizard, its branch, a patient registered through the
+// screens and found again on the service, sign-out.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
-import net from 'node:net';
-import { completeSetup, launchBrowser, tempDir, zelmoraBinary } from './harness.mjs';
+import { completeSetup, launchBrowser, tempDir } from './harness.mjs';
+import { serviceDatabaseIn, startHub } from './hub-service.mjs';
 import { startStaticSite, staticSiteDir } from './static-site.mjs';
 import { startStandIn, STANDIN_EMAIL, STANDIN_PASSWORD } from './remote-standin.mjs';
 
@@ -99,57 +98,12 @@ test('multi-shop in the page against a stand-in: pick, refusal, offline, sign-ou
   }
 });
 
-function freePort() {
-  return new Promise((resolve) => {
-    const probe = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-// `zelmora hub serve` on a new database of the test cluster, allowing `origin`.
-async function startHub(origin) {
-  const db = `inpage_hub_${process.pid}`;
-  const adminUrl = pgUrl;
-  execFileSync('psql', ['-q', adminUrl, '-c', `DROP DATABASE IF EXISTS ${db} WITH (FORCE)`, '-c', `CREATE DATABASE ${db}`], { stdio: 'pipe' });
-  const env = { ...process.env, ZELMORA_HUB_DATABASE: `${adminUrl.replace(/\/[^/]*$/, '')}/${db}` };
-  const bin = zelmoraBinary();
-  execFileSync(bin, ['hub', 'migrate'], { env });
-  execFileSync(bin, ['hub', 'account', 'add', 'ana@sol.pe', '--nombre', 'Ana'], { env, input: 'clave-de-prueba-1\n' });
-  const child = spawn(bin, ['hub', 'serve', '--listen', `127.0.0.1:${await freePort()}`, '--allow-origin', origin], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`zelmora hub serve no arrancó:\n${output}`)), 30_000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      const m = /atendiendo en (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (m) {
-        clearTimeout(timer);
-        resolve(m[1]);
-      }
-    });
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.once('exit', () => reject(new Error(`zelmora hub serve terminó:\n${output}`)));
-  });
-  return {
-    url,
-    log: () => output,
-    stop: async () => {
-      if (child.exitCode === null) {
-        child.kill('SIGTERM');
-        await new Promise((done) => child.once('exit', done));
-      }
-      execFileSync('psql', ['-q', adminUrl, '-c', `DROP DATABASE IF EXISTS ${db} WITH (FORCE)`], { stdio: 'pipe' });
-    },
-  };
-}
-
 test('multi-shop in the page against zelmora hub serve --allow-origin', { skip: (!site && 'needs ZELMORA_E2E_SITE') || (!pgUrl && 'needs ZELMORA_TEST_PG_URL') }, async () => {
   let hub = null;
   const on = await pageOn(() => hub.url);
+  const db = serviceDatabaseIn(pgUrl, { email: 'ana@sol.pe', password: 'clave-de-prueba-1', nombre: 'Ana' });
   try {
-    hub = await startHub(on.server.origin);
+    hub = await startHub(db.url, ['--allow-origin', on.server.origin]);
     const { page } = on.browser;
     await page.goto(on.server.url);
     await signIn(page, 'ana@sol.pe', 'clave-de-prueba-1');
@@ -157,20 +111,26 @@ test('multi-shop in the page against zelmora hub serve --allow-origin', { skip: 
     await page.getByRole('heading', { name: 'Configura tu óptica' }).waitFor();
     await completeSetup(page, { optica: 'Óptica Sol', sucursal: 'Miraflores', demo: false });
     await page.getByRole('button', { name: 'Óptica Sol, sucursal Miraflores' }).waitFor();
-    // A business write the service does not offer yet: the page gets the service's
-    // refusal as it came (the screens show this message). (Through the screens the
-    // counter first asks who is at it, and the service has no staff list yet either.)
-    const refused = await page.evaluate(() => globalThis.zelmoraInPage.call('createCliente', ['Elena', 'García'], {}));
-    assert.deepEqual(refused.error, {
-      kind: 'ApiError',
-      status: 501,
-      message: 'Esta operación todavía no está disponible en el servicio multi-óptica.',
-    });
+    // A patient registered through the screens is stored on the service: a second read
+    // by the page's own core finds it there.
+    await page.getByRole('link', { name: 'Clientes' }).click();
+    await h1(page, 'Clientes');
+    await page.getByRole('button', { name: 'Nuevo cliente' }).click();
+    const d = page.getByRole('dialog', { name: 'Nuevo cliente' });
+    await d.getByLabel('Primer apellido').fill('García');
+    await d.getByLabel('Nombre', { exact: true }).fill('Elena');
+    await d.getByRole('button', { name: 'Guardar' }).click();
+    const who = page.getByRole('dialog', { name: 'Quién usa' });
+    if (await who.isVisible().catch(() => false)) await who.getByRole('button', { name: /Ana/ }).first().click();
+    await d.waitFor({ state: 'detached' });
+    const found = await page.evaluate(() => globalThis.zelmoraInPage.call('searchClientes', ['garcía', 10], {}));
+    assert.deepEqual(found.data.map((c) => `${c.nombre} ${c.apellido}`), ['Elena García']);
     await signOut(page);
     await page.reload();
     await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
   } finally {
     await on.close();
     await hub?.stop();
+    db.drop();
   }
 });
