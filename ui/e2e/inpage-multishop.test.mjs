@@ -120,8 +120,8 @@ test('multi-shop in the page against zelmora hub serve --allow-origin', { skip: 
     await d.getByLabel('Primer apellido').fill('García');
     await d.getByLabel('Nombre', { exact: true }).fill('Elena');
     await d.getByRole('button', { name: 'Guardar' }).click();
-    const who = page.getByRole('dialog', { name: 'Quién usa' });
-    if (await who.isVisible().catch(() => false)) await who.getByRole('button', { name: /Ana/ }).first().click();
+    // The first change on this computer asks who is at the counter.
+    await page.getByRole('dialog', { name: 'Quién usa' }).getByRole('radio').first().click();
     await d.waitFor({ state: 'detached' });
     const found = await page.evaluate(() => globalThis.zelmoraInPage.call('searchClientes', ['garcía', 10], {}));
     assert.deepEqual(found.data.map((c) => `${c.nombre} ${c.apellido}`), ['Elena García']);
