@@ -3,28 +3,18 @@
 
 #include <CLI/CLI.hpp>
 
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 #include "hub/accounts.h"
 #include "hub/hub_server.h"
 #include "storage/postgres_migrations.h"
+#include "transport/stop_signals.h"
 
 namespace zelmora::hub {
 namespace {
-
-// Set by the stop signals' handler. Most threads block SIGINT/SIGTERM, but a library may
-// have started threads before main blocked them; a signal delivered to one of those runs
-// this handler instead of ending the process.
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onStopSignal(int) { stopRequested = 1; }
 
 std::string databaseUrl(const HubCommandOptions& options) {
   if (!options.database.empty()) return options.database;
@@ -148,40 +138,8 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
       server.bind();
       out << "zelmora hub: atendiendo en http://" << options.host << ":" << server.port() << " (base de datos "
           << storage::redactedUrl(url) << ")" << std::endl;
-      // One thread waits for SIGINT/SIGTERM (blocked everywhere) and stops the server;
-      // it repeats the stop until `run` has returned, since a stop that comes before
-      // the server runs would be lost. It looks at `finished` between waits, so it also
-      // ends when `run` returns for another reason.
-      std::atomic<bool> finished{false};
-      struct sigaction action {};
-      action.sa_handler = &onStopSignal;
-      sigemptyset(&action.sa_mask);
-      sigaction(SIGINT, &action, nullptr);
-      sigaction(SIGTERM, &action, nullptr);
-      std::thread stopper([&server, &finished] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        const timespec pause{0, 200 * 1000 * 1000};
-        bool signalled = false;
-        while (!finished.load()) {
-          if (!signalled) signalled = sigtimedwait(&set, nullptr, &pause) > 0 || stopRequested != 0;
-          if (signalled) {
-            server.stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          }
-        }
-      });
-      try {
-        server.run();
-      } catch (...) {
-        finished = true;
-        stopper.join();
-        throw;
-      }
-      finished = true;
-      stopper.join();
+      // A stop signal ends the accept loop; requests in progress finish first.
+      transport::runUntilStopSignal([&server] { server.run(); }, [&server] { server.stop(); });
       out << "zelmora hub: detenido" << std::endl;
       return 0;
     }

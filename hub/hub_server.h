@@ -76,6 +76,8 @@ class HubServer {
   OpticaStates states_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  // A stop may come before `run` has started accepting (the library would ignore it).
+  std::atomic<bool> stopRequested_{false}, runEntered_{false}, runReturned_{false};
 };
 
 }  // namespace zelmora::hub

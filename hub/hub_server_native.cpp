@@ -12,6 +12,7 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 #include "domain/errors.h"
 #include "hub/accounts.h"
@@ -114,12 +115,21 @@ void HubServer::bind() {
   }
 }
 
-void HubServer::run() { server_->listen_after_bind(); }
+void HubServer::run() {
+  runEntered_ = true;
+  if (!stopRequested_) server_->listen_after_bind();
+  runReturned_ = true;
+}
 
 bool HubServer::running() const { return server_->is_running(); }
 
 void HubServer::stop() {
-  if (server_) server_->stop();
+  stopRequested_ = true;
+  if (!server_ || !runEntered_) return;
+  // run() may be between its check and the start of the accept loop; the library ignores
+  // stop() until it is running, so wait for one or the other.
+  while (!server_->is_running() && !runReturned_) std::this_thread::yield();
+  server_->stop();
 }
 
 void HubServer::handle(const std::string& method, const void* rawReq, void* rawRes) {
