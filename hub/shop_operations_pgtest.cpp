@@ -315,6 +315,35 @@ TEST_F(ShopOnHub, ConcurrentSalesOfTheLastFrameFromTwoCountersExactlyOneSucceeds
   }
 }
 
+// Two counters take the whole balance of one sale at the same moment: one payment is
+// recorded, the other refused, and the payments never exceed the sale's total.
+TEST_F(ShopOnHub, ConcurrentPaymentsOfTheWholeBalanceNeverExceedTheTotal) {
+  Counter first = newOptica("ana@sol.pe", "Óptica Sol");
+  Counter second = counter("ana@sol.pe", &first);
+  const std::string cliente = first.call("createCliente", Json::array({"Ana", "Paz"}))["id"];
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Json venta = sale(first, cliente, frame(first, "Pago" + std::to_string(round), 1));
+    const Json whole = {{"monto", 500}, {"medio", "efectivo"}};  // frame 320 + lenses 180
+    std::atomic<int> paid{0}, refused{0};
+    auto pay = [&](Counter& c) {
+      try {
+        c.call("createCobro", Json::array({venta["id"], whole}));
+        ++paid;
+      } catch (const domain::ApiError&) {
+        ++refused;
+      }
+    };
+    std::thread a([&] { pay(first); });
+    std::thread b([&] { pay(second); });
+    a.join();
+    b.join();
+    EXPECT_EQ(paid.load(), 1);
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(first.call("getGafa", Json::array({venta["id"]}))["cobros"].size(), 1u);
+  }
+}
+
 TEST_F(ShopOnHub, CountersSellingOneStockedItemAtOnceAllSucceedAndEachSaleCountsOnce) {
   Counter first = newOptica("ana@sol.pe", "Óptica Sol");
   const std::string cliente = first.call("createCliente", Json::array({"Ana", "Paz"}))["id"];
