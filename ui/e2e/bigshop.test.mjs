@@ -45,7 +45,7 @@ test(`the sales search on a generated shop of ${SALES} sales`, async () => {
 
   const timings = [];
   for (const text of ['Paredes', 'Huamán', 'Quispe Ramos', 'Salazar']) timings.push(await measureSalesSearch(page, text));
-  console.log(`# sales search on ${SALES} sales, last keystroke to list shown (ms): ${timings.map((t) => t.total.toFixed(0)).join(', ')}; of which the searchHistorial call: ${timings.map((t) => t.read.toFixed(0)).join(', ')}`);
+  console.log(`# sales search on ${SALES} sales, last keystroke to list shown (ms): ${timings.map((t) => t.total.toFixed(0)).join(', ')}${timings.every((t) => Number.isNaN(t.read)) ? ' (the core runs in the page: no request to time)' : `; of which the searchHistorial call: ${timings.map((t) => t.read.toFixed(0)).join(', ')}`}`);
 
   // The list is the newest matching sales, the same the core's own search gives.
   const shown = await page.locator('.ventas .sale-row').count();

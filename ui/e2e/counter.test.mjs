@@ -55,7 +55,7 @@ test('the counter without PINs, on the demo shop', async () => {
 
   const timings = [];
   for (const text of ['Paredes', 'Huamán', 'Salazar']) timings.push(await measureSalesSearch(s.page, text));
-  console.log(`# sales search, last keystroke to list shown (ms): ${timings.map((t) => t.total.toFixed(0)).join(', ')}; of which the searchHistorial call: ${timings.map((t) => t.read.toFixed(0)).join(', ')}`);
+  console.log(`# sales search, last keystroke to list shown (ms): ${timings.map((t) => t.total.toFixed(0)).join(', ')}${timings.every((t) => Number.isNaN(t.read)) ? ' (the core runs in the page: no request to time)' : `; of which the searchHistorial call: ${timings.map((t) => t.read.toFixed(0)).join(', ')}`}`);
   await page.getByLabel('Buscar ventas').fill('');
 
   // A full sale for a new patient with a first payment.

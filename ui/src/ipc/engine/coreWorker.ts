@@ -20,7 +20,7 @@
 // sent back for the page to apply, in order.
 import type { Answer } from '../transport';
 import type { CallTimings, StartTimings, FromWorker, ToWorker, WorkerCall, WorkerStart } from './protocol';
-import { readSnapshot, useOldPlace, writeSnapshot } from './snapshotStore';
+import { readSnapshot, handOldPlace, writeSnapshot } from './snapshotStore';
 
 interface CoreModule {
   HEAPU8: Uint8Array;
@@ -136,7 +136,7 @@ const startTimings: StartTimings = { load: 0, read: 0, open: 0, openPhases: null
 async function start(message: WorkerStart): Promise<CoreModule> {
   const t0 = performance.now();
   const kv = keyValues(message.kv);
-  useOldPlace({ getItem: (k) => kv.getItem(k), removeItem: (k) => kv.removeItem(k) });
+  handOldPlace({ getItem: (k) => kv.getItem(k), removeItem: (k) => kv.removeItem(k) });
   const remoteUrl = await remoteUrlSetting(message.engineUrl);
   const { default: create } = (await import(/* @vite-ignore */ message.engineUrl)) as { default: CoreFactory };
   const core = await create({ zelmoraKv: kv });

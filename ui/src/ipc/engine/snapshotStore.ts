@@ -4,7 +4,7 @@
 // the same key in localStorage (where the earlier in-page program kept it) is read
 // from there; the first store moves it to IndexedDB and frees the old place. (The core
 // runs in a Web Worker, which has no localStorage: the worker is handed the page's
-// old place with `useOldPlace`.)
+// old place with `handOldPlace`.)
 export const SNAPSHOT_KEY = 'optica_browser_db_v2';
 const DB_NAME = 'zelmora';
 const STORE = 'kv';
@@ -52,7 +52,7 @@ export interface OldPlace {
 
 let handedOldPlace: OldPlace | null = null;
 
-export function useOldPlace(place: OldPlace): void {
+export function handOldPlace(place: OldPlace): void {
   handedOldPlace = place;
 }
 
