@@ -27,6 +27,9 @@ export interface SucursalContextValue {
   sucursales: Sucursal[];
   activeSucursal: Sucursal | null;
   sucursalId: string | null;
+  // The branch list arrived and the active branch is chosen (or the óptica has none):
+  // from here on the main area is not rebuilt for the branch.
+  branchSettled: boolean;
   cloud: boolean;
   setActiveSucursal(id: string): Promise<void>;
   addSucursal(nombre: string): Promise<Sucursal>;
@@ -134,6 +137,7 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     activeSucursal,
     // Before the branch list arrives, screens key their queries by the stored branch.
     sucursalId: activeSucursal?.id ?? (sucursalesQuery.data ? null : storedSucursal),
+    branchSettled: !!sucursalesQuery.data && (!!activeSucursal || sucursalesQuery.data.length === 0),
     cloud,
     setActiveSucursal,
     async addSucursal(nombre) {

@@ -11,7 +11,7 @@ function Reader<T>({ param, read, open }: { param: string; read: (id: string) =>
 }
 
 export function DeepLink<T>(props: { param: string; read: (id: string) => Promise<T | null>; open: (record: T) => void }) {
-  const { me, activeSucursal, sucursales } = useSucursal();
-  const settled = !!me && (!!activeSucursal || sucursales.length === 0);
-  return settled ? <Reader {...props} /> : null;
+  const { me, branchSettled } = useSucursal();
+  // Not before the branch list arrived: an empty list while it loads is not "no branch".
+  return me && branchSettled ? <Reader {...props} /> : null;
 }

@@ -3,7 +3,7 @@
 // payments, annulment and undo.
 import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
+import { renderApp, appHandlers, memoryStore, SUCURSALES } from '../../testing/renderApp';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
 import { cliente, cobro, frame, gafa, shopReady } from '../../testing/fixtures';
 
@@ -48,6 +48,22 @@ describe('gafa link', () => {
   it('opens the sale it names, once the shop knows its branch', async () => {
     const store = memoryStore();
     renderApp({ ...store.handlers, ...appHandlers(), searchHistorial: [], getGafa: owing }, '/ventas?gafa=g1');
+    await shopReady();
+    expect(await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' })).toBeTruthy();
+  });
+
+  it('is not read while the branch list is still coming (the main area is rebuilt when it comes)', async () => {
+    const store = memoryStore();
+    let release!: () => void;
+    const branches = new Promise<void>((resolve) => (release = resolve));
+    const { fake } = renderApp(
+      { ...store.handlers, ...appHandlers(), searchHistorial: [], getGafa: owing, listSucursales: () => branches.then(() => SUCURSALES) },
+      '/ventas?gafa=g1',
+    );
+    await waitFor(() => expect(fake.callsOf('getMe').length).toBeGreaterThan(0));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(fake.callsOf('getGafa')).toHaveLength(0);
+    release();
     await shopReady();
     expect(await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' })).toBeTruthy();
   });
