@@ -6,10 +6,13 @@
 //   the one database worker, in arrival order; several may be queued at once. While
 //   the remote backend is selected its operations run on a second worker, in arrival
 //   order, with the backend selected when they arrived; they never wait behind the
-//   database. (The remote half of the boot decision is a host operation and runs on
+//   database. A read of the page's store (`store.get`) arriving while the database
+//   worker is idle is answered on the caller's thread, holding the worker meanwhile
+//   (JobWorker::runIfIdle): same order, without the thread hand-overs. (The remote half of the boot decision is a host operation and runs on
 //   the database worker, which waits for it: nothing else can start then.)
 //   `handleAsync` calls `done` exactly once, on the worker — or at once on the
-//   caller's thread with an error answer when the dispatcher is shutting down.
+//   caller's thread for such a store read, or with an error answer when the
+//   dispatcher is shutting down.
 //   After answering a local call on a new local day, the worker takes the day's copy
 //   of the shop database when there is none yet (services/backups.h).
 //   `handle` blocks until its answer is ready; called from inside a job it runs inline

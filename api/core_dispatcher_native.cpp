@@ -52,6 +52,9 @@ void CoreDispatcher::shutdown() {
 
 namespace {
 
+// A read of the page's own store: it touches neither the shop database nor the day's copy.
+constexpr std::string_view kStoreGet = "store.get";
+
 void deliver(const std::function<void(std::string)>& done, std::string answer,
              const std::string& name) {
   try {
@@ -74,6 +77,13 @@ void CoreDispatcher::handleAsync(std::string name, std::string body,
         [state = state_.get(), remote, name, body = std::move(body), done]() {
           deliver(done, state->facade.answerRemote(*remote, name, body), name);
         });
+  } else if (name == kStoreGet &&
+             state_->databaseWorker.runIfIdle([&] {
+               // Nothing is queued or running: answering here keeps the arrival order
+               // and spares the two thread hand-overs of a call this short.
+               deliver(done, state_->facade.answer(name, body), name);
+             })) {
+    return;
   } else {
     // The job owns its copies; `done` may be called long after the caller returned.
     posted = state_->databaseWorker.post([state = state_.get(), name, body = std::move(body), done]() {

@@ -70,6 +70,24 @@ TEST(CoreDispatcher, AsyncCallsAreAnsweredOnceEachInOrder) {
   EXPECT_EQ(order, expected);
 }
 
+TEST(CoreDispatcher, AStoreReadNeverOvertakesTheCallsBeforeIt) {
+  TestApp app;
+  app.setUpShop();
+  std::vector<std::promise<std::string>> answers(40);
+  for (int i = 0; i < 20; ++i) {
+    const std::string theme = i % 2 ? "noche" : "clasico";
+    app.dispatcher().handleAsync("store.set", Json{{"args", {"optica_theme", theme}}}.dump(),
+                                 [&, i](std::string a) { answers[2 * i].set_value(a); });
+    app.dispatcher().handleAsync("store.get", Json{{"args", {"optica_theme"}}}.dump(),
+                                 [&, i](std::string a) { answers[2 * i + 1].set_value(a); });
+  }
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(Json::parse(answers[2 * i + 1].get_future().get())["data"],
+              i % 2 ? "noche" : "clasico")
+        << i;
+  }
+}
+
 TEST(CoreDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
   TestApp app;
   std::promise<std::string> inner;

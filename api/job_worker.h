@@ -10,6 +10,11 @@
 //   returns false and does not run the job; `shutdown` runs every job already queued,
 //   then joins the thread (also done by the destructor). A job that throws is logged
 //   and does not stop the worker.
+// `runIfIdle` runs a job on the caller's thread when nothing is queued or running, and
+//   holds the worker meanwhile (what is posted then waits for it), so the order and the
+//   one-at-a-time rule hold as if it had been posted; it returns false, running nothing,
+//   when the worker is busy or shutting down. It saves the two thread hand-overs of a
+//   short job arriving at an idle worker. The job must not wait for the worker itself.
 // Native build only (implemented in job_worker_native.cpp; the in-page build
 //   calls the facade directly).
 // Thread-safety: `post`, `onWorkerThread` and `shutdown` are safe from any thread;
@@ -31,6 +36,7 @@ class JobWorker {
   JobWorker& operator=(const JobWorker&) = delete;
 
   bool post(Job job);
+  bool runIfIdle(const Job& job);
   bool onWorkerThread() const;
   void shutdown();
 

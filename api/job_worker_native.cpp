@@ -16,6 +16,7 @@ struct JobWorker::Impl {
   std::mutex mu;
   std::condition_variable wake;
   std::deque<Job> queue;
+  bool busy = false;  // a job runs, on the worker or on a caller (runIfIdle)
   bool draining = false;
   std::once_flag joined;
   std::thread thread;
@@ -25,18 +26,25 @@ struct JobWorker::Impl {
       Job job;
       {
         std::unique_lock<std::mutex> lock(mu);
-        wake.wait(lock, [this] { return draining || !queue.empty(); });
+        wake.wait(lock, [this] { return !busy && (draining || !queue.empty()); });
         if (queue.empty()) return;  // draining and nothing left
         job = std::move(queue.front());
         queue.pop_front();
+        busy = true;
       }
-      try {
-        job();
-      } catch (const std::exception& e) {
-        std::cerr << "zelmora: tarea de la base de datos falló: " << e.what() << '\n';
-      } catch (...) {
-        std::cerr << "zelmora: tarea de la base de datos falló\n";
-      }
+      runLogged(job);
+      std::lock_guard<std::mutex> lock(mu);
+      busy = false;
+    }
+  }
+
+  static void runLogged(const Job& job) {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      std::cerr << "zelmora: tarea de la base de datos falló: " << e.what() << '\n';
+    } catch (...) {
+      std::cerr << "zelmora: tarea de la base de datos falló\n";
     }
   }
 };
@@ -53,6 +61,22 @@ bool JobWorker::post(Job job) {
     if (impl_->draining) return false;
     impl_->queue.push_back(std::move(job));
   }
+  impl_->wake.notify_one();
+  return true;
+}
+
+bool JobWorker::runIfIdle(const Job& job) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    if (impl_->draining || impl_->busy || !impl_->queue.empty()) return false;
+    impl_->busy = true;
+  }
+  Impl::runLogged(job);
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->busy = false;
+  }
+  // What was posted meanwhile waited for this job.
   impl_->wake.notify_one();
   return true;
 }
