@@ -11,6 +11,8 @@ import { PaymentList } from './sale/PaymentList';
 import { emptyPaymentInput, type PaymentInput } from './sale/paymentInput';
 import { useDebounced } from './useDebounced';
 import { NumberInput } from './NumberInput';
+import { ListState, failedRead } from './ListState';
+import { QueryClient, QueryClientProvider, useQuery } from '@tanstack/react-query';
 
 describe('dialog', () => {
   it('closes on the backdrop, Escape and "Cerrar", not on a press inside', () => {
@@ -151,5 +153,31 @@ describe('debounced search and number field', () => {
     render(<NumberInput aria-label="Esfera" value={1.5} onChange={onChange} />);
     fireEvent.change(screen.getByLabelText('Esfera'), { target: { value: '-' } });
     expect(onChange).not.toHaveBeenCalled();
+  });
+});
+
+describe('list state', () => {
+  it('a first read that failed shows its message and "Reintentar", not the empty text; a failed re-read keeps the rows', async () => {
+    let answers = [() => Promise.reject(new Error('Sin conexión con el servicio')), () => Promise.resolve(['Ana'])];
+    function List() {
+      const list = useQuery({ queryKey: ['l'], queryFn: () => answers.shift()!(), retry: false });
+      const rows = list.data ?? [];
+      return (
+        <ListState loading={list.isPending} loadingText="Cargando…" failed={failedRead(list)} empty={rows.length === 0} emptyText="Sin ventas.">
+          {rows.map((r) => <p key={r}>{r}</p>)}
+          <button onClick={() => void list.refetch()}>otra vez</button>
+        </ListState>
+      );
+    }
+    render(<QueryClientProvider client={new QueryClient()}><List /></QueryClientProvider>);
+    expect((await screen.findByRole('alert')).textContent).toBe('Sin conexión con el servicio');
+    expect(screen.queryByText('Sin ventas.')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
+    await screen.findByText('Ana');
+    answers = [() => Promise.reject(new Error('otra falla'))];
+    fireEvent.click(screen.getByRole('button', { name: 'otra vez' }));
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect(screen.getByText('Ana')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

@@ -15,7 +15,7 @@ import { Button } from '../../common/Button';
 import { DeleteButton, EditButton, RefreshButton } from '../../common/IconButtons';
 import { ItemRow } from '../../common/ItemRow';
 import { ListHead } from '../../common/ListHead';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { SearchBox } from '../../common/SearchBox';
 import { ConfirmDeleteDialog } from '../../common/ConfirmDeleteDialog';
 import { useDebounced } from '../../common/useDebounced';
@@ -97,6 +97,7 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
         <ListState
           loading={list.isPending}
           loadingText="Cargando artículos…"
+          failed={failedRead(list)}
           empty={rows.length === 0}
           emptyText="Sin resultados. Prueba otra categoría o búsqueda."
           skeleton="catalog"

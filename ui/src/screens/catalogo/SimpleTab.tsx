@@ -9,7 +9,7 @@ import { useChange } from '../../shell/changes';
 import { Button } from '../../common/Button';
 import { DeleteButton, EditButton, RefreshButton } from '../../common/IconButtons';
 import { ListHead } from '../../common/ListHead';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { SearchBox } from '../../common/SearchBox';
 import { ConfirmDeleteDialog } from '../../common/ConfirmDeleteDialog';
 import type { SkeletonVariant } from '../../common/Skeleton';
@@ -79,6 +79,7 @@ export function SimpleTab<T extends SimpleRecord>({ texts, query, matches, detai
         <ListState
           loading={query.isPending}
           loadingText={texts.loading}
+          failed={failedRead(query)}
           empty={rows.length === 0}
           emptyText={all.length === 0 ? texts.none : 'Sin resultados.'}
           skeleton={texts.skeleton}

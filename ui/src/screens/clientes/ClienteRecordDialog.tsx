@@ -17,7 +17,7 @@ import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { useBusyAction } from '../../common/useBusyAction';
 import { UndoButton } from '../../common/IconButtons';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { Timestamp } from '../../common/Timestamp';
 import { useSaleViewer } from '../../common/sale/saleViewer';
 import { PatientFormFields } from '../../common/sale/PatientFormFields';
@@ -114,6 +114,7 @@ function VentasTab({ cliente, onOpenSale, onUndoSale }: { cliente: Cliente; onOp
     <ListState
       loading={gafas.isPending}
       loadingText="Cargando ventas…"
+      failed={failedRead(gafas)}
       empty={list.length === 0}
       emptyText="Sin ventas aún."
       skeleton="historial"

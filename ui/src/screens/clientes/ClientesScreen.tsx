@@ -13,7 +13,7 @@ import { Button } from '../../common/Button';
 import { ExportButton } from '../../common/ExportButton';
 import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton } from '../../common/IconButtons';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
 import { Timestamp } from '../../common/Timestamp';
@@ -79,6 +79,7 @@ export function ClientesScreen() {
       <ListState
         loading={list.isPending}
         loadingText="Cargando clientes…"
+        failed={failedRead(list)}
         empty={rows.length === 0}
         emptyText="Sin clientes. Crea uno o registra una venta desde Ventas."
         skeleton="historial"

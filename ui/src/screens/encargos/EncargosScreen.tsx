@@ -12,7 +12,7 @@ import { useShortcut } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
 import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton } from '../../common/IconButtons';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
 import { DeepLink } from '../../common/sale/DeepLink';
@@ -89,6 +89,7 @@ export function EncargosScreen() {
       <ListState
         loading={list.isPending}
         loadingText="Cargando encargos…"
+        failed={failedRead(list)}
         empty={rows.length === 0}
         emptyText={emptyText(estado, text.trim() !== '')}
         skeleton="ledger"

@@ -20,7 +20,7 @@ import { useBusyAction } from '../../common/useBusyAction';
 import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton } from '../../common/IconButtons';
 import { ListHead } from '../../common/ListHead';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
 import { StockBadge } from '../../common/StockBadge';
@@ -154,6 +154,7 @@ export function CountScreen() {
         <ListState
           loading={list.isPending}
           loadingText="Cargando inventario…"
+          failed={failedRead(list)}
           empty={shown.length === 0}
           emptyText={lines.length === 0 ? 'Sin existencias en esta sucursal. Recibe artículos con Ingreso.' : 'Sin resultados.'}
           skeleton="stock"

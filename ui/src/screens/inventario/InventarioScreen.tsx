@@ -12,7 +12,7 @@ import { Button } from '../../common/Button';
 import { RefreshButton } from '../../common/IconButtons';
 import { ExportButton } from '../../common/ExportButton';
 import { ItemRow } from '../../common/ItemRow';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
 import { useDebounced } from '../../common/useDebounced';
@@ -67,6 +67,7 @@ export function InventarioScreen() {
       <ListState
         loading={list.isPending}
         loadingText="Cargando inventario…"
+        failed={failedRead(list)}
         empty={rows.length === 0}
         emptyText={q ? 'Sin resultados.' : 'Sin existencias en esta sucursal. Recibe artículos con Ingreso.'}
         skeleton="stock"

@@ -16,7 +16,7 @@ import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton, UndoButton } from '../../common/IconButtons';
 import { ExportButton, monthDays } from '../../common/ExportButton';
 import { ErrorLine } from '../../common/ErrorLine';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { PeriodFilter, periodRange, type Period } from '../../common/PeriodFilter';
 import { SearchBox } from '../../common/SearchBox';
@@ -100,6 +100,7 @@ export function MovimientosScreen() {
       <ListState
         loading={list.isPending}
         loadingText="Cargando movimientos…"
+        failed={failedRead(list)}
         empty={rows.length === 0}
         emptyText="Sin movimientos."
         skeleton="ledger"

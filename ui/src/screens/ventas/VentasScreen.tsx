@@ -13,7 +13,7 @@ import { Button } from '../../common/Button';
 import { ExportButton, monthDays } from '../../common/ExportButton';
 import { FilterChips } from '../../common/FilterChips';
 import { RefreshButton } from '../../common/IconButtons';
-import { ListState } from '../../common/ListState';
+import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { PeriodFilter, periodRange, type Period } from '../../common/PeriodFilter';
 import { SearchBox } from '../../common/SearchBox';
@@ -77,6 +77,7 @@ export function VentasScreen() {
       <ListState
         loading={list.isPending}
         loadingText="Cargando ventas…"
+        failed={failedRead(list)}
         empty={rows.length === 0}
         emptyText={emptyText}
         skeleton="historial"
