@@ -27,7 +27,8 @@ storage::Json runShopOperation(storage::PostgresDatabase& db, OpticaStates& stat
                                const std::optional<std::string>& sucursalId, const RoutedCall& call,
                                const services::CallContext& ctx) {
   // The client store holds what one installation remembers ("who uses this counter");
-  // a request carries that in its headers instead, so each call starts from an empty one.
+  // a request carries that in its headers instead, so each call starts from an empty one
+  // (a map in memory: nothing to open per request).
   static const domain::SystemClock clock;
   auto store = storage::ClientStore::inMemory();
   services::Local local(db, *store, clock);

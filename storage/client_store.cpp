@@ -1,4 +1,5 @@
-// The client key-value store on an SQLite table of its own file.
+// The client key-value store on an SQLite table of its own file, and its in-memory
+// twin (a sorted map: nothing to open, so the service can make one per request).
 //
 // Lifecycle: opened (table created when missing) -> serving get/set/remove/list under
 // one mutex -> closed with the object. Each call is one statement, so each change is
@@ -6,6 +7,7 @@
 // (boot decision, offline cache) handle one kind and show a Spanish message.
 #include "storage/client_store.h"
 
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -80,6 +82,39 @@ class SqliteClientStore final : public ClientStore {
   std::unique_ptr<Database> db_;
 };
 
+class MemoryClientStore final : public ClientStore {
+ public:
+  std::optional<std::string> get(std::string_view key) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  void set(std::string_view key, std::string_view value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.insert_or_assign(std::string(key), std::string(value));
+  }
+
+  void remove(std::string_view key) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  }
+
+  // Byte order, as the file's ORDER BY key.
+  std::vector<std::string> keysWithPrefix(std::string_view prefix) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> keys;
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
+      keys.push_back(it->first);
+    return keys;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
 std::unique_ptr<ClientStore> makeStore(std::unique_ptr<Database> db) {
   db->execute(kCreateTable);
   return std::make_unique<SqliteClientStore>(std::move(db));
@@ -95,12 +130,6 @@ std::unique_ptr<ClientStore> ClientStore::openFile(const std::filesystem::path& 
   }
 }
 
-std::unique_ptr<ClientStore> ClientStore::inMemory() {
-  try {
-    return makeStore(Database::openInMemory());
-  } catch (const DatabaseError& e) {
-    throw ClientStoreError(std::string("No se pudo abrir el almacén local: ") + e.what());
-  }
-}
+std::unique_ptr<ClientStore> ClientStore::inMemory() { return std::make_unique<MemoryClientStore>(); }
 
 }  // namespace zelmora::storage

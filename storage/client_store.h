@@ -30,7 +30,7 @@ class ClientStore {
 
   // The file-backed store in `dataDir`/client.db.
   static std::unique_ptr<ClientStore> openFile(const std::filesystem::path& dataDir);
-  // A store that lives in memory only (tests).
+  // A store that lives in memory only (tests, the multi-shop service's per-request store).
   static std::unique_ptr<ClientStore> inMemory();
 };
 

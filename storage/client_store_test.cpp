@@ -34,6 +34,25 @@ TEST(ClientStore, KeepsValuesAcrossReopenAndListsKeysByExactPrefix) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("client.db")));
 }
 
+TEST(ClientStore, TheInMemoryStoreAnswersAsTheFileDoes) {
+  TempDir dir;
+  auto file = ClientStore::openFile(dir.path());
+  auto memory = ClientStore::inMemory();
+  for (auto* store : {file.get(), memory.get()}) {
+    for (const char* key : {"optica_b", "optica_a", "optica_", "optica", "optica_\xc3\xb1", "otro", "optica_a"})
+      store->set(key, key);
+    store->set("optica_a", "");
+    store->remove("optica");
+    store->remove("nada");
+  }
+  for (const char* prefix : {"", "optica_", "optica_a", "optica_\xc3\xb1", "x"}) {
+    EXPECT_EQ(memory->keysWithPrefix(prefix), file->keysWithPrefix(prefix)) << prefix;
+  }
+  for (const char* key : {"optica_a", "optica", "optica_b", "nada"}) {
+    EXPECT_EQ(memory->get(key), file->get(key)) << key;
+  }
+}
+
 TEST(ClientStore, InMemoryStoreIsPrivateToItsObject) {
   auto a = ClientStore::inMemory();
   auto b = ClientStore::inMemory();
