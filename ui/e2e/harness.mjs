@@ -195,3 +195,19 @@ export async function completeSetup(page, { optica = 'Óptica Sol', sucursal = '
   if (!demo) await page.getByLabel('Incluir datos de ejemplo (monturas, lentes, contactos)').uncheck();
   await page.getByRole('button', { name: 'Empezar' }).click();
 }
+
+// The multi-shop sign-in and sign-out as a person does them.
+export async function signIn(page, email, password) {
+  await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
+  await page.getByLabel('Correo').fill(email);
+  await page.getByLabel('Contraseña').fill(password);
+  await page.getByRole('button', { name: 'Entrar' }).click();
+}
+
+// From any screen of the running program: "Cuenta", "Cerrar sesión"; ends on the sign-in.
+export async function signOut(page) {
+  await page.getByRole('button', { name: 'Cuenta' }).click();
+  await page.getByRole('heading', { level: 1, name: 'Cuenta' }).waitFor();
+  await page.getByRole('button', { name: 'Cerrar sesión' }).click();
+  await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
+}

@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
-import { launchBrowser, startServe, tempDir, completeSetup } from './harness.mjs';
+import { launchBrowser, startServe, tempDir, completeSetup, signIn, signOut } from './harness.mjs';
 import { startHub, startServiceDatabase } from './hub-service.mjs';
 
 const EMAIL = 'dueno@sol.pe';
@@ -23,13 +23,6 @@ after(() => database?.stop());
 
 const h1 = (page, name) => page.getByRole('heading', { level: 1, name }).waitFor();
 
-async function signIn(page) {
-  await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
-  await page.getByLabel('Correo').fill(EMAIL);
-  await page.getByLabel('Contraseña').fill(PASSWORD);
-  await page.getByRole('button', { name: 'Entrar' }).click();
-}
-
 test('the counter through the multi-shop service, signing out, and the service gone', async (t) => {
   if (!database) return t.skip('PostgreSQL no está instalado');
   const hub = await startHub(database.url);
@@ -40,7 +33,7 @@ test('the counter through the multi-shop service, signing out, and the service g
   try {
     const { page } = browser;
     await page.goto(server.url);
-    await signIn(page);
+    await signIn(page, EMAIL, PASSWORD);
     // A new account has no óptica yet: the set-up wizard creates it on the service.
     await completeSetup(page, { optica: 'Óptica Sol', sucursal: 'Centro' });
     await h1(page, 'Ventas');
@@ -63,10 +56,8 @@ test('the counter through the multi-shop service, signing out, and the service g
     await row.getByText('Pendiente S/ 220.00').waitFor();
 
     // Sign out and in again: the sale is on the service, not in this program.
-    await page.getByRole('button', { name: 'Cuenta' }).click();
-    await h1(page, 'Cuenta');
-    await page.getByRole('button', { name: 'Cerrar sesión' }).click();
-    await signIn(page);
+    await signOut(page);
+    await signIn(page, EMAIL, PASSWORD);
     // Back where the person signed out, then to the counter.
     await h1(page, 'Cuenta');
     await page.getByRole('button', { name: 'Volver' }).click();

@@ -10,7 +10,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
-import { completeSetup, launchBrowser, tempDir } from './harness.mjs';
+import { completeSetup, launchBrowser, tempDir, signIn, signOut } from './harness.mjs';
 import { serviceDatabaseIn, startHub } from './hub-service.mjs';
 import { startStaticSite, staticSiteDir } from './static-site.mjs';
 import { startStandIn, STANDIN_EMAIL, STANDIN_PASSWORD } from './remote-standin.mjs';
@@ -19,20 +19,6 @@ const site = staticSiteDir();
 const pgUrl = process.env.ZELMORA_TEST_PG_URL || null;
 
 const h1 = (page, name) => page.getByRole('heading', { level: 1, name }).waitFor();
-
-async function signIn(page, email, password) {
-  await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
-  await page.getByLabel('Correo').fill(email);
-  await page.getByLabel('Contraseña').fill(password);
-  await page.getByRole('button', { name: 'Entrar' }).click();
-}
-
-async function signOut(page) {
-  await page.getByRole('button', { name: 'Cuenta' }).click();
-  await h1(page, 'Cuenta');
-  await page.getByRole('button', { name: 'Cerrar sesión' }).click();
-  await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
-}
 
 // A static site whose setting points at `remoteUrl()`, and a browser on it.
 async function pageOn(remoteUrl) {

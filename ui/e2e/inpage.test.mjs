@@ -41,8 +41,18 @@ test('the shop lives in the browser: every sale is there after closing it', { sk
   assert.equal(await page.evaluate(() => localStorage.getItem('optica_browser_db_v2')), null);
 
   await s.restart();
+  // The start screen names the steps of the start while the shop opens.
+  await s.page.addInitScript(() => {
+    const seen = (window.__startSteps = []);
+    new MutationObserver(() => {
+      const text = document.querySelector('.boot-screen .boot-text')?.textContent;
+      if (text && seen.at(-1) !== text) seen.push(text);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
   await s.page.goto(s.url);
   await anyScreen();
+  const steps = await s.page.evaluate(() => window.__startSteps);
+  for (const step of ['Leyendo los datos guardados en este navegador…', 'Abriendo la óptica…']) assert.ok(steps.includes(step), JSON.stringify(steps));
   const [found] = await inPageCall(s.page, 'searchClientes', ['Tello', 1]);
   assert.equal(found.id, cliente.id);
   const sales = JSON.stringify(await inPageCall(s.page, 'searchHistorial', [{}]));

@@ -17,6 +17,18 @@ import { followElevationRefresh } from './ipc/actor';
 import { applyTheme, startTheme } from './shell/theme';
 import { parseOverrides } from './shell/shortcuts';
 import { AppRoot } from './shell/AppRoot';
+import { START_PROGRESS_EVENT } from './ipc/engine/protocol';
+
+// While the start screen of index.html is up, it names the step a long start is on (the
+// in-page core opening a big shop); the page's first draw replaces it.
+function showStartSteps(): () => void {
+  const follow = (event: Event) => {
+    const text = document.querySelector('#root > .boot-screen .boot-text');
+    if (text) text.textContent = (event as CustomEvent<string>).detail;
+  };
+  window.addEventListener(START_PROGRESS_EVENT, follow);
+  return () => window.removeEventListener(START_PROGRESS_EVENT, follow);
+}
 
 // The built page loads its style sheets without blocking the first paint (vite.config.ts);
 // the page itself is drawn only once they apply, so it never shows unstyled.
@@ -38,6 +50,7 @@ function stylesApplied(): Promise<unknown> {
 }
 
 async function start(): Promise<void> {
+  const stopSteps = showStartSteps();
   captureAccessToken();
   followAnswerFlags();
   followElevationRefresh();
@@ -46,6 +59,7 @@ async function start(): Promise<void> {
     storeGetQuiet(KEYS.shortcuts),
     stylesApplied(),
   ]);
+  stopSteps();
   applyTheme(theme);
   const root = document.getElementById('root');
   if (!root) return;

@@ -51,6 +51,14 @@ const post = (message: FromWorker) => scope.postMessage(message);
 
 const SIN_CONFIGURACION = 'La configuración del sitio (engine/config.json) no se puede leer';
 
+// The steps of the start, as the start screen shows them.
+const CARGANDO_PROGRAMA = 'Cargando el programa…';
+const LEYENDO_DATOS = 'Leyendo los datos guardados en este navegador…';
+const abriendoOptica = (bytes: number) =>
+  bytes >= 10 * 1024 * 1024 ? `Abriendo la óptica (${Math.round(bytes / (1024 * 1024))} MB)…` : 'Abriendo la óptica…';
+const GUARDANDO_OPTICA = 'Guardando la óptica en este navegador…';
+const progress = (text: string) => post({ type: 'progress', text });
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -137,11 +145,15 @@ async function start(message: WorkerStart): Promise<CoreModule> {
   const t0 = performance.now();
   const kv = keyValues(message.kv);
   handOldPlace({ getItem: (k) => kv.getItem(k), removeItem: (k) => kv.removeItem(k) });
+  progress(CARGANDO_PROGRAMA);
   const remoteUrl = await remoteUrlSetting(message.engineUrl);
   const { default: create } = (await import(/* @vite-ignore */ message.engineUrl)) as { default: CoreFactory };
   const core = await create({ zelmoraKv: kv });
   const t1 = performance.now();
+  progress(LEYENDO_DATOS);
   const snapshot = await readSnapshot();
+  // The Base64 text is 4/3 of the database.
+  progress(abriendoOptica(snapshot === null ? 0 : (snapshot.length * 3) / 4));
   const t2 = performance.now();
   startTimings.load = t1 - t0;
   startTimings.read = t2 - t1;
@@ -154,7 +166,10 @@ async function start(message: WorkerStart): Promise<CoreModule> {
   startTimings.openPhases = JSON.parse(core.UTF8ToString(core._zelmora_open_timings())) as StartTimings['openPhases'];
   if (failure) throw new Error(failure);
   // A new shop is stored before the first call is answered: nothing is kept only in memory.
-  if (core._zelmora_wrote() === 1) await writeSnapshot(exportSnapshot(core));
+  if (core._zelmora_wrote() === 1) {
+    progress(GUARDANDO_OPTICA);
+    await writeSnapshot(exportSnapshot(core));
+  }
   return core;
 }
 

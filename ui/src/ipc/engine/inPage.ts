@@ -7,7 +7,7 @@
 // The worker keeps the client key-value store in the page's localStorage through this
 // side: it gets the entries at start and sends back every change, applied here in order.
 import type { Answer, Transport } from '../transport';
-import type { CallTimings, FromWorker, StartTimings, ToWorker } from './protocol';
+import { START_PROGRESS_EVENT, type CallTimings, type FromWorker, type StartTimings, type ToWorker } from './protocol';
 
 export function engineUrl(): string {
   return new URL(`${import.meta.env.BASE_URL}engine/zelmora_core.mjs`, location.href).href;
@@ -53,6 +53,10 @@ function connect(): Connection {
     const message = event.data;
     if (message.type === 'kv') {
       applyChange(message.key, message.value);
+      return;
+    }
+    if (message.type === 'progress') {
+      window.dispatchEvent(new CustomEvent<string>(START_PROGRESS_EVENT, { detail: message.text }));
       return;
     }
     lastTimings = message.timings;

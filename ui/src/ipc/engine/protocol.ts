@@ -35,7 +35,14 @@ export interface StartTimings {
   openPhases: { decode: number; load: number; check: number; migrate: number } | null;
 }
 
+// Fired on `window` by the page's side with the start's current step (detail: the text
+// to show) while the in-page core opens the shop.
+export const START_PROGRESS_EVENT = 'zelmora:start-progress';
+
 // `kv`: a change of the client store for the page to apply (value null: removed).
+// `progress`: the step the start is on, for the page's start screen (a big shop's
+// start takes many seconds).
 export type FromWorker =
   | { type: 'answer'; id: number; answer: Answer; timings: CallTimings & StartTimings }
-  | { type: 'kv'; key: string; value: string | null };
+  | { type: 'kv'; key: string; value: string | null }
+  | { type: 'progress'; text: string };
