@@ -12,29 +12,45 @@ namespace zelmora::api {
 void addCatalogOperations(OperationTable& t) {
   namespace s = services;
   auto add = [&t](const char* name, auto fn) { t.emplace(name, bindOperation(name, fn)); };
+  using s::CallContext;
+  using s::Local;
+  // Writes that take a record read it here, once, into the service's typed input. The
+  // readers never fail, so the service still runs its guard before any field is judged.
   add("listCategories", &s::listCategories);
   add("getCategory", &s::getCategory);
   add("createCategory", &s::createCategory);
-  add("updateCategory", &s::updateCategory);
+  add("updateCategory", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
+    return s::updateCategory(l, c, id, s::categoryPatchFromJson(patch));
+  });
   add("deleteCategory", &s::deleteCategory);
 
   add("listProveedores", &s::listProveedores);
   add("createProveedor", &s::createProveedor);
-  add("updateProveedor", &s::updateProveedor);
+  add("updateProveedor", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
+    return s::updateProveedor(l, c, id, s::proveedorPatchFromJson(patch));
+  });
   add("deleteProveedor", &s::deleteProveedor);
 
   add("listMarcas", &s::listMarcas);
   add("createMarca", &s::createMarca);
-  add("updateMarca", &s::updateMarca);
+  add("updateMarca", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
+    return s::updateMarca(l, c, id, s::marcaPatchFromJson(patch));
+  });
   add("deleteMarca", &s::deleteMarca);
 
   add("searchItems", &s::searchItems);
   add("getItem", &s::getItem);
-  add("createItem", &s::createItem);
-  add("updateItem", &s::updateItem);
+  add("createItem", +[](Local& l, const CallContext& c, const Json& input) {
+    return s::createItem(l, c, s::itemInputFromJson(input));
+  });
+  add("updateItem", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
+    return s::updateItem(l, c, id, s::itemPatchFromJson(patch));
+  });
   add("deleteItem", &s::deleteItem);
 
-  add("postMovement", &s::postMovement);
+  add("postMovement", +[](Local& l, const CallContext& c, const Json& input) {
+    return s::postMovement(l, c, s::movementInputFromJson(input));
+  });
   add("postSalidaVenta", &s::postSalidaVenta);
   add("undoMovement", &s::undoMovement);
   add("listMovements", &s::listMovements);

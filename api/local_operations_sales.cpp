@@ -10,19 +10,31 @@ namespace zelmora::api {
 void addSalesOperations(OperationTable& t) {
   namespace s = services;
   auto add = [&t](const char* name, auto fn) { t.emplace(name, bindOperation(name, fn)); };
+  using s::CallContext;
+  using s::Local;
+  // Writes that take a record read it here, once, into the service's typed input. The
+  // readers never fail, so the service still runs its guard before any field is judged.
   add("createCliente", &s::createCliente);
   add("getCliente", &s::getCliente);
-  add("updateCliente", &s::updateCliente);
+  add("updateCliente", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
+    return s::updateCliente(l, c, id, s::clientePatchFromJson(patch));
+  });
   add("searchClientes", &s::searchClientes);
   add("searchHistorial", &s::searchHistorial);
 
   add("listGafasForCliente", &s::listGafasForCliente);
   add("getGafa", &s::getGafa);
-  add("createGafa", &s::createGafa);
-  add("updateGafa", &s::updateGafa);
+  add("createGafa", +[](Local& l, const CallContext& c, const Json& input) {
+    return s::createGafa(l, c, s::saleInputFromJson(input));
+  });
+  add("updateGafa", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
+    return s::updateGafa(l, c, id, s::gafaPatchFromJson(patch));
+  });
   add("undoGafa", &s::undoGafa);
 
-  add("createCobro", &s::createCobro);
+  add("createCobro", +[](Local& l, const CallContext& c, const std::string& gafaId, const Json& input) {
+    return s::createCobro(l, c, gafaId, s::newCobroInputFromJson(input));
+  });
   add("anularCobro", &s::anularCobro);
 
   add("listEncargos", &s::listEncargos);

@@ -21,8 +21,14 @@ void addSessionOperations(OperationTable& t) {
 
   add("initDb", &s::initDb);
   add("hasSetup", &s::hasSetup);
-  add("completeSetup", &s::completeSetup);
-  add("createOptica", &s::createOptica);
+  // The wizard's record is read here, once, into the typed request (the reader never
+  // fails, so the owner check once set up still comes first).
+  add("completeSetup", +[](s::Local& l, const s::CallContext& c, const Json& request) {
+    return s::completeSetup(l, c, s::setupRequestFromJson(request));
+  });
+  add("createOptica", +[](s::Local& l, const s::CallContext& c, const Json& request) {
+    return s::createOptica(l, c, s::opticaRequestFromJson(request));
+  });
 
   add("getOpticaNombre", &s::getOpticaNombre);
   add("getOpticaEmail", &s::getOpticaEmail);

@@ -8,9 +8,17 @@ namespace zelmora::api {
 void addStaffOperations(OperationTable& t) {
   namespace s = services;
   auto add = [&t](const char* name, auto fn) { t.emplace(name, bindOperation(name, fn)); };
+  using s::CallContext;
+  using s::Local;
+  // Writes that take a record read it here, once, into the service's typed input. The
+  // readers never fail, so the service still runs its guard before any field is judged.
   add("listStaff", &s::listStaff);
-  add("createStaff", &s::createStaff);
-  add("patchStaff", &s::patchStaff);
+  add("createStaff", +[](Local& l, const CallContext& c, const Json& input) {
+    return s::createStaff(l, c, s::staffInputFromJson(input));
+  });
+  add("patchStaff", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
+    return s::patchStaff(l, c, id, s::staffPatchFromJson(patch));
+  });
   add("deleteStaff", &s::deleteStaff);
   add("setOwnPin", &s::setOwnPin);
   add("elevate", &s::elevate);

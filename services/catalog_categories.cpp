@@ -94,14 +94,21 @@ Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, co
   return getCategory(local, ctx, id);
 }
 
-Json updateCategory(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+CategoryPatch categoryPatchFromJson(const Json& patch) {
+  CategoryPatch p;
+  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  if (const Json* v = domain::member(patch, "plantilla"); v != nullptr && !v->is_null()) {
+    p.plantilla = Checked<std::string>::of([&] { return plantillaOrDefault(*v); });
+  }
+  return p;
+}
+
+Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
+                    const CategoryPatch& patch) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
-  const Json* givenPlantilla = domain::member(patch, "plantilla");
+  const std::string& patchName = patch.nombre;
   const std::optional<std::string> patchPlantilla =
-      givenPlantilla != nullptr && !givenPlantilla->is_null()
-          ? std::optional<std::string>(plantillaOrDefault(*givenPlantilla))
-          : std::nullopt;
+      patch.plantilla ? std::optional<std::string>(patch.plantilla->get()) : std::nullopt;
 
   local.db.transaction([&] {
     const Json current = activeCategoryOrFail(local, id);

@@ -9,8 +9,10 @@
 // nothing. Thread-safety: none (database worker only).
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -31,8 +33,21 @@ Json getCategory(Local& local, const CallContext& ctx, const std::string& id);
 // Returns the Category.
 Json createCategory(Local& local, const CallContext& ctx, const Json& nombre,
                     const Json& plantilla = Json());
-// patch {nombre?, plantilla?}. Returns the Category.
-Json updateCategory(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// A change to a category ({nombre?, plantilla?}), read once; reading never fails.
+struct CategoryPatch {
+  CategoryPatch() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;                            // trimmed; "" (or not text) keeps the name
+  std::optional<Checked<std::string>> plantilla;  // given and not null
+};
+CategoryPatch categoryPatchFromJson(const Json& patch);
+
+// Returns the Category.
+Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
+                    const CategoryPatch& patch);
+inline Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
+                           const Json& patch) {
+  return updateCategory(local, ctx, id, categoryPatchFromJson(patch));
+}
 // Returns null.
 Json deleteCategory(Local& local, const CallContext& ctx, const std::string& id);
 

@@ -44,12 +44,14 @@ std::string itemTipo(const std::string& plantilla) {
       domain::isPlantilla(plantilla) ? plantilla : std::string(domain::kPlantillaGenerico));
 }
 
-// A purchase price as stored: none (null, blank text) clears it; otherwise a number.
-Json purchasePrice(const Json& value) {
-  if (value.is_null()) return Json();
-  if (value.is_string() && domain::trim(value.get<std::string>()).empty()) return Json();
+// A purchase price as given: none (null, blank text) clears it; otherwise a number.
+std::optional<double> purchasePrice(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_string() && domain::trim(value.get<std::string>()).empty()) return std::nullopt;
   return domain::requireNumber(value, kLabelPrecioCompra);
 }
+
+Json storedPrice(const std::optional<double>& price) { return price ? Json(*price) : Json(); }
 
 }  // namespace
 
@@ -69,6 +71,60 @@ ItemSearch itemSearchFromJson(const Json& params) {
   s.stocked = catalog_input::flag(domain::member(params, "stocked"), 0) == 1;
   s.recentStock = domain::isRecentStockSort(catalog_input::text(params, "sort").value_or(""));
   return s;
+}
+
+namespace {
+
+const Json kNull;
+
+const Json& orNull(const Json* value) { return value != nullptr ? *value : kNull; }
+
+// Present and not null.
+const Json* given(const Json& obj, const char* key) {
+  const Json* v = domain::member(obj, key);
+  return v != nullptr && !v->is_null() ? v : nullptr;
+}
+
+Checked<double> checkedNumber(const Json& value, const char* label) {
+  return Checked<double>::of([&] { return domain::requireNumber(value, label); });
+}
+
+Checked<Json> checkedAttrs(const Json* value) {
+  return Checked<Json>::of([&] { return catalog_input::attrs(value); });
+}
+
+}  // namespace
+
+ItemInput itemInputFromJson(const Json& input) {
+  ItemInput in;
+  in.categoryId = catalog_input::text(input, "category_id").value_or("");
+  in.codigo = catalog_input::text(input, "codigo");
+  in.nombre = catalog_input::text(input, "nombre").value_or("");
+  in.precio = checkedNumber(orNull(domain::member(input, "precio")), kLabelPrecio);
+  const Json* pc = domain::member(input, "precio_compra");
+  in.precioCompraGiven = pc != nullptr && !pc->is_null();
+  in.precioCompra = Checked<std::optional<double>>::of([&]() -> std::optional<double> {
+    return pc != nullptr ? purchasePrice(*pc) : std::nullopt;
+  });
+  in.stockMinimo = checkedNumber(orNull(domain::member(input, "stock_minimo")), kLabelMinimo);
+  in.attrs = checkedAttrs(domain::member(input, "attrs"));
+  in.activo = catalog_input::flag(domain::member(input, "activo"), 1);
+  return in;
+}
+
+ItemPatch itemPatchFromJson(const Json& patch) {
+  ItemPatch p;
+  if (const Json* v = given(patch, "category_id")) p.categoryId = catalog_input::text(*v);
+  if (const Json* v = given(patch, "nombre")) p.nombre = catalog_input::text(*v);
+  if (const Json* v = given(patch, "precio")) p.precio = checkedNumber(*v, kLabelPrecio);
+  if (const Json* v = given(patch, "stock_minimo")) p.stockMinimo = checkedNumber(*v, kLabelMinimo);
+  if (const Json* v = given(patch, "attrs")) p.attrs = checkedAttrs(v);
+  if (const Json* v = given(patch, "activo")) p.activo = catalog_input::flag(v, 1);
+  if (const Json* v = domain::member(patch, "codigo")) {
+    p.codigo = v->is_string() ? Patch<std::string>::of(v->get<std::string>()) : Patch<std::string>::null();
+  }
+  p.precioCompra = clearableField<double>(domain::member(patch, "precio_compra"), purchasePrice);
+  return p;
 }
 
 std::string itemSearchSql(const ItemSearch& s, storage::Engine e) {
@@ -136,24 +192,22 @@ Json getItem(Local& local, const CallContext& ctx, const std::string& id,
   return item ? itemJson(*item, canSee) : Json();
 }
 
-Json createItem(Local& local, const CallContext& ctx, const Json& input) {
+Json createItem(Local& local, const CallContext& ctx, const ItemInput& input) {
   const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const bool canSee = canSeePurchasePriceFor(local, ctx, actor);
-  const Json* pc = domain::member(input, "precio_compra");
-  if (pc != nullptr && !pc->is_null() && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
+  if (input.precioCompraGiven && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
 
-  // Everything the insert needs is read and checked first, the active branch included:
-  // the new item is read back there, and an item must not be created and then reported
-  // as a failure.
-  const std::string categoryId = catalog_input::text(input, "category_id").value_or("");
-  const Json codigo = catalog_input::text(input, "codigo") ? Json(*catalog_input::text(input, "codigo")) : Json();
-  const std::string nombre = catalog_input::text(input, "nombre").value_or("");
-  const double precio = domain::requireNumber(domain::member(input, "precio") ? input["precio"] : Json(), kLabelPrecio);
-  const Json precioCompra = pc != nullptr ? purchasePrice(*pc) : Json();
-  const double minimo =
-      domain::requireNumber(domain::member(input, "stock_minimo") ? input["stock_minimo"] : Json(), kLabelMinimo);
-  const Json attrs = catalog_input::attrs(domain::member(input, "attrs"));
-  const int activo = catalog_input::flag(domain::member(input, "activo"), 1);
+  // Everything the insert needs is checked first, the active branch included: the new
+  // item is read back there, and an item must not be created and then reported as a
+  // failure.
+  const std::string& categoryId = input.categoryId;
+  const Json codigo = input.codigo ? Json(*input.codigo) : Json();
+  const std::string& nombre = input.nombre;
+  const double precio = input.precio.get();
+  const Json precioCompra = storedPrice(input.precioCompra.get());
+  const double minimo = input.stockMinimo.get();
+  const Json& attrs = input.attrs.get();
+  const int activo = input.activo;
   const std::string sucursalId = requireActiveSucursal(local);
   const std::string id = domain::newId();
 
@@ -173,32 +227,24 @@ Json createItem(Local& local, const CallContext& ctx, const Json& input) {
   return item ? itemJson(*item, canSee) : Json();
 }
 
-Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const ItemPatch& patch) {
   const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const bool canSee = canSeePurchasePriceFor(local, ctx, actor);
-  const bool setPrecioCompra = catalog_input::has(patch, "precio_compra");
+  const bool setPrecioCompra = patch.precioCompra.present();
   if (setPrecioCompra && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
 
-  auto given = [&](const char* key) -> const Json* {
-    const Json* v = domain::member(patch, key);
-    return v != nullptr && !v->is_null() ? v : nullptr;
-  };
-  const std::optional<std::string> newCategory =
-      given("category_id") ? catalog_input::text(*given("category_id")) : std::nullopt;
-  const std::optional<std::string> newNombre =
-      given("nombre") ? catalog_input::text(*given("nombre")) : std::nullopt;
+  const std::optional<std::string>& newCategory = patch.categoryId;
+  const std::optional<std::string>& newNombre = patch.nombre;
   const std::optional<double> newPrecio =
-      given("precio") ? std::optional<double>(domain::requireNumber(*given("precio"), kLabelPrecio)) : std::nullopt;
+      patch.precio ? std::optional<double>(patch.precio->get()) : std::nullopt;
   const std::optional<double> newMinimo =
-      given("stock_minimo") ? std::optional<double>(domain::requireNumber(*given("stock_minimo"), kLabelMinimo))
-                            : std::nullopt;
+      patch.stockMinimo ? std::optional<double>(patch.stockMinimo->get()) : std::nullopt;
   const std::optional<Json> newAttrs =
-      given("attrs") ? std::optional<Json>(catalog_input::attrs(given("attrs"))) : std::nullopt;
-  const std::optional<int> newActivo =
-      given("activo") ? std::optional<int>(catalog_input::flag(given("activo"), 1)) : std::nullopt;
-  const bool setCodigo = catalog_input::has(patch, "codigo");
-  const Json newCodigo = setCodigo && patch["codigo"].is_string() ? patch["codigo"] : Json();
-  const Json newPrecioCompra = setPrecioCompra ? purchasePrice(patch["precio_compra"]) : Json();
+      patch.attrs ? std::optional<Json>(patch.attrs->get()) : std::nullopt;
+  const std::optional<int>& newActivo = patch.activo;
+  const bool setCodigo = patch.codigo.present();
+  const Json newCodigo = patch.codigo.hasValue() ? Json(patch.codigo.value()) : Json();
+  const Json newPrecioCompra = setPrecioCompra ? storedPrice(newValue(patch.precioCompra)) : Json();
   const std::string sucursalId = requireActiveSucursal(local);
 
   local.db.transaction([&] {

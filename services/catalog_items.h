@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "domain/records.h"
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -47,6 +48,40 @@ ItemSearch itemSearchFromJson(const Json& params);
 std::string itemSearchSql(const ItemSearch& s, storage::Engine e = storage::Engine::Sqlite);
 Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId);
 
+// A new item as the page sends it ({category_id, codigo, nombre, precio, precio_compra?,
+// stock_minimo, attrs, activo}), read once; reading never fails. Text fields that are
+// not text count as missing; numbers keep their validator's verdict for the operation.
+struct ItemInput {
+  ItemInput() = default;  // not an aggregate: see services/input_fields.h
+  std::string categoryId;                        // "" when missing
+  std::optional<std::string> codigo;             // none: no code
+  std::string nombre;                            // "" when missing
+  Checked<double> precio;                        // missing or null: 0
+  // Given and not null: only a caller who may see purchase prices may send one.
+  bool precioCompraGiven = false;
+  Checked<std::optional<double>> precioCompra;   // none: null or blank text
+  Checked<double> stockMinimo;                   // missing or null: 0
+  Checked<Json> attrs;                           // missing or null: {}
+  int activo = 1;                                // the page's flag; missing or null: 1
+};
+ItemInput itemInputFromJson(const Json& input);
+
+// A change to an item: each field optional. Null keeps the stored value, except for
+// `codigo` and `precio_compra`, where null (and a blank purchase price) clears it.
+struct ItemPatch {
+  ItemPatch() = default;  // not an aggregate: see services/input_fields.h
+  std::optional<std::string> categoryId;    // given as text
+  std::optional<std::string> nombre;        // given as text
+  std::optional<Checked<double>> precio;    // given, not null
+  std::optional<Checked<double>> stockMinimo;
+  std::optional<Checked<Json>> attrs;
+  std::optional<int> activo;
+  Patch<std::string> codigo;                // a value that is not text clears it too
+  // Present at all (null included): only a caller who may see purchase prices may touch it.
+  Patch<Checked<double>> precioCompra;
+};
+ItemPatch itemPatchFromJson(const Json& patch);
+
 // ---- Inner steps (no guard) ----
 // The search at the given branch, purchase prices included.
 std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId);
@@ -62,11 +97,17 @@ Json searchItems(Local& local, const CallContext& ctx, const Json& params = Json
 // Item or null; stock at `sucursalId`, else the active branch.
 Json getItem(Local& local, const CallContext& ctx, const std::string& id,
              const std::optional<std::string>& sucursalId = std::nullopt);
-// ItemInput {category_id, codigo, nombre, precio, precio_compra?, stock_minimo, attrs,
-// activo}. Returns the Item at the active branch.
-Json createItem(Local& local, const CallContext& ctx, const Json& input);
-// Same fields, each optional. Returns the Item at the active branch.
-Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// Returns the Item at the active branch.
+Json createItem(Local& local, const CallContext& ctx, const ItemInput& input);
+// Returns the Item at the active branch.
+Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const ItemPatch& patch);
+// The same, from the page's JSON (callers that hold JSON: tests, tools).
+inline Json createItem(Local& local, const CallContext& ctx, const Json& input) {
+  return createItem(local, ctx, itemInputFromJson(input));
+}
+inline Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  return updateItem(local, ctx, id, itemPatchFromJson(patch));
+}
 // Returns null.
 Json deleteItem(Local& local, const CallContext& ctx, const std::string& id);
 

@@ -68,9 +68,15 @@ Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
   return readMarca(local, id);
 }
 
-Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+MarcaPatch marcaPatchFromJson(const Json& patch) {
+  MarcaPatch p;
+  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  return p;
+}
+
+Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const MarcaPatch& patch) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  const std::string& patchName = patch.nombre;
   local.db.transaction([&] {
     const Json rows = local.db.select(kSelectMarca, Json::array({id}));
     if (rows.empty() || domain::toNumber(rows.front()["activo"], 1) != 1) throw ServiceError(kMarcaNoEncontrada);

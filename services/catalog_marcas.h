@@ -23,8 +23,18 @@ inline constexpr const char* kMarcaRepetida = "Ya existe una marca con ese nombr
 Json listMarcas(Local& local, const CallContext& ctx);
 // Returns the Marca.
 Json createMarca(Local& local, const CallContext& ctx, const Json& nombre);
-// patch {nombre?}. Returns the Marca.
-Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// A change to a brand ({nombre?}), read once; reading never fails.
+struct MarcaPatch {
+  MarcaPatch() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;  // trimmed; "" (or not text) keeps the name
+};
+MarcaPatch marcaPatchFromJson(const Json& patch);
+
+// Returns the Marca.
+Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const MarcaPatch& patch);
+inline Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  return updateMarca(local, ctx, id, marcaPatchFromJson(patch));
+}
 // Returns null.
 Json deleteMarca(Local& local, const CallContext& ctx, const std::string& id);
 

@@ -30,6 +30,8 @@ Json notasValue(const Json& value) {
   return n.empty() ? Json() : Json(n);
 }
 
+Json optionalText(const std::optional<std::string>& s) { return s ? Json(*s) : Json(); }
+
 Json phoneValue(const Json& value) {
   const std::optional<std::string> p = domain::normalizePhone(value);
   return p ? Json(*p) : Json();
@@ -62,13 +64,25 @@ Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre, c
   return readProveedor(local, id);
 }
 
-Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+ProveedorPatch proveedorPatchFromJson(const Json& patch) {
+  ProveedorPatch p;
+  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  p.telefono = clearableField<std::string>(domain::member(patch, "telefono"), domain::normalizePhone);
+  if (const Json* v = domain::member(patch, "notas")) {
+    const std::string n = domain::trim(catalog_input::text(*v).value_or(""));
+    p.notas = n.empty() ? Patch<std::string>::null() : Patch<std::string>::of(n);
+  }
+  return p;
+}
+
+Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id,
+                     const ProveedorPatch& patch) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string patchName = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
-  const bool setPhone = catalog_input::has(patch, "telefono");
-  const Json phone = setPhone ? phoneValue(patch["telefono"]) : Json();
-  const bool setNotas = catalog_input::has(patch, "notas");
-  const Json note = setNotas ? notasValue(patch["notas"]) : Json();
+  const std::string& patchName = patch.nombre;
+  const bool setPhone = patch.telefono.present();
+  const Json phone = setPhone ? optionalText(newValue(patch.telefono)) : Json();
+  const bool setNotas = patch.notas.present();
+  const Json note = patch.notas.hasValue() ? Json(patch.notas.value()) : Json();
 
   local.db.transaction([&] {
     const Json rows = local.db.select(kSelectProveedor, Json::array({id}));

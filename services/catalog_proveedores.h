@@ -7,8 +7,10 @@
 // Guarantees: guard, then validation, then one transaction. Thread-safety: none.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -18,9 +20,24 @@ Json listProveedores(Local& local, const CallContext& ctx);
 // Returns the Proveedor. "Teléfono inválido" writes nothing.
 Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre,
                      const Json& telefono = Json(), const Json& notas = Json());
-// patch {nombre?, telefono?, notas?}: a key that is present replaces the value (a blank
-// phone or note clears it); a missing key keeps it. Returns the Proveedor.
-Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// A change to a supplier ({nombre?, telefono?, notas?}), read once; reading never fails.
+// A key that is present replaces the value (null, a blank phone or note clear it); a
+// missing key keeps it.
+struct ProveedorPatch {
+  ProveedorPatch() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;  // trimmed; "" (or not text) keeps the name
+  Patch<Checked<std::string>> telefono;  // digits only; null or blank clears
+  Patch<std::string> notas;              // trimmed; null, blank or not text clears
+};
+ProveedorPatch proveedorPatchFromJson(const Json& patch);
+
+// Returns the Proveedor.
+Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id,
+                     const ProveedorPatch& patch);
+inline Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id,
+                            const Json& patch) {
+  return updateProveedor(local, ctx, id, proveedorPatchFromJson(patch));
+}
 // Returns null.
 Json deleteProveedor(Local& local, const CallContext& ctx, const std::string& id);
 

@@ -100,21 +100,45 @@ Json getCliente(Local& local, const CallContext&, const std::string& id) {
   return c ? toJson(*c) : Json();
 }
 
-Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+ClientePatch clientePatchFromJson(const Json& patch) {
+  ClientePatch p;
+  if (const Json* v = domain::member(patch, "nombre")) p.nombre = trimmedText(*v);
+  if (const Json* v = domain::member(patch, "apellido")) p.apellido = trimmedText(*v);
+  p.telefono = clearableField<std::string>(domain::member(patch, "telefono"), domain::normalizePhone);
+  p.dni = clearableField<std::string>(domain::member(patch, "dni"), domain::normalizeDni);
+  p.fechaNacimiento =
+      clearableField<std::string>(domain::member(patch, "fechaNacimiento"), domain::normalizeDate);
+  if (const Json* v = domain::member(patch, "notas")) {
+    const std::string t = trimmedText(*v);
+    p.notas = t.empty() ? Patch<std::string>::null() : Patch<std::string>::of(t);
+  }
+  return p;
+}
+
+Json updateCliente(Local& local, const CallContext& ctx, const std::string& id,
+                   const ClientePatch& patch) {
   requireCapability(local, ctx, domain::kCapPacientesWrite);
   Json result;
   local.db.transaction([&] {
     std::optional<domain::Cliente> current = findCliente(local.db, id);
     if (!current || current->activo == 0) throw ServiceError(kClienteNoEncontradoMsg);
     const Json stored = toJson(*current);
-    auto pick = [&](std::string_view patchKey, std::string_view column) -> Json {
-      if (const Json* v = domain::member(patch, patchKey)) return *v;
-      return stored.at(std::string(column));
-    };
-    const ClienteFields f =
-        validateFields(pick("nombre", "nombre"), pick("apellido", "apellido"),
-                       pick("telefono", "telefono"), pick("notas", "notas"), pick("dni", "dni"),
-                       pick("fechaNacimiento", "fecha_nacimiento"));
+    const auto column = [&](const char* name) -> const Json& { return stored.at(name); };
+    // A kept field is checked as it is stored, in the same order as a changed one, so
+    // the first refusal is the same whichever fields the change touches.
+    ClienteFields f;
+    f.nombre = patch.nombre ? *patch.nombre : trimmedText(column("nombre"));
+    if (f.nombre.empty()) throw ServiceError(kClienteNombreObligatorio);
+    f.apellido = patch.apellido ? *patch.apellido : trimmedText(column("apellido"));
+    if (f.apellido.empty()) throw ServiceError(kApellidoObligatorio);
+    f.telefono = optionalJson(patch.telefono.present() ? newValue(patch.telefono)
+                                                       : domain::normalizePhone(column("telefono")));
+    f.dni = optionalJson(patch.dni.present() ? newValue(patch.dni) : domain::normalizeDni(column("dni")));
+    f.fecha = optionalJson(patch.fechaNacimiento.present()
+                               ? newValue(patch.fechaNacimiento)
+                               : domain::normalizeDate(column("fecha_nacimiento")));
+    f.notas = patch.notas.present() ? (patch.notas.hasValue() ? Json(patch.notas.value()) : Json())
+                                    : textOrNull(column("notas"));
     local.db.execute(
         "UPDATE clientes SET nombre = $2, apellido = $3, telefono = $4, dni = $5, "
         "fecha_nacimiento = $6, notas = $7 WHERE id = $1",

@@ -10,9 +10,11 @@
 // Thread-safety: none (database worker only).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "domain/records.h"
+#include "services/input_fields.h"
 #include "services/local.h"
 #include "services/text_search.h"
 
@@ -28,8 +30,28 @@ Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, con
                    const Json& dni = Json(), const Json& fechaNacimiento = Json());
 // The patient whatever its `activo`, or null.
 Json getCliente(Local& local, const CallContext& ctx, const std::string& id);
-// patch: any of nombre, apellido, telefono, dni, fechaNacimiento, notas.
-Json updateCliente(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// A change to a patient (any of nombre, apellido, telefono, dni, fechaNacimiento, notas),
+// read once; reading never fails. A missing key keeps the stored value; a present one,
+// null included, is the new value: null, blanks or a value that is not text clear an
+// optional field and leave a name empty (refused). Phone, document and date keep their
+// validator's verdict.
+struct ClientePatch {
+  ClientePatch() = default;  // not an aggregate: see services/input_fields.h
+  std::optional<std::string> nombre;    // trimmed
+  std::optional<std::string> apellido;  // trimmed
+  Patch<Checked<std::string>> telefono;
+  Patch<Checked<std::string>> dni;
+  Patch<Checked<std::string>> fechaNacimiento;
+  Patch<std::string> notas;             // trimmed
+};
+ClientePatch clientePatchFromJson(const Json& patch);
+
+Json updateCliente(Local& local, const CallContext& ctx, const std::string& id,
+                   const ClientePatch& patch);
+inline Json updateCliente(Local& local, const CallContext& ctx, const std::string& id,
+                          const Json& patch) {
+  return updateCliente(local, ctx, id, clientePatchFromJson(patch));
+}
 // Active patients by surname then name; the query matches names (either order), the
 // document, or the phone's digits. limit defaults to 20.
 Json searchClientes(Local& local, const CallContext& ctx, const Json& query = Json(),

@@ -31,14 +31,25 @@ Json slotActor(const CallContext& ctx, const std::string& actorId) {
 
 }  // namespace
 
-Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId, const Json& input) {
+NewCobroInput newCobroInputFromJson(const Json& input) {
+  NewCobroInput in;
+  const Json* medio = domain::member(input, "medio");
+  in.medio = Checked<std::string>::of([&] { return domain::validateMedio(medio ? *medio : Json()); });
+  if (const Json* monto = domain::member(input, "monto")) in.monto = *monto;
+  return in;
+}
+
+Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                 const NewCobroInput& input) {
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaCobro);
   storage::SqlHandle& db = local.db;
   Json result;
   db.transaction([&] {
     const domain::Gafa sale = requireGafa(db, gafaId);
     if (sale.controla_cobro != 1) throw ServiceError(kNoControlaCobros);
-    const domain::CobroInput cobro = domain::validateCobroInput(input, domain::saleBalance(sale));
+    domain::CobroInput cobro;
+    cobro.medio = input.medio.get();
+    cobro.monto = domain::validateMonto(input.monto, domain::saleBalance(sale));
     db.execute(
         "INSERT INTO cobros (id, gafa_id, monto, medio, created_at, created_by) "
         "VALUES ($1, $2, $3, $4, $5, $6)",

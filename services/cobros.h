@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -20,8 +21,22 @@ inline constexpr const char* kSoloDuenoAnula = "Solo el dueño puede anular cobr
 inline constexpr const char* kCobroNoEncontrado = "Cobro no encontrado";
 inline constexpr const char* kCobroYaAnulado = "Este cobro ya está anulado";
 
-// input: {monto, medio} -> the Gafa. Guard `venta.cobro`.
-Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId, const Json& input);
+// A payment as the page sends it ({monto, medio}), read once; reading never fails. A
+// value that is not an object counts as empty.
+struct NewCobroInput {
+  NewCobroInput() = default;  // not an aggregate: see services/input_fields.h
+  Checked<std::string> medio;  // one of the five media
+  Json monto;                  // checked against the sale's balance, known only in the write
+};
+NewCobroInput newCobroInputFromJson(const Json& input);
+
+// -> the Gafa. Guard `venta.cobro`; `medio` is checked before `monto`.
+Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                 const NewCobroInput& input);
+inline Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                        const Json& input) {
+  return createCobro(local, ctx, gafaId, newCobroInputFromJson(input));
+}
 // -> the Gafa. Guard `venta.cobro`, then the acting member must be the owner.
 Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
                  const std::string& cobroId);

@@ -166,26 +166,35 @@ domain::Gafa recordGafa(Local& local, const SaleInput& input,
   return created;
 }
 
-Json createGafa(Local& local, const CallContext& ctx, const Json& input) {
+Json createGafa(Local& local, const CallContext& ctx, const SaleInput& input) {
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
-  return toJson(recordGafa(local, saleInputFromJson(input), cobroAuthor(ctx, actor.id)));
+  return toJson(recordGafa(local, input, cobroAuthor(ctx, actor.id)));
 }
 
-Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+GafaPatch gafaPatchFromJson(const Json& patch) {
+  GafaPatch p;
+  if (const Json* rx = domain::member(patch, "rx")) {
+    p.rx = Checked<domain::Rx>::of([&] { return domain::validateRx(*rx); });
+  }
+  if (const Json* lunas = domain::member(patch, "lunas")) {
+    p.lunas = Checked<domain::Lunas>::of([&] { return domain::validateLunasInput(*lunas); });
+  }
+  return p;
+}
+
+Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const GafaPatch& patch) {
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaWriteRx);
-  const Json* rxInput = domain::member(patch, "rx");
-  const Json* lunasInput = domain::member(patch, "lunas");
-  if (lunasInput != nullptr) requireAlsoCapability(actor, domain::kCapVentaWriteLunas);
+  if (patch.lunas) requireAlsoCapability(actor, domain::kCapVentaWriteLunas);
 
   storage::SqlHandle& db = local.db;
   Json result;
   db.transaction([&] {
     domain::Gafa sale = requireGafa(db, id);
     std::optional<domain::Rx> rx;
-    if (rxInput != nullptr) rx = domain::validateRx(*rxInput);
+    if (patch.rx) rx = patch.rx->get();
     std::optional<domain::Lunas> lunas;
-    if (lunasInput != nullptr) {
-      lunas = domain::validateLunasInput(*lunasInput);
+    if (patch.lunas) {
+      lunas = patch.lunas->get();
       if (sale.controla_cobro == 1) {
         const double paid = domain::salePaid(sale);
         domain::Gafa withNew = sale;

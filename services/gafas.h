@@ -16,6 +16,7 @@
 
 #include "domain/records.h"
 #include "services/gafa_assembly.h"
+#include "services/input_fields.h"
 #include "services/local.h"
 #include "services/movements.h"  // kArticuloNoEncontrado, kDeshacerDesactivado
 
@@ -36,6 +37,7 @@ inline constexpr const char* kClienteNoEncontrado = "Cliente no encontrado";
 // fields. The prescription, lenses and payment stay as given until their validators
 // (domain/validation.h) turn them into records.
 struct SaleInput {
+  SaleInput() = default;  // not an aggregate: see services/input_fields.h
   std::string clienteId;             // "" when missing or not text
   std::string sucursalId;            // "" (or not text): the active branch
   std::size_t lineCount = 0;         // lines given; 0 when `items` is not a list
@@ -48,11 +50,26 @@ struct SaleInput {
 };
 SaleInput saleInputFromJson(const Json& input);
 
-// input: a SaleInput as JSON -> the new Gafa. Guard `venta.create`.
-Json createGafa(Local& local, const CallContext& ctx, const Json& input);
-// patch: {rx?, lunas?} -> the updated Gafa. Guards `venta.write_rx`, and
-// `venta.write_lunas` when the patch has `lunas`.
-Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// A change to a sale ({rx?, lunas?}), read once; reading never fails. A present key,
+// null included, replaces the value (null: the empty prescription / no lenses).
+struct GafaPatch {
+  GafaPatch() = default;  // not an aggregate: see services/input_fields.h
+  std::optional<Checked<domain::Rx>> rx;
+  std::optional<Checked<domain::Lunas>> lunas;
+};
+GafaPatch gafaPatchFromJson(const Json& patch);
+
+// -> the new Gafa. Guard `venta.create`.
+Json createGafa(Local& local, const CallContext& ctx, const SaleInput& input);
+inline Json createGafa(Local& local, const CallContext& ctx, const Json& input) {
+  return createGafa(local, ctx, saleInputFromJson(input));
+}
+// -> the updated Gafa. Guards `venta.write_rx`, and `venta.write_lunas` when the patch
+// has `lunas`.
+Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const GafaPatch& patch);
+inline Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  return updateGafa(local, ctx, id, gafaPatchFromJson(patch));
+}
 // Puts the frame back in stock and removes the sale with its line and payments.
 // Guard `venta.undo`, then the `allow_undo` setting. Returns null.
 Json undoGafa(Local& local, const CallContext& ctx, const std::string& id);

@@ -150,8 +150,7 @@ void undoMovementStep(Local& local, const std::string& id) {
   });
 }
 
-Json postMovement(Local& local, const CallContext& ctx, const Json& input) {
-  const MovementInput in = movementInputFromJson(input);
+Json postMovement(Local& local, const CallContext& ctx, const MovementInput& in) {
   requireCapability(local, ctx,
                     in.tipo == domain::kMovIngreso ? domain::kCapInventarioIngreso : domain::kCapInventarioAjuste);
   std::string id;

@@ -34,6 +34,7 @@ inline constexpr const char* kReferenciaVentaPorDefecto = "Historial clínico";
 // What one posting says. `cantidad` is the raw value; the insert reads it as a whole
 // number (label "Cantidad").
 struct MovementInput {
+  MovementInput() = default;  // not an aggregate: see services/input_fields.h
   std::string itemId;
   std::string tipo;
   Json cantidad;
@@ -78,7 +79,10 @@ void undoMovementStep(Local& local, const std::string& id);
 
 // Capability `inventario.ingreso` for an `ingreso`, `inventario.ajuste` otherwise.
 // Returns the new movement's id (a JSON string).
-Json postMovement(Local& local, const CallContext& ctx, const Json& input);
+Json postMovement(Local& local, const CallContext& ctx, const MovementInput& input);
+inline Json postMovement(Local& local, const CallContext& ctx, const Json& input) {
+  return postMovement(local, ctx, movementInputFromJson(input));
+}
 
 // Capability `venta.create`. quantity default 1.
 Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,

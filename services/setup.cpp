@@ -62,15 +62,29 @@ Json hasSetup(Local& local, const CallContext&) {
   return !local.db.select("SELECT 1 FROM sucursales WHERE activo = 1 LIMIT 1").empty();
 }
 
-Json completeSetup(Local& local, const CallContext& ctx, const Json& request) {
+SetupRequest setupRequestFromJson(const Json& request) {
+  SetupRequest r;
+  r.opticaNombre = trimmedText(request, "opticaNombre");
+  r.sucursalNombre = trimmedText(request, "sucursalNombre");
+  r.withDemo = flag(request, "withDemo");
+  return r;
+}
+
+SetupRequest opticaRequestFromJson(const Json& request) {
+  SetupRequest r = setupRequestFromJson(request);
+  r.opticaNombre = trimmedText(request, "nombre");
+  return r;
+}
+
+Json completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request) {
   // The wizard runs before anyone can be asked for a PIN; afterwards the same call
   // would rename the shop and add a branch, which only the owner may do.
   if (hasSetup(local).get<bool>()) {
     requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   }
-  const std::string opticaNombre = trimmedText(request, "opticaNombre");
-  const std::string sucursalNombre = trimmedText(request, "sucursalNombre");
-  const bool withDemo = flag(request, "withDemo");
+  const std::string& opticaNombre = request.opticaNombre;
+  const std::string& sucursalNombre = request.sucursalNombre;
+  const bool withDemo = request.withDemo;
   Json sucursal;
   local.db.transaction([&] {
     writeSetting(local, kKeyOpticaNombre, opticaNombre);
@@ -82,12 +96,8 @@ Json completeSetup(Local& local, const CallContext& ctx, const Json& request) {
   return sucursal;
 }
 
-Json createOptica(Local& local, const CallContext& ctx, const Json& request) {
-  Json forward = Json::object();
-  if (const Json* v = domain::member(request, "nombre")) forward["opticaNombre"] = *v;
-  if (const Json* v = domain::member(request, "sucursalNombre")) forward["sucursalNombre"] = *v;
-  if (const Json* v = domain::member(request, "withDemo")) forward["withDemo"] = *v;
-  const Json sucursal = completeSetup(local, ctx, forward);
+Json createOptica(Local& local, const CallContext& ctx, const SetupRequest& request) {
+  const Json sucursal = completeSetup(local, ctx, request);
   domain::SetupResult result;
   result.optica = domain::mapOptica(localOptica(local));
   result.sucursal = domain::mapSucursal(sucursal);

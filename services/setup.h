@@ -23,11 +23,30 @@ namespace zelmora::services {
 Json initDb(Local& local, const CallContext& ctx = {});
 // true when at least one active branch exists.
 Json hasSetup(Local& local, const CallContext& ctx = {});
-// request: {opticaNombre, sucursalNombre, withDemo} -> the new Sucursal (now active).
-// Throws ApiError 403 (and the other refusals of the owner check) once set up.
-Json completeSetup(Local& local, const CallContext& ctx, const Json& request);
-// request: {nombre, sucursalNombre, withDemo} -> SetupResult {optica, sucursal}.
-Json createOptica(Local& local, const CallContext& ctx, const Json& request);
+// What the set-up wizard sends, read once; reading never fails. Names that are not
+// text read as ""; the branch name is checked when the branch is made.
+struct SetupRequest {
+  SetupRequest() = default;  // not an aggregate: see services/input_fields.h
+  std::string opticaNombre;    // trimmed
+  std::string sucursalNombre;  // trimmed
+  bool withDemo = false;
+};
+// {opticaNombre, sucursalNombre, withDemo}
+SetupRequest setupRequestFromJson(const Json& request);
+// {nombre, sucursalNombre, withDemo}: the same request as the shop list sends it.
+SetupRequest opticaRequestFromJson(const Json& request);
+
+// -> the new Sucursal (now active). Throws ApiError 403 (and the other refusals of the
+// owner check) once set up.
+Json completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request);
+inline Json completeSetup(Local& local, const CallContext& ctx, const Json& request) {
+  return completeSetup(local, ctx, setupRequestFromJson(request));
+}
+// -> SetupResult {optica, sucursal}.
+Json createOptica(Local& local, const CallContext& ctx, const SetupRequest& request);
+inline Json createOptica(Local& local, const CallContext& ctx, const Json& request) {
+  return createOptica(local, ctx, opticaRequestFromJson(request));
+}
 
 // Inner step shared with the demo seed: the five default categories (fixed ids), only
 // when no active category exists; an id already present is left alone.

@@ -102,23 +102,53 @@ Json listStaff(Local& local, const CallContext&, const Json& options) {
   return out;
 }
 
-Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
-  const std::string actor =
-      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
+StaffInput staffInputFromJson(const Json& input) {
+  StaffInput in;
   const Json* role = domain::member(input, "role");
-  if (!role || !isStaffRole(*role)) throw domain::ApiError(400, kRolInvalido);
+  in.role = role && isStaffRole(*role) ? Checked<std::string>(role->get<std::string>())
+                                       : Checked<std::string>::refused(domain::ApiError(400, kRolInvalido));
   const Json* pin = domain::member(input, "pin");
-  if (!pin || !isPinValue(*pin)) throw domain::ApiError(403, kPinDe4Digitos);
-  const std::string nombre = domain::trim(catalog_input::textOrEmpty(domain::member(input, "nombre")));
-  if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
-  const std::string apellido = domain::trim(catalog_input::textOrEmpty(domain::member(input, "apellido")));
+  in.pin = pin && isPinValue(*pin) ? Checked<std::string>(pin->get<std::string>())
+                                   : Checked<std::string>::refused(domain::ApiError(403, kPinDe4Digitos));
+  in.nombre = domain::trim(catalog_input::textOrEmpty(domain::member(input, "nombre")));
+  in.apellido = domain::trim(catalog_input::textOrEmpty(domain::member(input, "apellido")));
   const Json* dniIn = domain::member(input, "dni");
   const Json* telIn = domain::member(input, "telefono");
-  const auto dni = domain::asApiError([&] { return domain::normalizeDni(dniIn ? *dniIn : Json()); });
-  const auto telefono =
-      domain::asApiError([&] { return domain::normalizePhone(telIn ? *telIn : Json()); });
+  in.dni = Checked<std::optional<std::string>>::of([&] { return domain::normalizeDni(dniIn ? *dniIn : Json()); });
+  in.telefono =
+      Checked<std::optional<std::string>>::of([&] { return domain::normalizePhone(telIn ? *telIn : Json()); });
+  return in;
+}
 
-  const std::string hash = hashPin(pin->get<std::string>());
+StaffPatch staffPatchFromJson(const Json& patch) {
+  StaffPatch p;
+  if (const Json* v = present(patch, "nombre")) p.nombre = catalog_input::textOrEmpty(v);
+  if (const Json* v = present(patch, "apellido")) p.apellido = catalog_input::textOrEmpty(v);
+  p.dni = clearableField<std::string>(domain::member(patch, "dni"), domain::normalizeDni);
+  p.telefono = clearableField<std::string>(domain::member(patch, "telefono"), domain::normalizePhone);
+  if (const Json* v = present(patch, "role")) p.role = catalog_input::textOrEmpty(v);
+  if (const Json* v = present(patch, "activo")) p.activo = truthy(*v);
+  if (const Json* v = present(patch, "pin")) {
+    if (!(v->is_string() && v->get_ref<const std::string&>().empty())) {
+      p.pin = isPinValue(*v) ? Checked<std::string>(v->get<std::string>())
+                             : Checked<std::string>::refused(domain::ApiError(403, kPinDe4Digitos));
+    }
+  }
+  return p;
+}
+
+Json createStaff(Local& local, const CallContext& ctx, const StaffInput& input) {
+  const std::string actor =
+      requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
+  const std::string& role = input.role.get();
+  const std::string& pin = input.pin.get();
+  const std::string& nombre = input.nombre;
+  if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
+  const std::string& apellido = input.apellido;
+  const auto dni = domain::asApiError([&] { return input.dni.get(); });
+  const auto telefono = domain::asApiError([&] { return input.telefono.get(); });
+
+  const std::string hash = hashPin(pin);
   const std::string id = domain::newId();
   Json created;
   local.db.transaction([&] {
@@ -127,7 +157,7 @@ Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
         "INSERT INTO staff (id, nombre, apellido, dni, telefono, role, pin_hash, activo,"
         " failed_pin_count, locked_until, created_at, eliminado)"
         " VALUES ($1, $2, $3, $4, $5, $6, $7, 1, 0, NULL, $8, 0)",
-        Json::array({id, nombre, apellido, nullable(dni), nullable(telefono), *role, hash,
+        Json::array({id, nombre, apellido, nullable(dni), nullable(telefono), role, hash,
                      domain::nowIso(local.clock)}));
     writeAudit(local, actor, "create", "staff", id);
     created = getStaffRecord(local, id);
@@ -135,7 +165,7 @@ Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
   return created;
 }
 
-Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const StaffPatch& patch) {
   const std::string actor =
       requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
   const Json rows = local.db.select(
@@ -148,44 +178,35 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
   const Json& row = rows[0];
   const std::string storedRole = catalog_input::textOrEmpty(&row["role"]);
 
-  std::string nombre = catalog_input::textOrEmpty(&row["nombre"]);
-  if (const Json* v = present(patch, "nombre")) nombre = catalog_input::textOrEmpty(v);
-  nombre = domain::trim(nombre);
+  const std::string nombre = domain::trim(patch.nombre.value_or(catalog_input::textOrEmpty(&row["nombre"])));
   if (nombre.empty()) throw domain::ApiError(400, kStaffNombreObligatorio);
-
-  std::string apellido = catalog_input::textOrEmpty(&row["apellido"]);
-  if (const Json* v = present(patch, "apellido")) apellido = catalog_input::textOrEmpty(v);
-  apellido = domain::trim(apellido);
+  const std::string apellido =
+      domain::trim(patch.apellido.value_or(catalog_input::textOrEmpty(&row["apellido"])));
 
   // Present, even as null, means "this is the new value": null clears the field.
   Json dni = row["dni"];
-  if (const Json* v = domain::member(patch, "dni")) {
-    dni = nullable(domain::asApiError([&] { return domain::normalizeDni(*v); }));
-  }
+  if (patch.dni.present()) dni = nullable(domain::asApiError([&] { return newValue(patch.dni); }));
   Json telefono = row["telefono"];
-  if (const Json* v = domain::member(patch, "telefono")) {
-    telefono = nullable(domain::asApiError([&] { return domain::normalizePhone(*v); }));
+  if (patch.telefono.present()) {
+    telefono = nullable(domain::asApiError([&] { return newValue(patch.telefono); }));
   }
 
   std::string role = storedRole;
-  if (const Json* v = present(patch, "role")) {
-    const bool ownerKeepsRole = domain::isOwner(storedRole) && *v == domain::kRoleDueno;
-    const bool memberValidRole = !domain::isOwner(storedRole) && isStaffRole(*v);
+  if (patch.role) {
+    const std::string& wanted = *patch.role;
+    const bool ownerKeepsRole = domain::isOwner(storedRole) && wanted == domain::kRoleDueno;
+    const bool memberValidRole =
+        !domain::isOwner(storedRole) && (wanted == domain::kRoleVendedor || wanted == domain::kRoleOptometra);
     if (!ownerKeepsRole && !memberValidRole) throw domain::ApiError(400, kRolInvalido);
-    role = v->get<std::string>();
+    role = wanted;
   }
 
   int activo = domain::toNumber(row["activo"], 1) == 1 ? 1 : 0;
-  if (const Json* v = present(patch, "activo")) activo = truthy(*v) ? 1 : 0;
+  if (patch.activo) activo = *patch.activo ? 1 : 0;
   if (domain::isOwner(storedRole) && activo == 0) throw domain::ApiError(400, kNoDesactivarDueno);
 
   std::string hash = catalog_input::textOrEmpty(&row["pin_hash"]);
-  if (const Json* v = present(patch, "pin")) {
-    if (!(v->is_string() && v->get_ref<const std::string&>().empty())) {
-      if (!isPinValue(*v)) throw domain::ApiError(403, kPinDe4Digitos);
-      hash = hashPin(v->get<std::string>());
-    }
-  }
+  if (patch.pin) hash = hashPin(patch.pin->get());
 
   Json updated;
   local.db.transaction([&] {

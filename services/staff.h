@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -42,13 +43,48 @@ Json getStaffRecord(Local& local, const std::string& id);
 // ---- Operations ----
 // options: `includeInactive` (default false). Never lists deleted members.
 Json listStaff(Local& local, const CallContext& ctx, const Json& options);
-// input: `nombre`, `apellido`, `dni`, `telefono`, `role`, `pin`. Owner-only `cuenta.staff`.
-Json createStaff(Local& local, const CallContext& ctx, const Json& input);
-// patch: any of `nombre`, `apellido`, `dni`, `telefono`, `role`, `activo`, `pin`. A key that
-// is absent or null keeps the stored value, except `dni` and `telefono`, where null clears
-// the field; an empty `pin` keeps the stored PIN. The owner keeps role `dueno`; others may
-// only be `vendedor` or `optometra` (else 400 "Rol inválido").
-Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const Json& patch);
+// A new member as the page sends it ({nombre, apellido, dni, telefono, role, pin}), read
+// once; reading never fails. Refusals are kept as the operation raises them: 400 "Rol
+// inválido", 403 "PIN de 4 dígitos"; the document and phone keep their validator's.
+struct StaffInput {
+  StaffInput() = default;  // not an aggregate: see services/input_fields.h
+  Checked<std::string> role;   // `vendedor` or `optometra`
+  Checked<std::string> pin;    // four digits
+  std::string nombre;          // trimmed; "" is refused
+  std::string apellido;        // trimmed
+  Checked<std::optional<std::string>> dni;
+  Checked<std::optional<std::string>> telefono;
+};
+StaffInput staffInputFromJson(const Json& input);
+
+// A change to a member: any of `nombre`, `apellido`, `dni`, `telefono`, `role`, `activo`,
+// `pin`, read once; reading never fails. A key that is absent or null keeps the stored
+// value, except `dni` and `telefono`, where null clears the field; an empty `pin` keeps the
+// stored PIN. Which role is valid depends on the member's stored one, so the role is
+// checked by the operation.
+struct StaffPatch {
+  StaffPatch() = default;  // not an aggregate: see services/input_fields.h
+  std::optional<std::string> nombre;      // given: its text ("" when not text), untrimmed
+  std::optional<std::string> apellido;
+  Patch<Checked<std::string>> dni;
+  Patch<Checked<std::string>> telefono;
+  std::optional<std::string> role;        // given: its text ("" when not text: never valid)
+  std::optional<bool> activo;
+  std::optional<Checked<std::string>> pin;  // given and not the empty text
+};
+StaffPatch staffPatchFromJson(const Json& patch);
+
+// Owner-only `cuenta.staff`.
+Json createStaff(Local& local, const CallContext& ctx, const StaffInput& input);
+inline Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
+  return createStaff(local, ctx, staffInputFromJson(input));
+}
+// The owner keeps role `dueno`; others may only be `vendedor` or `optometra` (else 400
+// "Rol inválido").
+Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const StaffPatch& patch);
+inline Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+  return patchStaff(local, ctx, id, staffPatchFromJson(patch));
+}
 Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id);  // null
 // No guard but the knowledge of the current owner PIN (when one is set).
 Json setOwnPin(Local& local, const CallContext& ctx, const Json& pin, const Json& currentPin);
