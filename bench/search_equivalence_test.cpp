@@ -215,7 +215,11 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
                         "Lucía Quispe", "Quispe Lucía", "LUCÍA", "lucía", "Lucia",
                         // Short texts through the pair index: ASCII case folded, accents
                         // exact (Ñ is not ñ), digits, JSON punctuation, a pair found nowhere.
-                        "QU", "Ñ", "Í", "é", "Z", "zq", "00", "\":", "{", "}"}) {
+                        "QU", "Ñ", "Í", "é", "Z", "zq", "00", "\":", "{", "}",
+                        // Digit texts that many sequential phones and documents hold, in
+                        // groups as typed, and reversed names with case and accents changed.
+                        "0001", "000 1", "4000", "9 100", "1.", "QUISPE lucía", "ramos quispe",
+                        "Mamani Jose", "  Huaman  "}) {
     compare(q, rng);
   }
   EXPECT_GT(walked_, 3) << "the walk was hardly taken";
