@@ -278,5 +278,24 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
             db_->select("SELECT count(*) AS n FROM gafas")[0]["n"]);
 }
 
+// With table statistics (a shop that ran ANALYZE) the history listing must still walk the
+// sales newest first and stop at its limit: reading every patient first (a scan, or a
+// Bloom filter built from them) costs the whole shop on every call.
+TEST_F(SearchEquivalence, HistoryListingWalksSalesNewestFirstWithStatistics) {
+  db_->execute("ANALYZE");
+  for (bool query : {false, true}) {
+    for (bool from : {false, true}) {
+      const std::string sql = zs::historialSql(query, from, false, false);
+      std::string plan;
+      for (const Json& row : db_->select("EXPLAIN QUERY PLAN " + sql)) {
+        plan += row.at("detail").get<std::string>() + "\n";
+      }
+      EXPECT_EQ(plan.find("BLOOM FILTER"), std::string::npos) << plan;
+      EXPECT_EQ(plan.find("SCAN c\n"), std::string::npos) << plan;
+      EXPECT_NE(plan.find("idx_gafas_created"), std::string::npos) << plan;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::bench
