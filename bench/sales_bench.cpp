@@ -7,7 +7,7 @@
 // for results of different sizes: the sale assembly must not grow with the rows returned.
 //
 // Text search at scale: a set of texts a person types (names, document, phone in groups,
-// prescription, item code, one common word, two letters) through searchHistorial and
+// prescription, item code, one common word, two letters, one letter) through searchHistorial and
 // searchClientes, timed on the shop and on a second shop with twice the patients and
 // sales (goal: <= 30 ms each, and flat: the doubled shop within 1.25x), each result
 // checked against the plain scan. Memory: the process's resident size over 10,000 calls.
@@ -114,8 +114,8 @@ void runBareSales(sqlite3* db, const std::string& salesSql, const Json& params) 
   Json ids = Json::array();
   runBare(db, salesSql, params, &ids);
   if (ids.empty()) return;
-  runBare(db, std::string(zs::kLinesOfSales), Json::array({ids}));
-  runBare(db, std::string(zs::kCobrosOfSales), Json::array({ids}));
+  runBare(db, std::string(zs::kLinesOfSales<st::Engine::Sqlite>.view()), Json::array({ids}));
+  runBare(db, std::string(zs::kCobrosOfSales<st::Engine::Sqlite>.view()), Json::array({ids}));
 }
 
 struct Shop {
@@ -210,7 +210,7 @@ long residentKb() {
 }
 
 const std::vector<std::string> kTexts = {"Quispe Ramos", "Lucía Quispe", "40012345", "910 003 45",
-                                         "-1.25", "M-0001", "Rosa", "qu", "zq"};
+                                         "-1.25", "M-0001", "Rosa", "qu", "zq", "a"};
 
 std::vector<std::string> idsOf(const Json& rows, bool historial) {
   std::vector<std::string> out;

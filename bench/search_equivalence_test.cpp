@@ -215,7 +215,11 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
                         "Lucía Quispe", "Quispe Lucía", "LUCÍA", "lucía", "Lucia",
                         // Short texts through the pair index: ASCII case folded, accents
                         // exact (Ñ is not ñ), digits, JSON punctuation, a pair found nowhere.
-                        "QU", "Ñ", "Í", "é", "Z", "zq", "00", "\":", "{", "}"}) {
+                        "QU", "Ñ", "Í", "é", "Z", "zq", "00", "\":", "{", "}",
+                        // Digit texts that many sequential phones and documents hold, in
+                        // groups as typed, and reversed names with case and accents changed.
+                        "0001", "000 1", "4000", "9 100", "1.", "QUISPE lucía", "ramos quispe",
+                        "Mamani Jose", "  Huaman  "}) {
     compare(q, rng);
   }
   EXPECT_GT(walked_, 3) << "the walk was hardly taken";
@@ -272,6 +276,25 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
             db_->select("SELECT count(*) AS n FROM clientes")[0]["n"]);
   EXPECT_EQ(db_->select("SELECT count(*) AS n FROM busqueda_gafas")[0]["n"],
             db_->select("SELECT count(*) AS n FROM gafas")[0]["n"]);
+}
+
+// With table statistics (a shop that ran ANALYZE) the history listing must still walk the
+// sales newest first and stop at its limit: reading every patient first (a scan, or a
+// Bloom filter built from them) costs the whole shop on every call.
+TEST_F(SearchEquivalence, HistoryListingWalksSalesNewestFirstWithStatistics) {
+  db_->execute("ANALYZE");
+  for (bool query : {false, true}) {
+    for (bool from : {false, true}) {
+      const std::string sql = zs::historialSql(query, from, false, false);
+      std::string plan;
+      for (const Json& row : db_->select("EXPLAIN QUERY PLAN " + sql)) {
+        plan += row.at("detail").get<std::string>() + "\n";
+      }
+      EXPECT_EQ(plan.find("BLOOM FILTER"), std::string::npos) << plan;
+      EXPECT_EQ(plan.find("SCAN c\n"), std::string::npos) << plan;
+      EXPECT_NE(plan.find("idx_gafas_created"), std::string::npos) << plan;
+    }
+  }
 }
 
 }  // namespace

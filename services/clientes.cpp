@@ -297,11 +297,16 @@ std::string historialScanSql(bool query, bool from, bool to, bool pendiente, sto
   return sql;
 }
 
-std::string historialSql(bool query, bool from, bool to, bool pendiente, TextIndex text,
-                         TextIndex digits, storage::Engine e) {
-  if (!query) return historialScanSql(false, from, to, pendiente, e);
-  // The walk must go down the date index with each sale's patient looked up, never
-  // patients first (that reads every sale before the first row is known).
+namespace {
+
+// The sales in date order, newest first, each with its patient looked up: the walk must
+// go down the date index, never patients first (that reads every sale before the first
+// row is known). The patient's state is read through the sale
+// (kPatientOfSaleActive), not as a condition on the patient row alone: with table
+// statistics SQLite answers such a condition with a Bloom filter built by reading every
+// patient before the first sale, a cost that grows with the shop however soon the
+// walk stops.
+const std::string& walkSelect(storage::Engine e) {
   auto walkFor = [](storage::Engine engine) {
     std::string select(kGafaSelect);
     const std::string from = "FROM gafas g JOIN clientes c";
@@ -310,7 +315,19 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
   };
   static const std::string walkSqlite = walkFor(storage::Engine::Sqlite);
   static const std::string walkPostgres = walkFor(storage::Engine::Postgres);
-  const std::string& walkSelect = e == storage::Engine::Sqlite ? walkSqlite : walkPostgres;
+  return e == storage::Engine::Sqlite ? walkSqlite : walkPostgres;
+}
+constexpr std::string_view kPatientOfSaleActive =
+    "(SELECT a.activo FROM clientes a WHERE a.id = g.cliente_id) = 1";
+
+}  // namespace
+
+std::string historialSql(bool query, bool from, bool to, bool pendiente, TextIndex text,
+                         TextIndex digits, storage::Engine e) {
+  if (!query) {
+    return walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + historialFilters(e, from, to, pendiente) +
+           " ORDER BY g.created_at DESC, g.id LIMIT $5";
+  }
   const std::string kSalesOfDoc = " " + std::string(orderedJoin(e)) + " gafas g ON g.cliente_id = b.cliente_id";
   const std::string gid = rowKey(e, "g");
   const std::string cap = std::to_string(kGafasCandidateCap);
@@ -330,13 +347,14 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
       capPlusOne + "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
       " OR (SELECT count(*) FROM cand_telefono) > " + cap + " OR (SELECT count(*) FROM cand_rx) > " + cap +
       " OR (SELECT count(*) FROM cand_items) > " + cap + ")";
-  const std::string tail = " AND " + std::string(historialMatch(e)) + historialFilters(e, from, to, pendiente) +
-                           " ORDER BY g.created_at DESC, g.id";
-  sql += " SELECT * FROM (" + walkSelect + " WHERE c.activo = 1" + tail + limitWhen(true, "$5") + ") AS muchos";
+  const std::string match(historialMatch(e));
+  const std::string tail = historialFilters(e, from, to, pendiente) + " ORDER BY g.created_at DESC, g.id";
+  sql += " SELECT * FROM (" + walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + " AND " + match + tail +
+         limitWhen(true, "$5") + ") AS muchos";
   sql += " UNION ALL SELECT * FROM (" + std::string(kGafaSelect) +
          " WHERE " + gid + " IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
-         " UNION ALL SELECT gid FROM cand_rx UNION ALL SELECT gid FROM cand_items) AND c.activo = 1" +
-         tail + limitWhen(false, "$5") + ") AS pocos";
+         " UNION ALL SELECT gid FROM cand_rx UNION ALL SELECT gid FROM cand_items) AND c.activo = 1 AND " +
+         match + tail + limitWhen(false, "$5") + ") AS pocos";
   return sql;
 }
 

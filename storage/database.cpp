@@ -347,6 +347,14 @@ std::unique_ptr<Database> Database::openConnection(const std::filesystem::path& 
     }
     throw DatabaseError("No se pudo leer la base de datos " + file.string() + ": " + reason);
   }
+  // Page cache of a shop file, set once the file is known to be a database. SQLite's
+  // default (2 MiB) holds a small fraction of a shop that has sold for years, and the
+  // searches that look up each sale's patient then read most pages from the file again
+  // on every call — slower, and slower still as the shop grows (measured on 50,000 /
+  // 100,000 sales: a history search 20 -> 32 ms with the default, 7 -> 8 ms with 32 MiB).
+  // It is an upper bound: a small shop uses what its file needs. In-memory databases
+  // keep every page anyway.
+  if (!file.empty()) control(raw, "PRAGMA cache_size = -32768");
   if (!readOnly && sqlite3_db_readonly(raw, "main") == 1) {
     throw DatabaseError("No se puede escribir en la base de datos " + file.string() +
                         ": revise los permisos del archivo");
