@@ -116,8 +116,8 @@ void runBareSales(sqlite3* db, const std::string& salesSql, const Json& params) 
   Json ids = Json::array();
   runBare(db, salesSql, params, &ids);
   if (ids.empty()) return;
-  runBare(db, std::string(zs::kLinesOfSales), Json::array({ids}));
-  runBare(db, std::string(zs::kCobrosOfSales), Json::array({ids}));
+  runBare(db, std::string(zs::kLinesOfSales<st::Engine::Sqlite>.view()), Json::array({ids}));
+  runBare(db, std::string(zs::kCobrosOfSales<st::Engine::Sqlite>.view()), Json::array({ids}));
 }
 
 struct Shop {

@@ -76,6 +76,21 @@ void appendValue(std::string& out, const Json& v) {
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
+  // Most texts (ids, times, plain names) need nothing: copied in one piece.
+  bool plainAscii = true;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+      plainAscii = false;
+      break;
+    }
+  }
+  if (plainAscii) {
+    out += '"';
+    out.append(text.data(), text.size());
+    out += '"';
+    return;
+  }
   // Scan first: the common text (valid UTF-8) is written here; a text with broken UTF-8
   // is left to the library, whose replacement of bad bytes this writer does not repeat.
   for (std::size_t i = 0; i < text.size();) {

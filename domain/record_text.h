@@ -43,6 +43,7 @@ concept TextWritableRecord = requires(std::string& out, const T& x) { appendJson
 template <typename T>
   requires TextWritableRecord<T>
 void appendJson(std::string& out, const std::vector<T>& list) {
+  out.reserve(out.size() + 2 + list.size() * 256);  // a typical record's size, to grow once
   out += '[';
   bool first = true;
   for (const T& x : list) {

@@ -78,6 +78,12 @@ domain::Item readItem(const storage::Row& row, ItemRow layout) {
         i.attrs = std::move(parsed);
       }
     }
+  } else {
+    // Not text (an engine that hands JSON columns over parsed, or an odd stored kind):
+    // the mapper's own rules.
+    const domain::Json stored = row.value(9);
+    i.attrs_ilegibles = domain::attrsUnreadable(stored);
+    if (!i.attrs_ilegibles) i.attrs = domain::parseAttrs(stored);
   }
   i.activo = flag(row, 10, 1);
   i.created_at = text(row, 11);
