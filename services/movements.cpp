@@ -11,6 +11,7 @@
 // itself) and changes no stock: both its rows are already out of the sum.
 #include "services/movements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "domain/dates.h"
@@ -228,6 +229,7 @@ std::vector<domain::Movement> listMovements(Local& local, const CallContext& ctx
 
   const std::string sql = listMovementsSql(hasId, hasTipo, hasFrom, hasTo, !q.empty(), local.db.engine());
   std::vector<domain::Movement> out;
+  out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1000)));
   local.db.forEachRow(
       sql,
       Json::array({sucursalId, hasId ? Json(*id) : Json(), hasTipo ? Json(*tipo) : Json(),
