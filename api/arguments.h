@@ -17,7 +17,8 @@
 //   Json / const Json&   anything, passed as it came (records are validated by the service)
 //   std::vector<T>       an array whose elements read as T
 // More arguments than parameters: refused, unless the extra ones are all null.
-// A function returning void answers null.
+// A function returning void answers null; one returning records (domain/record_text.h)
+// answers with them as they are, for the edge to write.
 // Thread-safety: the handlers are stateless.
 #pragma once
 
@@ -35,6 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/operation_result.h"
 #include "domain/errors.h"
 #include "services/local.h"
 
@@ -55,8 +57,10 @@ domain::ApiError invalidArguments(std::string_view name);
 // Writes the reason of a refused argument to the log (stderr).
 void logArgumentProblem(std::string_view name, const std::string& reason);
 
-using OperationHandler =
-    std::function<Json(services::Local&, const services::CallContext&, const Json& args)>;
+// A handler answers with the service's result: a JSON value, or the typed records of a
+// read operation, written as JSON only at the edge (api/operation_result.h).
+using OperationHandler = std::function<OperationResult(services::Local&, const services::CallContext&,
+                                                       const Json& args)>;
 
 namespace detail {
 
@@ -163,16 +167,18 @@ Stored<T> readAt(const Json& args, std::size_t index) {
 }
 
 template <typename R, typename... A, std::size_t... I>
-Json invokeWith(R (*fn)(services::Local&, const services::CallContext&, A...),
+OperationResult invokeWith(R (*fn)(services::Local&, const services::CallContext&, A...),
                 services::Local& local, const services::CallContext& ctx, const Json& args,
                 std::index_sequence<I...>) {
   // Braced init: arguments are read left to right, all before the call.
   std::tuple<Stored<A>...> values{readAt<A>(args, I)...};
   if constexpr (std::is_void_v<R>) {
     fn(local, ctx, std::get<I>(values)...);
-    return Json();
+    return OperationResult();
+  } else if constexpr (domain::TextWritableRecord<R>) {
+    return OperationResult::ofRecord(fn(local, ctx, std::get<I>(values)...));
   } else {
-    return Json(fn(local, ctx, std::get<I>(values)...));
+    return OperationResult(Json(fn(local, ctx, std::get<I>(values)...)));
   }
 }
 
@@ -197,7 +203,7 @@ template <typename R, typename... A>
 OperationHandler bindOperation(std::string name,
                                R (*fn)(services::Local&, const services::CallContext&, A...)) {
   return [name = std::move(name), fn](services::Local& local, const services::CallContext& ctx,
-                                      const Json& args) -> Json {
+                                      const Json& args) -> OperationResult {
     try {
       detail::checkExtraArguments(args, sizeof...(A));
     } catch (const ArgumentProblem& p) {

@@ -35,7 +35,7 @@ struct Fixture {
 
 Json run(const OperationHandler& h, const char* args) {
   static Fixture f;
-  return h(f.local, CallContext{}, Json::parse(args));
+  return h(f.local, CallContext{}, Json::parse(args)).toJson();
 }
 
 TEST(BindOperation, ConvertsEveryKindOfArgument) {

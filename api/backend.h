@@ -34,6 +34,13 @@ class Backend {
   // REQUIRES: args is an array.
   virtual Json call(std::string_view name, const Json& args, const CallContext& ctx) = 0;
 
+  // The same call, its result as JSON text (what the answer carries; invalid UTF-8 is
+  // replaced by U+FFFD). A backend that has its results as records writes them here
+  // straight as text instead of building a JSON value first.
+  virtual std::string callText(std::string_view name, const Json& args, const CallContext& ctx) {
+    return call(name, args, ctx).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+
   // Whether the backend knows the name at all (wired or not).
   virtual bool has(std::string_view name) const = 0;
 

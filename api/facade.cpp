@@ -44,24 +44,26 @@ Facade::Facade(services::Local& local, storage::ClientStore& store, FacadeOption
 
 std::string Facade::answer(std::string_view name, std::string_view body) {
   bool refreshed = false;
-  return answerOf(
+  return answerTextOf(
       name,
       [&] {
         Request request = parseRequest(body);
-        if (isHostName(name)) return callHost(name, request);
+        if (isHostName(name)) {
+          return callHost(name, request).dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
         // The backend selected when the call starts answers it, even if the call itself
         // changes the selection.
         std::shared_ptr<Backend> remote = currentRemote();
-        return callOn(remote ? *remote : static_cast<Backend&>(local_), name, request,
-                      &refreshed);
+        return callTextOn(remote ? *remote : static_cast<Backend&>(local_), name, request,
+                          &refreshed);
       },
       [&] { return AnswerFlags{isOffline(), refreshed}; });
 }
 
 std::string Facade::answerRemote(Backend& remote, std::string_view name, std::string_view body) {
   bool refreshed = false;
-  return answerOf(
-      name, [&] { return callOn(remote, name, parseRequest(body), &refreshed); },
+  return answerTextOf(
+      name, [&] { return callTextOn(remote, name, parseRequest(body), &refreshed); },
       [&] { return AnswerFlags{isOffline(), refreshed}; });
 }
 
@@ -76,6 +78,14 @@ Json Facade::callOn(Backend& backend, std::string_view name, const Request& requ
                     bool* refreshed) {
   if (!backend.has(name)) throw unknownOperation(name);
   Json result = backend.call(name, request.args, request.ctx);
+  *refreshed = backend.takeElevationRefreshed();
+  return result;
+}
+
+std::string Facade::callTextOn(Backend& backend, std::string_view name, const Request& request,
+                               bool* refreshed) {
+  if (!backend.has(name)) throw unknownOperation(name);
+  std::string result = backend.callText(name, request.args, request.ctx);
   *refreshed = backend.takeElevationRefreshed();
   return result;
 }

@@ -83,6 +83,9 @@ class Facade {
  private:
   Json callHost(std::string_view name, const Request& request);
   Json callOn(Backend& backend, std::string_view name, const Request& request, bool* refreshed);
+  // The same call, its result as JSON text for the answer.
+  std::string callTextOn(Backend& backend, std::string_view name, const Request& request,
+                         bool* refreshed);
   Json backendState() const;
   std::shared_ptr<Backend> currentRemote() const;
 

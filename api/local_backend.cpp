@@ -30,13 +30,21 @@ LocalBackend::LocalBackend(services::Local& local) : local_(local) {
   for ([[maybe_unused]] const auto& entry : table_) assert(isOperationName(entry.first));
 }
 
-Json LocalBackend::call(std::string_view name, const Json& args, const CallContext& ctx) {
+const OperationHandler& LocalBackend::handler(std::string_view name) const {
   auto it = table_.find(name);
   if (it == table_.end()) {
     if (isOperationName(name)) throw domain::ApiError(501, kOperacionNoDisponible + shown(name));
     throw unknownOperation(name);
   }
-  return it->second(local_, ctx, args);
+  return it->second;
+}
+
+Json LocalBackend::call(std::string_view name, const Json& args, const CallContext& ctx) {
+  return handler(name)(local_, ctx, args).toJson();
+}
+
+std::string LocalBackend::callText(std::string_view name, const Json& args, const CallContext& ctx) {
+  return handler(name)(local_, ctx, args).text();
 }
 
 bool LocalBackend::has(std::string_view name) const { return isOperationName(name); }

@@ -32,6 +32,7 @@ class LocalBackend final : public Backend {
   explicit LocalBackend(services::Local& local);
 
   Json call(std::string_view name, const Json& args, const CallContext& ctx) override;
+  std::string callText(std::string_view name, const Json& args, const CallContext& ctx) override;
   bool has(std::string_view name) const override;
   bool isRemote() const override { return false; }
 
@@ -42,6 +43,8 @@ class LocalBackend final : public Backend {
   services::Local& local() { return local_; }
 
  private:
+  const OperationHandler& handler(std::string_view name) const;
+
   services::Local& local_;
   OperationTable table_;
 };

@@ -84,9 +84,18 @@ Request parseRequest(std::string_view body) {
 }
 
 std::string dataAnswer(const Json& data, const AnswerFlags& flags) {
-  Json answer = Json::object();
-  answer["data"] = data;
-  return dumpAnswer(withFlags(std::move(answer), flags));
+  return dataAnswerText(dumpAnswer(data), flags);
+}
+
+std::string dataAnswerText(std::string_view dataText, const AnswerFlags& flags) {
+  // The envelope's keys in the order the JSON form gives them.
+  std::string out;
+  out.reserve(dataText.size() + 48);
+  out += "{\"data\":";
+  out += dataText;
+  out += flags.offline ? ",\"offline\":true" : ",\"offline\":false";
+  out += flags.elevationRefreshed ? ",\"elevationRefreshed\":true}" : ",\"elevationRefreshed\":false}";
+  return out;
 }
 
 std::string errorAnswer(std::string_view kind, std::optional<int> status,
@@ -102,14 +111,19 @@ std::string errorAnswer(std::string_view kind, std::optional<int> status,
 
 std::string answerOf(std::string_view name, const std::function<Json()>& body,
                      const std::function<AnswerFlags()>& flags) {
+  return answerTextOf(name, [&body] { return dumpAnswer(body()); }, flags);
+}
+
+std::string answerTextOf(std::string_view name, const std::function<std::string()>& body,
+                         const std::function<AnswerFlags()>& flags) {
   // Each branch computes the error fields; the answer is written once, after the
   // flags are read, so a failing call still reports the current offline state.
   std::string kind;
   std::optional<int> status;
   std::string message;
   try {
-    Json data = body();
-    return dataAnswer(data, flags());
+    const std::string data = body();
+    return dataAnswerText(data, flags());
   } catch (const domain::InvalidFieldError& e) {
     kind = "InvalidFieldError";
     message = e.what();

@@ -54,6 +54,8 @@ inline constexpr const char* kErrorBaseDeDatos =
     "No se pudo completar la operación en la base de datos";
 
 std::string dataAnswer(const Json& data, const AnswerFlags& flags);
+// The same answer around a result already written as JSON text (REQUIRES: one JSON value).
+std::string dataAnswerText(std::string_view dataText, const AnswerFlags& flags);
 std::string errorAnswer(std::string_view kind, std::optional<int> status,
                         std::string_view message, const AnswerFlags& flags);
 
@@ -61,5 +63,8 @@ std::string errorAnswer(std::string_view kind, std::optional<int> status,
 // after `body` has finished (a call may change the offline state). Never throws.
 std::string answerOf(std::string_view name, const std::function<Json()>& body,
                      const std::function<AnswerFlags()>& flags);
+// Same, for a body that gives its result as JSON text (Backend::callText).
+std::string answerTextOf(std::string_view name, const std::function<std::string()>& body,
+                         const std::function<AnswerFlags()>& flags);
 
 }  // namespace zelmora::api

@@ -1,5 +1,6 @@
 // Patient and sale reads on a large shop, each measured twice in one run: through the
-// service (row mapping, sale assembly, JSON records) and as the same SQL texts run bare
+// service (records read from the rows, sale assembly, and the answer's JSON text written
+// from the records as the api edge writes it) and as the same SQL texts run bare
 // through the SQLite C API on the same file (prepare, bind, step every row, read every
 // column; for the sale reads the same three statements, the ids of the first feeding the
 // other two). The ratio service/bare is the cost of the service layer (goal <= 1.3).
@@ -37,6 +38,7 @@
 #include "bench/recording_reporter.h"
 #include "domain/clock.h"
 #include "domain/dates.h"
+#include "domain/record_text.h"
 #include "domain/text.h"
 #include "services/clientes.h"
 #include "services/gafa_assembly.h"
@@ -132,7 +134,7 @@ struct Shop {
 
 struct Query {
   std::string name;
-  std::function<Json(Shop&, std::int64_t)> service;
+  std::function<std::string(Shop&, std::int64_t)> service;  // the answer's JSON text
   std::function<void(Shop&, std::int64_t)> bare;
 };
 
@@ -144,36 +146,36 @@ std::vector<Query> queries() {
   std::vector<Query> q;
   q.push_back({"searchHistorial/month_pendiente",
                [](Shop& s, std::int64_t) {
-                 return zs::searchHistorial(*s.local, {}, nullptr,
-                                            {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}, {"limit", 40}});
+                 return zelmora::domain::jsonText(zs::searchHistorial(*s.local, {}, nullptr,
+                                            {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}, {"limit", 40}}));
                },
                [](Shop& s, std::int64_t) {
                  runBareSales(s.db->raw(), zs::historialSql(false, true, true, true),
                               Json::array({"%%", "%%", s.monthFrom, s.monthTo, 40}));
                }});
   q.push_back({"searchHistorial/text_40",
-               [](Shop& s, std::int64_t) { return zs::searchHistorial(*s.local, {}, "Quispe Ramos"); },
+               [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchHistorial(*s.local, {}, "Quispe Ramos")); },
                [](Shop& s, std::int64_t) {
                  runBareSales(s.db->raw(), zs::historialSql(true, false, false, false),
                               Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40}));
                }});
   q.push_back({"searchClientes/text_20",
-               [](Shop& s, std::int64_t) { return zs::searchClientes(*s.local, {}, "Quispe Ra"); },
+               [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {}, "Quispe Ra")); },
                [](Shop& s, std::int64_t) {
                  runBare(s.db->raw(), zs::clienteSearchSql(true), Json::array({"%Quispe Ra%", "%Quispe Ra%", 20}));
                }});
   q.push_back({"searchClientes/blank_20",
-               [](Shop& s, std::int64_t) { return zs::searchClientes(*s.local, {}); },
+               [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {})); },
                [](Shop& s, std::int64_t) {
                  runBare(s.db->raw(), zs::clienteSearchSql(false), Json::array({nullptr, nullptr, 20}));
                }});
   q.push_back({"getGafa",
-               [](Shop& s, std::int64_t i) { return zs::getGafa(*s.local, {}, cycle(s.hotGafas, i)); },
+               [](Shop& s, std::int64_t i) { return zelmora::domain::jsonText(zs::getGafa(*s.local, {}, cycle(s.hotGafas, i))); },
                [](Shop& s, std::int64_t i) {
                  runBareSales(s.db->raw(), zs::gafaByIdSql(), Json::array({cycle(s.hotGafas, i)}));
                }});
   q.push_back({"listGafasForCliente",
-               [](Shop& s, std::int64_t i) { return zs::listGafasForCliente(*s.local, {}, cycle(s.hotClientes, i)); },
+               [](Shop& s, std::int64_t i) { return zelmora::domain::jsonText(zs::listGafasForCliente(*s.local, {}, cycle(s.hotClientes, i))); },
                [](Shop& s, std::int64_t i) {
                  runBareSales(s.db->raw(), zs::gafasForClienteSql(), Json::array({cycle(s.hotClientes, i)}));
                }});
@@ -237,9 +239,9 @@ TextFigures measureTexts(zs::Local& local, st::Database& db) {
     f.historial[q] = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchHistorial(local, {}, q)); });
     f.clientes[q] = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchClientes(local, {}, q)); });
     const Json params = Json::array({"%" + q + "%", "%" + zelmora::domain::digitsOrSelf(q) + "%", nullptr, nullptr, 40});
-    f.same += idsOf(zs::searchHistorial(local, {}, q), true) ==
+    f.same += idsOf(toJson(zs::searchHistorial(local, {}, q)), true) ==
               scanIds(db, zs::historialScanSql(true, false, false, false), params);
-    f.same += idsOf(zs::searchClientes(local, {}, q), false) ==
+    f.same += idsOf(toJson(zs::searchClientes(local, {}, q)), false) ==
               scanIds(db, zs::clienteSearchScanSql(true), Json::array({params[0], params[1], 20}));
     f.compared += 2;
   }
@@ -333,19 +335,19 @@ int main(int argc, char** argv) {
   };
   const Json wholeMonth = {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}};
   report("searchHistorial", {
-      [&] { return zs::searchHistorial(*s.local, {}, nullptr, {{"limit", 1}}); },
-      [&] { return zs::searchHistorial(*s.local, {}, nullptr, {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}, {"limit", 40}}); },
-      [&] { return zs::searchHistorial(*s.local, {}, nullptr, wholeMonth); },
-      [&] { return zs::searchHistorial(*s.local, {}, "ninguna coincidencia"); }});
+      [&] { return toJson(zs::searchHistorial(*s.local, {}, nullptr, {{"limit", 1}})); },
+      [&] { return toJson(zs::searchHistorial(*s.local, {}, nullptr, {{"from", s.monthFrom}, {"to", s.monthTo}, {"cobro", "pendiente"}, {"limit", 40}})); },
+      [&] { return toJson(zs::searchHistorial(*s.local, {}, nullptr, wholeMonth)); },
+      [&] { return toJson(zs::searchHistorial(*s.local, {}, "ninguna coincidencia")); }});
   report("searchClientes", {
-      [&] { return zs::searchClientes(*s.local, {}, "Quispe Ra", 1); },
-      [&] { return zs::searchClientes(*s.local, {}, "Quispe Ra"); },
-      [&] { return zs::searchClientes(*s.local, {}, "Quispe", 500); }});
-  report("getGafa", {[&] { return zs::getGafa(*s.local, {}, s.hotGafas[0]); },
-                     [&] { return zs::getGafa(*s.local, {}, "no-existe"); }});
+      [&] { return toJson(zs::searchClientes(*s.local, {}, "Quispe Ra", 1)); },
+      [&] { return toJson(zs::searchClientes(*s.local, {}, "Quispe Ra")); },
+      [&] { return toJson(zs::searchClientes(*s.local, {}, "Quispe", 500)); }});
+  report("getGafa", {[&] { return toJson(zs::getGafa(*s.local, {}, s.hotGafas[0])); },
+                     [&] { return toJson(zs::getGafa(*s.local, {}, "no-existe")); }});
   std::vector<std::function<Json()>> perCliente;
   for (std::size_t i = 0; i < 4; ++i) {
-    perCliente.push_back([&, i] { return zs::listGafasForCliente(*s.local, {}, s.hotClientes[i]); });
+    perCliente.push_back([&, i] { return toJson(zs::listGafasForCliente(*s.local, {}, s.hotClientes[i])); });
   }
   report("listGafasForCliente", perCliente);
 

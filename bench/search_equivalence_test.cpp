@@ -71,7 +71,7 @@ class SearchEquivalence : public ::testing::Test {
     const bool blank = domain::trim(q).empty();
 
     const int limit = std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? 200 : 20;
-    const Json clientes = zs::searchClientes(*local_, {}, q, limit);
+    const Json clientes = toJson(zs::searchClientes(*local_, {}, q, limit));
     const Json clientesScan =
         db_->select(zs::clienteSearchScanSql(!blank), Json::array({text, digits, limit}));
     EXPECT_EQ(ids(clientes), ids(clientesScan)) << "searchClientes(" << q << ")";
@@ -89,7 +89,7 @@ class SearchEquivalence : public ::testing::Test {
     const std::string to = options.value("to", "");
     const int histLimit =
         options.contains("limit") ? 300 : (!from.empty() && !to.empty() ? 500 : 40);
-    const Json hist = zs::searchHistorial(*local_, {}, q, options);
+    const Json hist = toJson(zs::searchHistorial(*local_, {}, q, options));
     std::vector<std::string> histIds;
     for (const Json& e : hist) histIds.push_back(e.at("gafa").at("id").get<std::string>());
     const Json scan =

@@ -1,6 +1,7 @@
 // Stock and catalog reads and the inventory count, each measured twice in one run: through
-// the service (guard, active branch, purchase-price rule, row mapping, JSON records) and
-// as the same SQL text run bare through the SQLite C API on the same file (prepare, bind,
+// the service (guard, active branch, purchase-price rule, records read from the rows)
+// with the answer's JSON text written from the records as the api edge writes it, and as
+// the same SQL text run bare through the SQLite C API on the same file (prepare, bind,
 // step over every row, read every column). The ratio service/bare is the cost of the
 // service layer; the goal is <= 1.3 for every query.
 //
@@ -26,6 +27,7 @@
 #include "bench/recording_reporter.h"
 #include "domain/clock.h"
 #include "domain/dates.h"
+#include "domain/record_text.h"
 #include "services/catalog_items.h"
 #include "services/inventario.h"
 #include "services/local.h"
@@ -180,7 +182,7 @@ std::vector<Query> queries() {
     return Query{
         "",
         [params](Shop& s, std::int64_t) {
-          benchmark::DoNotOptimize(zs::searchItems(*s.local, zs::CallContext{}, params));
+          benchmark::DoNotOptimize(zelmora::domain::jsonText(zs::searchItems(*s.local, zs::CallContext{}, params)));
         },
         [params](Shop& s, std::int64_t) {
           const zs::ItemSearch is = zs::itemSearchFromJson(params);
@@ -199,8 +201,8 @@ std::vector<Query> queries() {
 
   q.push_back({"getItem",
                [](Shop& s, std::int64_t i) {
-                 benchmark::DoNotOptimize(zs::getItem(*s.local, zs::CallContext{},
-                                                      s.hotItems[static_cast<std::size_t>(i) % s.hotItems.size()]));
+                 benchmark::DoNotOptimize(zelmora::domain::jsonText(zs::getItem(*s.local, zs::CallContext{},
+                                                      s.hotItems[static_cast<std::size_t>(i) % s.hotItems.size()])));
                },
                [](Shop& s, std::int64_t i) {
                  runBare(s.db->raw(), std::string(zs::stock_sql::kItemWithStockById),
@@ -210,7 +212,7 @@ std::vector<Query> queries() {
 
   q.push_back({"listMovements/100",
                [](Shop& s, std::int64_t) {
-                 benchmark::DoNotOptimize(zs::listMovements(*s.local, zs::CallContext{}, Json::object()));
+                 benchmark::DoNotOptimize(zelmora::domain::jsonText(zs::listMovements(*s.local, zs::CallContext{}, Json::object())));
                },
                [](Shop& s, std::int64_t) {
                  runBare(s.db->raw(), zs::listMovementsSql(false, false, false, false, false),
@@ -218,8 +220,8 @@ std::vector<Query> queries() {
                }});
   q.push_back({"listMovements/month",
                [](Shop& s, std::int64_t) {
-                 benchmark::DoNotOptimize(zs::listMovements(*s.local, zs::CallContext{},
-                                                            {{"from", s.monthFrom}, {"to", s.monthTo}}));
+                 benchmark::DoNotOptimize(zelmora::domain::jsonText(zs::listMovements(*s.local, zs::CallContext{},
+                                                            {{"from", s.monthFrom}, {"to", s.monthTo}})));
                },
                [](Shop& s, std::int64_t) {
                  runBare(s.db->raw(), zs::listMovementsSql(false, false, true, true, false),

@@ -3,6 +3,8 @@
 #include "domain/mappers.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "domain/errors.h"
 #include "domain/json_text.h"
@@ -95,8 +97,151 @@ void mapGafaCommon(const Json& row, Gafa& g) {
 
 }  // namespace
 
+namespace {
+
+// Stored prescriptions and lens details are read with every sale, so their text is read
+// by events (no JSON tree is built) when it has the shape the program writes: an object
+// whose values are scalars, or for a prescription the two eye objects of scalars. Each
+// value then goes through the same rules as in the tree. Any other shape is read through
+// the tree (`fallback`), so the result never depends on which way was taken.
+class FlatSax {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  virtual ~FlatSax() = default;
+  bool fallback = false;    // a shape this reader leaves to the tree
+  bool notObject = false;   // the text is a JSON value other than an object
+
+  bool null() { return scalar(Json()); }
+  bool boolean(bool v) { return scalar(Json(v)); }
+  bool number_integer(number_integer_t v) { return scalar(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return scalar(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) { return scalar(Json(v)); }
+  bool string(string_t& v) { return scalar(Json(std::move(v))); }
+  bool binary(binary_t&) { return stop(true); }
+  bool start_object(std::size_t) {
+    ++depth_;
+    if (depth_ == 1) return true;
+    return startInner();
+  }
+  bool key(string_t& k) {
+    if (depth_ == 1) topKey_ = std::move(k);
+    else innerKey_ = std::move(k);
+    return true;
+  }
+  bool end_object() {
+    if (depth_ == 2) endInner();
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) { return depth_ == 0 ? stopNotObject() : stop(true); }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    notObject = true;  // unreadable text reads like one that is no object
+    return false;
+  }
+
+ protected:
+  virtual bool startInner() { return stop(true); }  // an object as a value
+  virtual void endInner() {}
+  virtual void topValue(const std::string& key, const Json& v) = 0;
+  virtual void innerValue(const std::string&, const std::string&, const Json&) {}
+  const std::string& topKey() const { return topKey_; }
+  int depth() const { return depth_; }
+  bool stop(bool toTree) {
+    fallback = toTree;
+    return false;
+  }
+
+ private:
+  bool stopNotObject() {
+    notObject = true;
+    return false;
+  }
+  bool scalar(const Json& v) {
+    if (depth_ == 0) return stopNotObject();
+    if (depth_ == 1) topValue(topKey_, v);
+    else innerValue(topKey_, innerKey_, v);
+    return true;
+  }
+  int depth_ = 0;
+  std::string topKey_, innerKey_;
+};
+
+class RxSax final : public FlatSax {
+ public:
+  Rx rx;
+
+ private:
+  RxEye* eyeOf(const std::string& key) {
+    if (key == "od") return &rx.od;
+    if (key == "oi") return &rx.oi;
+    return nullptr;
+  }
+  bool startInner() override {
+    if (depth() != 2) return stop(true);
+    eye_ = eyeOf(topKey());
+    if (eye_ == nullptr) return stop(true);
+    *eye_ = RxEye{};  // a repeated key replaces the whole eye, as in the tree
+    return true;
+  }
+  void endInner() override { eye_ = nullptr; }
+  void topValue(const std::string& key, const Json&) override {
+    if (RxEye* eye = eyeOf(key)) *eye = RxEye{};  // an eye that is no object reads as zeros
+  }
+  void innerValue(const std::string&, const std::string& key, const Json& v) override {
+    if (eye_ == nullptr) return;
+    if (key == "esfera") eye_->esfera = toNumber(v, 0);
+    else if (key == "cilindro") eye_->cilindro = toNumber(v, 0);
+    else if (key == "eje") eye_->eje = toNumber(v, 0);
+    else if (key == "adicion") eye_->adicion = toNumber(v, 0);
+  }
+  RxEye* eye_ = nullptr;
+};
+
+class LunasSax final : public FlatSax {
+ public:
+  Lunas lunas;
+
+ private:
+  void topValue(const std::string& key, const Json& v) override {
+    if (key == "tipo_foco" || key == "material") {
+      Omittable<std::string>& field = key == "tipo_foco" ? lunas.tipo_foco : lunas.material;
+      field.reset();
+      if (auto t = trimmedText(&v)) field = *t;
+    } else if (key == "precio") {
+      lunas.precio.reset();
+      if (!missing(&v) && !(v.is_string() && trim(v.get_ref<const std::string&>()).empty())) {
+        const double n = toNumber(v, NAN);
+        if (std::isfinite(n)) lunas.precio = n;
+      }
+    }
+  }
+};
+
+// The text read by events; none when the tree must read it.
+template <typename Sax>
+std::optional<Sax> readFlat(const std::string& text) {
+  Sax sax;
+  const bool done = Json::sax_parse(text.begin(), text.end(), &sax);
+  if (sax.fallback) return std::nullopt;
+  if (!done && !sax.notObject) return std::nullopt;
+  return sax;
+}
+
+}  // namespace
+
 Rx parseRx(const Json& value) {
   Rx rx;
+  if (value.is_string()) {
+    if (std::optional<RxSax> flat = readFlat<RxSax>(value.get_ref<const std::string&>())) {
+      return flat->notObject ? rx : flat->rx;
+    }
+  }
   Json parsed;
   const Json* src = &value;
   if (value.is_string()) {
@@ -120,6 +265,11 @@ Rx parseRx(const Json& value) {
 
 Lunas parseLunas(const Json& value) {
   Lunas l;
+  if (value.is_string()) {
+    if (std::optional<LunasSax> flat = readFlat<LunasSax>(value.get_ref<const std::string&>())) {
+      return flat->notObject ? l : flat->lunas;
+    }
+  }
   Json parsed;
   const Json* src = &value;
   if (value.is_string()) {

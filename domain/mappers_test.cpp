@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "domain/errors.h"
+#include "domain/json_text.h"
 
 namespace zelmora::domain {
 namespace {
@@ -141,6 +145,44 @@ TEST(MapGafaRow, ControlaCobroIsOneOnlyForExactlyOne) {
   Json row = gafaRow();
   row.erase("controla_cobro");
   EXPECT_EQ(mapGafaRow(row, Json::array(), Json::array()).controla_cobro, 0);
+}
+
+// Stored texts are read by events when they have the usual shape; every text must read as
+// it does through the parsed tree (parseRx / parseLunas of the parsed value).
+TEST(ParseStoredText, EventReadingMatchesTheTree) {
+  const std::string deep = std::string(150, '[') + std::string(150, ']');
+  const std::vector<std::string> texts = {
+      R"({"od":{"esfera":-1.25,"cilindro":0,"eje":90,"adicion":1e-07},"oi":{"esfera":0.1,"cilindro":-0.5,"eje":180,"adicion":2}})",
+      R"({"od":{"esfera":"1.5","eje":" 90 "},"oi":{"adicion":true,"cilindro":null}})",
+      R"({"od":{"esfera":1},"od":{"eje":2}})",
+      R"({"od":{"esfera":1},"od":5,"oi":{"eje":-0}})",
+      R"({"od":{"esfera":1,"esfera":"x"},"x":[1,{"y":2}]})",
+      R"({"od":{"esfera":[1]}})",
+      R"({"od":{"esfera":{"a":1}}})",
+      R"({"od":{"esfera":1e400}})",
+      R"({"tipo_foco":" progresivo ","material":"","precio":"150.50"})",
+      R"({"tipo_foco":5,"material":" cr39 ","precio":" "})",
+      R"({"precio":12,"precio":null})",
+      R"({"precio":"abc","material":{"a":1}})",
+      R"({"precio":[3]})",
+      R"({"precio":true,"tipo_foco":"\u00e9 "})",
+      R"({"od":{"esfera":1}} x)",
+      R"([{"od":{"esfera":1}}])",
+      "5",
+      "\"texto\"",
+      "",
+      "  ",
+      "{",
+      "{}",
+      R"({"od":)" + deep + "}",
+      "{\"a\":" + deep + "}",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Json tree = parseJsonText(text);
+    EXPECT_EQ(toJson(parseRx(Json(text))).dump(), toJson(parseRx(tree)).dump());
+    EXPECT_EQ(toJson(parseLunas(Json(text))).dump(), toJson(parseLunas(tree)).dump());
+  }
 }
 
 TEST(MapGafaPayload, DefaultsListsPatientAndEditores) {

@@ -332,6 +332,12 @@ Json toJson(const MeClient& x);
 Json toJson(const Me& x);
 Json toJson(const SetupResult& x);
 
+// A record or null.
+template <typename T>
+Json toJson(const std::optional<T>& x) {
+  return x ? toJson(*x) : Json(nullptr);
+}
+
 // A list of records as a JSON array, in list order.
 template <typename T>
 Json toJson(const std::vector<T>& list) {

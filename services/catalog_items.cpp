@@ -11,6 +11,7 @@
 #include "services/catalog_categories.h"
 #include "services/catalog_input.h"
 #include "services/movements.h"
+#include "services/record_rows.h"
 #include "services/stock_sql.h"
 #include "services/sucursales.h"
 #include "storage/sql_dialect.h"
@@ -158,38 +159,50 @@ Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId) {
 }
 
 std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId) {
-  const Json rows = local.db.select(itemSearchSql(s, local.db.engine()), itemSearchParams(s, sucursalId));
   std::vector<domain::Item> out;
-  out.reserve(rows.size());
-  for (const Json& row : rows) out.push_back(domain::mapItem(row));
+  local.db.forEachRow(itemSearchSql(s, local.db.engine()), itemSearchParams(s, sucursalId),
+                      [&out](const storage::Row& row) {
+                        out.push_back(record_rows::readItem(row, record_rows::ItemRow::kList));
+                      });
   return out;
 }
 
 std::optional<domain::Item> findItem(Local& local, const std::string& id, const std::string& sucursalId) {
-  const Json rows = local.db.select(stock_sql::kItemWithStockById, Json::array({id, sucursalId}));
-  if (rows.empty()) return std::nullopt;
-  return domain::mapItem(rows.front());
+  std::optional<domain::Item> found;
+  local.db.forEachRow(stock_sql::kItemWithStockById, Json::array({id, sucursalId}),
+                      [&found](const storage::Row& row) {
+                        if (!found) found = record_rows::readItem(row, record_rows::ItemRow::kById);
+                      });
+  return found;
+}
+
+domain::Item visibleItem(domain::Item item, bool canSee) {
+  if (!canSee) item.precio_compra.reset();
+  return item;
 }
 
 Json itemJson(const domain::Item& item, bool canSee) {
   return domain::toJson(canSee ? item : domain::withoutPurchasePrice(item));
 }
 
-Json searchItems(Local& local, const CallContext& ctx, const Json& params) {
+std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx, const Json& params) {
   const ItemSearch s = itemSearchFromJson(params);
   const std::string sucursalId = branchOrActive(local, s.sucursalId);
   const bool canSee = canSeePurchasePriceFor(local, ctx);
-  Json out = Json::array();
-  for (const domain::Item& item : findItems(local, s, sucursalId)) out.push_back(itemJson(item, canSee));
+  std::vector<domain::Item> out = findItems(local, s, sucursalId);
+  if (!canSee) {
+    for (domain::Item& item : out) item.precio_compra.reset();
+  }
   return out;
 }
 
-Json getItem(Local& local, const CallContext& ctx, const std::string& id,
-             const std::optional<std::string>& sucursalId) {
+std::optional<domain::Item> getItem(Local& local, const CallContext& ctx, const std::string& id,
+                                    const std::optional<std::string>& sucursalId) {
   const std::string branch = branchOrActive(local, sucursalId);
   const bool canSee = canSeePurchasePriceFor(local, ctx);
-  const std::optional<domain::Item> item = findItem(local, id, branch);
-  return item ? itemJson(*item, canSee) : Json();
+  std::optional<domain::Item> item = findItem(local, id, branch);
+  if (item) item = visibleItem(std::move(*item), canSee);
+  return item;
 }
 
 Json createItem(Local& local, const CallContext& ctx, const ItemInput& input) {

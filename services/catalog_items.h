@@ -89,14 +89,16 @@ std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std
 // branch, purchase price included; none when not found.
 std::optional<domain::Item> findItem(Local& local, const std::string& id, const std::string& sucursalId);
 // The item as the caller may see it (purchase price withheld unless `canSee`).
+domain::Item visibleItem(domain::Item item, bool canSee);
 Json itemJson(const domain::Item& item, bool canSee);
 
 // ---- Operations ----
 // List of Item with `stock_actual` at the chosen branch.
-Json searchItems(Local& local, const CallContext& ctx, const Json& params = Json::object());
-// Item or null; stock at `sucursalId`, else the active branch.
-Json getItem(Local& local, const CallContext& ctx, const std::string& id,
-             const std::optional<std::string>& sucursalId = std::nullopt);
+std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx,
+                                      const Json& params = Json::object());
+// Item or none; stock at `sucursalId`, else the active branch.
+std::optional<domain::Item> getItem(Local& local, const CallContext& ctx, const std::string& id,
+                                    const std::optional<std::string>& sucursalId = std::nullopt);
 // Returns the Item at the active branch.
 Json createItem(Local& local, const CallContext& ctx, const ItemInput& input);
 // Returns the Item at the active branch.

@@ -140,15 +140,15 @@ TEST_F(ItemsTest, UpdateMergesThePatchAndFollowsTheNewCategory) {
   EXPECT_THROW(updateItem(local, nobody(), id, {{"precio", "abc"}}), InvalidFieldError);
   EXPECT_THROW(updateItem(local, nobody(), "nope", {{"precio", 1}}), ServiceError);
   EXPECT_THROW(updateItem(local, nobody(), id, {{"category_id", "nope"}}), ServiceError);
-  EXPECT_EQ(getItem(local, nobody(), id)["stock_minimo"], 3);
+  EXPECT_EQ(toJson(getItem(local, nobody(), id))["stock_minimo"], 3);
 }
 
 TEST_F(ItemsTest, DeleteHidesTheItemButKeepsIt) {
   const std::string id = create("cat-montura", "Aviador");
   move(id, 2);
   EXPECT_TRUE(deleteItem(local, nobody(), id).is_null());
-  EXPECT_EQ(searchItems(local, nobody(), Json::object()).size(), 0u);
-  const Json kept = getItem(local, nobody(), id);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), Json::object())).size(), 0u);
+  const Json kept = toJson(getItem(local, nobody(), id));
   EXPECT_EQ(kept["activo"], 0);
   EXPECT_EQ(kept["stock_actual"], 2);
   EXPECT_THROW(deleteItem(local, nobody(), id), ServiceError);
@@ -162,7 +162,7 @@ TEST_F(ItemsTest, UnreadableAttributesAreKeptUntilNewOnesRepairThem) {
     return db.select("SELECT attrs FROM items WHERE id = $1", Json::array({id}))[0]["attrs"];
   };
 
-  const Json read = getItem(local, nobody(), id);
+  const Json read = toJson(getItem(local, nobody(), id));
   EXPECT_EQ(read["attrs_ilegibles"], 1);
   EXPECT_EQ(read["attrs"], Json::object());
 
@@ -179,7 +179,7 @@ TEST_F(ItemsTest, UnreadableAttributesAreKeptUntilNewOnesRepairThem) {
 
   db.execute("UPDATE items SET attrs = 'no es json' WHERE id = $1", Json::array({id}));
   EXPECT_TRUE(deleteItem(local, nobody(), id).is_null());
-  EXPECT_EQ(getItem(local, nobody(), id)["activo"], 0);
+  EXPECT_EQ(toJson(getItem(local, nobody(), id))["activo"], 0);
 }
 
 TEST_F(ItemsTest, UnknownPlantillasAreRefusedAndStoredOnesReadAsGenerico) {
@@ -206,7 +206,7 @@ TEST_F(ItemsTest, UnknownPlantillasAreRefusedAndStoredOnesReadAsGenerico) {
   EXPECT_EQ(db.select("SELECT tipo FROM items WHERE id = $1", Json::array({id}))[0]["tipo"],
             "accesorio");
   EXPECT_EQ(updateItem(local, nobody(), id, {{"precio", 12}})["precio"], 12);
-  EXPECT_EQ(searchItems(local, nobody(), {{"q", "Cordón"}}).size(), 1u);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), {{"q", "Cordón"}})).size(), 1u);
 }
 
 TEST_F(ItemsTest, StockIsPerBranchAndCountsOnlyMovementsInForce) {
@@ -221,11 +221,11 @@ TEST_F(ItemsTest, StockIsPerBranchAndCountsOnlyMovementsInForce) {
   db.execute("INSERT INTO movements (id, item_id, sucursal_id, tipo, cantidad, created_at, reverts_id) "
              "VALUES ('u2', $1, $2, 'ajuste', -50, 'b', 'u1')",
              Json::array({id, branch}));
-  EXPECT_EQ(getItem(local, nobody(), id)["stock_actual"], 4);
-  EXPECT_EQ(getItem(local, nobody(), id, other)["stock_actual"], 9);
-  EXPECT_EQ(searchItems(local, nobody(), Json::object())[0]["stock_actual"], 4);
-  EXPECT_EQ(searchItems(local, nobody(), {{"sucursalId", other}})[0]["stock_actual"], 9);
-  EXPECT_TRUE(getItem(local, nobody(), "nope").is_null());
+  EXPECT_EQ(toJson(getItem(local, nobody(), id))["stock_actual"], 4);
+  EXPECT_EQ(toJson(getItem(local, nobody(), id, other))["stock_actual"], 9);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), Json::object()))[0]["stock_actual"], 4);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), {{"sucursalId", other}}))[0]["stock_actual"], 9);
+  EXPECT_TRUE(toJson(getItem(local, nobody(), "nope")).is_null());
 }
 
 TEST_F(ItemsTest, SearchFiltersAndOrders) {
@@ -243,27 +243,27 @@ TEST_F(ItemsTest, SearchFiltersAndOrders) {
   move(b, 1, "ajuste");         // stock 1, but no ingreso or sale
 
   // Default order: category name, then item name.
-  EXPECT_EQ(names(searchItems(local, nobody(), Json::object())),
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), Json::object()))),
             (std::vector<std::string>{"Beta", "Delta", "Gamma", "Alfa", "Zeta"}));
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"limit", 2}})), (std::vector<std::string>{"Beta", "Delta"}));
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"stocked", true}})),
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"limit", 2}}))), (std::vector<std::string>{"Beta", "Delta"}));
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"stocked", true}}))),
             (std::vector<std::string>{"Beta", "Alfa", "Zeta"}));
   // recent_stock: stock above 0 only, last ingreso/sale first, items without one last.
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"sort", "recent_stock"}, {"stocked", true}})),
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"sort", "recent_stock"}, {"stocked", true}}))),
             (std::vector<std::string>{"Beta", "Alfa"}));
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"plantillas", domain::framePlantillas()}})),
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"plantillas", domain::framePlantillas()}}))),
             (std::vector<std::string>{"Alfa", "Zeta"}));
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"categoryId", lentes}})), (std::vector<std::string>{"Beta"}));
-  EXPECT_EQ(searchItems(local, nobody(), {{"categoryId", "all"}}).size(), 5u);
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"q", " z-9 "}})), (std::vector<std::string>{"Zeta"}));
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"q", "rayo"}})), (std::vector<std::string>{"Alfa"}));
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"categoryId", lentes}}))), (std::vector<std::string>{"Beta"}));
+  EXPECT_EQ(toJson(searchItems(local, nobody(), {{"categoryId", "all"}})).size(), 5u);
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"q", " z-9 "}}))), (std::vector<std::string>{"Zeta"}));
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"q", "rayo"}}))), (std::vector<std::string>{"Alfa"}));
   // The raw attribute text is searched, key names included.
-  EXPECT_EQ(names(searchItems(local, nobody(), {{"q", "marca"}})), (std::vector<std::string>{"Alfa"}));
+  EXPECT_EQ(names(toJson(searchItems(local, nobody(), {{"q", "marca"}}))), (std::vector<std::string>{"Alfa"}));
 
   // An item of a deleted category disappears from the search but is still readable.
   db.execute("UPDATE categories SET activo = 0 WHERE id = $1", Json::array({lentes}));
-  EXPECT_EQ(searchItems(local, nobody(), Json::object()).size(), 4u);
-  EXPECT_EQ(getItem(local, nobody(), c)["nombre"], "Beta");
+  EXPECT_EQ(toJson(searchItems(local, nobody(), Json::object())).size(), 4u);
+  EXPECT_EQ(toJson(getItem(local, nobody(), c))["nombre"], "Beta");
   EXPECT_THROW(searchItems(local, nobody(), {{"limit", "mucho"}}), InvalidFieldError);
 }
 
@@ -271,8 +271,8 @@ TEST_F(ItemsTest, StockedKeepsAnItemSoldOutButRecentStockDoesNot) {
   const std::string id = create("cat-montura", "Aviador");
   move(id, 3);
   move(id, -3, "salida_venta");
-  EXPECT_EQ(searchItems(local, nobody(), {{"stocked", true}}).size(), 1u);
-  EXPECT_EQ(searchItems(local, nobody(), {{"stocked", true}, {"sort", "recent_stock"}}).size(), 0u);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), {{"stocked", true}})).size(), 1u);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), {{"stocked", true}, {"sort", "recent_stock"}})).size(), 0u);
 }
 
 class PurchasePriceTest : public ItemsTest {};
@@ -280,13 +280,13 @@ class PurchasePriceTest : public ItemsTest {};
 TEST_F(PurchasePriceTest, OnlyTheOwnerWithTheSwitchOnSeesOrSetsIt) {
   setSetting(kKeyAllowPrecioCompra, "1");
   const std::string id = create("cat-montura", "Aviador", {{"precio_compra", 80}});
-  EXPECT_EQ(getItem(local, nobody(), id)["precio_compra"], 80);
-  EXPECT_EQ(searchItems(local, nobody(), Json::object())[0]["precio_compra"], 80);
+  EXPECT_EQ(toJson(getItem(local, nobody(), id))["precio_compra"], 80);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), Json::object()))[0]["precio_compra"], 80);
 
   // Switch off: hidden everywhere, refused on writes, kept when the patch does not touch it.
   setSetting(kKeyAllowPrecioCompra, "0");
-  EXPECT_FALSE(getItem(local, nobody(), id).contains("precio_compra"));
-  EXPECT_FALSE(searchItems(local, nobody(), Json::object())[0].contains("precio_compra"));
+  EXPECT_FALSE(toJson(getItem(local, nobody(), id)).contains("precio_compra"));
+  EXPECT_FALSE(toJson(searchItems(local, nobody(), Json::object()))[0].contains("precio_compra"));
   const Json u = updateItem(local, nobody(), id, {{"precio", 150}});
   EXPECT_FALSE(u.contains("precio_compra"));
   EXPECT_EQ(row("items", id)["precio_compra"], 80);
@@ -306,7 +306,7 @@ TEST_F(PurchasePriceTest, OnlyTheOwnerWithTheSwitchOnSeesOrSetsIt) {
   // Switch on but a salesperson acting: still hidden.
   setSetting(kKeyAllowPrecioCompra, "1");
   chooseCurrentStaff(addStaff("vendedor"));
-  EXPECT_FALSE(getItem(local, nobody(), id).contains("precio_compra"));
+  EXPECT_FALSE(toJson(getItem(local, nobody(), id)).contains("precio_compra"));
   EXPECT_THROW(updateItem(local, nobody(), id, {{"precio_compra", 1}}), ApiError);
   chooseCurrentStaff("");
   EXPECT_EQ(updateItem(local, nobody(), id, {{"precio_compra", nullptr}}).contains("precio_compra"), false);

@@ -63,9 +63,11 @@ ClienteFields validateFields(const Json& nombre, const Json& apellido, const Jso
 
 std::optional<domain::Cliente> findCliente(storage::SqlHandle& db, const std::string& id) {
   static const std::string sql = std::string(kClienteColumns) + " WHERE id = $1";
-  const Json rows = db.select(sql, Json::array({id}));
-  if (rows.empty()) return std::nullopt;
-  return domain::mapCliente(rows.front());
+  std::optional<domain::Cliente> found;
+  db.forEachRow(sql, Json::array({id}), [&found](const storage::Row& row) {
+    if (!found) found = record_rows::readCliente(row);
+  });
+  return found;
 }
 
 
@@ -95,9 +97,8 @@ Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, con
   return result;
 }
 
-Json getCliente(Local& local, const CallContext&, const std::string& id) {
-  std::optional<domain::Cliente> c = findCliente(local.db, id);
-  return c ? toJson(*c) : Json();
+std::optional<domain::Cliente> getCliente(Local& local, const CallContext&, const std::string& id) {
+  return findCliente(local.db, id);
 }
 
 ClientePatch clientePatchFromJson(const Json& patch) {
@@ -268,12 +269,12 @@ std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, stora
   return sql;
 }
 
-Json searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
+std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   const std::int64_t n = catalog_input::limitValue(limit, 20);
   const std::string q = catalog_input::searchText(trimmedText(query));
   // Records straight from the rows: no JSON row in between.
-  Json out = Json::array();
-  auto collect = [&out](const storage::Row& row) { out.push_back(toJson(record_rows::readCliente(row))); };
+  std::vector<domain::Cliente> out;
+  auto collect = [&out](const storage::Row& row) { out.push_back(record_rows::readCliente(row)); };
   if (q.empty()) {
     static const std::string all = clienteSearchSql(false);
     local.db.forEachRow(all, Json::array({nullptr, nullptr, n}), collect);
@@ -358,7 +359,8 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
   return sql;
 }
 
-Json searchHistorial(Local& local, const CallContext&, const Json& query, const Json& options) {
+std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext&, const Json& query,
+                                                    const Json& options) {
   const std::string q = catalog_input::searchText(trimmedText(query));
   const Json* fromValue = domain::member(options, "from");
   const Json* toValue = domain::member(options, "to");
@@ -373,15 +375,16 @@ Json searchHistorial(Local& local, const CallContext&, const Json& query, const 
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
   const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente,
                                        textIndexFor(text), textIndexFor(digits), local.db.engine());
-  const Json rows = local.db.select(
-      sql, Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits)}));
-  Json out = Json::array();
-  for (domain::Gafa& gafa : assembleGafas(local.db, rows)) {
+  std::vector<domain::Gafa> sales = readGafaHeads(
+      local.db, sql, Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits)}));
+  std::vector<domain::HistorialEntry> out;
+  out.reserve(sales.size());
+  for (domain::Gafa& gafa : assembleGafas(local.db, std::move(sales))) {
     domain::HistorialEntry entry;
     entry.kind = "gafa";
     if (gafa.cliente) entry.cliente = *gafa.cliente;
     entry.gafa = std::move(gafa);
-    out.push_back(toJson(entry));
+    out.push_back(std::move(entry));
   }
   return out;
 }

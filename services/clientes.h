@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain/records.h"
 #include "services/input_fields.h"
@@ -28,8 +29,8 @@ inline constexpr const char* kClienteNoEncontradoMsg = "Cliente no encontrado";
 Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, const Json& apellido,
                    const Json& telefono = Json(), const Json& notas = Json(),
                    const Json& dni = Json(), const Json& fechaNacimiento = Json());
-// The patient whatever its `activo`, or null.
-Json getCliente(Local& local, const CallContext& ctx, const std::string& id);
+// The patient whatever its `activo`, or none.
+std::optional<domain::Cliente> getCliente(Local& local, const CallContext& ctx, const std::string& id);
 // A change to a patient (any of nombre, apellido, telefono, dni, fechaNacimiento, notas),
 // read once; reading never fails. A missing key keeps the stored value; a present one,
 // null included, is the new value: null, blanks or a value that is not text clear an
@@ -54,13 +55,13 @@ inline Json updateCliente(Local& local, const CallContext& ctx, const std::strin
 }
 // Active patients by surname then name; the query matches names (either order), the
 // document, or the phone's digits. limit defaults to 20.
-Json searchClientes(Local& local, const CallContext& ctx, const Json& query = Json(),
-                    const Json& limit = Json());
+std::vector<domain::Cliente> searchClientes(Local& local, const CallContext& ctx, const Json& query = Json(),
+                                            const Json& limit = Json());
 // Sales with their patients (entries of kind `gafa`), newest first.
 // options: {from?, to?, limit?, cobro?: "pendiente"}; limit defaults to 500 with both
 // dates, else 40.
-Json searchHistorial(Local& local, const CallContext& ctx, const Json& query = Json(),
-                     const Json& options = Json());
+std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext& ctx,
+                                                    const Json& query = Json(), const Json& options = Json());
 
 // The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit, $4 / $5
 // the pair index's queries of $1 / $2 (pairsQuery). `text` / `digits`: which index

@@ -61,8 +61,8 @@ TEST_F(ClientesTest, CreateValidatesAndNormalisesEveryField) {
   EXPECT_EQ(c["fecha_nacimiento"], "1968-02-27");
   EXPECT_TRUE(c["notas"].is_null());
   EXPECT_EQ(c["activo"], 1);
-  EXPECT_EQ(getCliente(local, nobody(), c["id"].get<std::string>()), c);
-  EXPECT_TRUE(getCliente(local, nobody(), "nobody").is_null());
+  EXPECT_EQ(toJson(getCliente(local, nobody(), c["id"].get<std::string>())), c);
+  EXPECT_TRUE(toJson(getCliente(local, nobody(), "nobody")).is_null());
 }
 
 TEST_F(ClientesTest, UpdateKeepsWhatThePatchLeavesOut) {
@@ -94,7 +94,7 @@ TEST_F(ClientesTest, SearchFindsNamesEitherWayDocumentsAndPhoneDigits) {
 
   auto names = [&](const Json& q) {
     std::vector<std::string> out;
-    for (const Json& c : searchClientes(local, nobody(), q)) out.push_back(c["nombre"]);
+    for (const Json& c : toJson(searchClientes(local, nobody(), q))) out.push_back(c["nombre"]);
     return out;
   };
   using V = std::vector<std::string>;
@@ -105,7 +105,7 @@ TEST_F(ClientesTest, SearchFindsNamesEitherWayDocumentsAndPhoneDigits) {
   EXPECT_EQ(names("4587"), (V{"Lucía"}));
   EXPECT_EQ(names("987 654"), (V{"Lucía"}));
   EXPECT_EQ(names("nadie"), V{});
-  EXPECT_EQ(searchClientes(local, nobody(), nullptr, 1).size(), 1u);
+  EXPECT_EQ(toJson(searchClientes(local, nobody(), nullptr, 1)).size(), 1u);
 }
 
 class HistorialTest : public ClientesTest {
@@ -127,7 +127,7 @@ class HistorialTest : public ClientesTest {
   }
   std::vector<std::string> hits(const Json& q, const Json& options = Json::object()) {
     std::vector<std::string> out;
-    for (const Json& e : searchHistorial(local, nobody(), q, options)) {
+    for (const Json& e : toJson(searchHistorial(local, nobody(), q, options))) {
       EXPECT_EQ(e["kind"], "gafa");
       EXPECT_EQ(e["cliente"]["id"], e["gafa"]["cliente_id"]);
       out.push_back(e["gafa"]["id"]);
@@ -178,12 +178,12 @@ TEST_F(HistorialTest, ReadsAnyNumberOfHitsInThreeStatements) {
   for (int i = 0; i < 45; ++i) sell(i % 2 ? lucia : jorge, "2026-03-0" + std::to_string(1 + i % 9) + "T10:00:00.000Z");
   for (const Json& q : {Json(nullptr), Json("quispe"), Json("nobody matches")}) {
     const std::uint64_t before = db.statementCount();
-    const Json found = searchHistorial(local, nobody(), q, {{"cobro", "pendiente"}});
+    const Json found = toJson(searchHistorial(local, nobody(), q, {{"cobro", "pendiente"}}));
     EXPECT_EQ(db.statementCount() - before, found.empty() ? 1u : 3u) << q;
   }
-  EXPECT_EQ(searchHistorial(local, nobody()).size(), 40u);  // default limit
-  EXPECT_EQ(searchHistorial(local, nobody(), nullptr,
-                            {{"from", "2026-01-01T00:00:00.000Z"}, {"to", "2026-12-01T00:00:00.000Z"}})
+  EXPECT_EQ(toJson(searchHistorial(local, nobody())).size(), 40u);  // default limit
+  EXPECT_EQ(toJson(searchHistorial(local, nobody(), nullptr,
+                            {{"from", "2026-01-01T00:00:00.000Z"}, {"to", "2026-12-01T00:00:00.000Z"}}))
                 .size(),
             45u);
 }

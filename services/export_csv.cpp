@@ -134,12 +134,13 @@ int writeVentas(Local& local, const Period& p, std::string& out) {
     Json chunk = Json::array();
     for (std::size_t i = start; i < ids.size() && i < start + kSalesPerChunk; ++i)
       chunk.push_back(ids[i]["id"]);
-    const Json saleRows = local.db.select(
+    std::vector<domain::Gafa> sales = readGafaHeads(
+        local.db,
         std::string(kGafaSelect) +
             " WHERE g.id IN " + storage::dialect::jsonListValues(local.db.engine(), "$1") +
             " ORDER BY g.created_at, g.id",
         Json::array({chunk.dump()}));
-    for (const auto& sale : assembleGafas(local.db, saleRows)) {
+    for (const auto& sale : assembleGafas(local.db, std::move(sales))) {
       std::string montura, codigo;
       double monturaPrecio = 0;
       for (const auto& line : sale.items) {

@@ -5,16 +5,20 @@
 #include <utility>
 
 #include "domain/errors.h"
-#include "domain/mappers.h"
 #include "services/record_rows.h"
 
 namespace zelmora::services {
-std::vector<domain::Gafa> assembleGafas(storage::SqlHandle& db, const Json& saleRows) {
+std::vector<domain::Gafa> readGafaHeads(storage::SqlHandle& db, std::string_view sql, const Json& params) {
   std::vector<domain::Gafa> out;
-  if (!saleRows.is_array() || saleRows.empty()) return out;
+  db.forEachRow(sql, params, [&out](const storage::Row& row) { out.push_back(record_rows::readGafaHead(row)); });
+  return out;
+}
+
+std::vector<domain::Gafa> assembleGafas(storage::SqlHandle& db, std::vector<domain::Gafa> sales) {
+  if (sales.empty()) return sales;
 
   Json ids = Json::array();
-  for (const Json& row : saleRows) ids.push_back(row.at("id"));
+  for (const domain::Gafa& sale : sales) ids.push_back(sale.id);
 
   // Lines and payments are read straight from their rows into records.
   std::map<std::string, std::vector<domain::GafaItem>> linesBySale;
@@ -28,16 +32,11 @@ std::vector<domain::Gafa> assembleGafas(storage::SqlHandle& db, const Json& sale
     cobrosBySale[cobro.gafa_id].push_back(std::move(cobro));
   });
 
-  out.reserve(saleRows.size());
-  for (const Json& row : saleRows) {
-    const std::string id = row.at("id").get<std::string>();
-    std::vector<domain::GafaItem> lines;
-    std::vector<domain::Cobro> cobros;
-    if (auto it = linesBySale.find(id); it != linesBySale.end()) lines = std::move(it->second);
-    if (auto it = cobrosBySale.find(id); it != cobrosBySale.end()) cobros = std::move(it->second);
-    out.push_back(domain::mapGafaRow(row, lines, cobros));
+  for (domain::Gafa& sale : sales) {
+    if (auto it = linesBySale.find(sale.id); it != linesBySale.end()) sale.items = std::move(it->second);
+    if (auto it = cobrosBySale.find(sale.id); it != cobrosBySale.end()) sale.cobros = std::move(it->second);
   }
-  return out;
+  return sales;
 }
 
 std::string gafaByIdSql() { return std::string(kGafaSelect) + " WHERE g.id = $1"; }
@@ -48,7 +47,7 @@ std::string gafasForClienteSql() {
 
 std::optional<domain::Gafa> loadGafa(storage::SqlHandle& db, const std::string& gafaId) {
   static const std::string sql = gafaByIdSql();
-  std::vector<domain::Gafa> found = assembleGafas(db, db.select(sql, Json::array({gafaId})));
+  std::vector<domain::Gafa> found = assembleGafas(db, readGafaHeads(db, sql, Json::array({gafaId})));
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
 }
@@ -62,7 +61,7 @@ domain::Gafa requireGafa(storage::SqlHandle& db, const std::string& gafaId) {
 std::vector<domain::Gafa> loadGafasForCliente(storage::SqlHandle& db,
                                               const std::string& clienteId) {
   static const std::string sql = gafasForClienteSql();
-  return assembleGafas(db, db.select(sql, Json::array({clienteId})));
+  return assembleGafas(db, readGafaHeads(db, sql, Json::array({clienteId})));
 }
 
 }  // namespace zelmora::services

@@ -66,9 +66,13 @@ inline constexpr auto kCobrosOfSales =
 std::string gafaByIdSql();
 std::string gafasForClienteSql();
 
-// Completes sale rows selected with `kGafaSelect` (two more statements, none when the
-// list is empty). Returns the sales as records, in the order of `saleRows`.
-std::vector<domain::Gafa> assembleGafas(storage::SqlHandle& db, const Json& saleRows);
+// The sales a statement built on `kGafaSelect` selects, read straight from its rows
+// (services/record_rows.h), without their lines and payments yet.
+std::vector<domain::Gafa> readGafaHeads(storage::SqlHandle& db, std::string_view sql, const Json& params);
+
+// Completes sales read by readGafaHeads with their lines and payments (two more
+// statements, none when the list is empty). Returns them in the order given.
+std::vector<domain::Gafa> assembleGafas(storage::SqlHandle& db, std::vector<domain::Gafa> sales);
 
 // One sale, or none.
 std::optional<domain::Gafa> loadGafa(storage::SqlHandle& db, const std::string& gafaId);

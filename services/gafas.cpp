@@ -238,13 +238,12 @@ Json undoGafa(Local& local, const CallContext& ctx, const std::string& id) {
   return Json();
 }
 
-Json getGafa(Local& local, const CallContext&, const std::string& id) {
-  std::optional<domain::Gafa> gafa = loadGafa(local.db, id);
-  return gafa ? toJson(*gafa) : Json();
+std::optional<domain::Gafa> getGafa(Local& local, const CallContext&, const std::string& id) {
+  return loadGafa(local.db, id);
 }
 
-Json listGafasForCliente(Local& local, const CallContext&, const std::string& clienteId) {
-  return domain::toJson(loadGafasForCliente(local.db, clienteId));
+std::vector<domain::Gafa> listGafasForCliente(Local& local, const CallContext&, const std::string& clienteId) {
+  return loadGafasForCliente(local.db, clienteId);
 }
 
 }  // namespace zelmora::services

@@ -73,10 +73,10 @@ inline Json updateGafa(Local& local, const CallContext& ctx, const std::string& 
 // Puts the frame back in stock and removes the sale with its line and payments.
 // Guard `venta.undo`, then the `allow_undo` setting. Returns null.
 Json undoGafa(Local& local, const CallContext& ctx, const std::string& id);
-// The sale, or null.
-Json getGafa(Local& local, const CallContext& ctx, const std::string& id);
+// The sale, or none.
+std::optional<domain::Gafa> getGafa(Local& local, const CallContext& ctx, const std::string& id);
 // The patient's sales, every branch, newest first.
-Json listGafasForCliente(Local& local, const CallContext& ctx, const std::string& clienteId);
+std::vector<domain::Gafa> listGafasForCliente(Local& local, const CallContext& ctx, const std::string& clienteId);
 
 // Inner step shared with the demo seed: everything `createGafa` does after its guard,
 // joining the caller's transaction when there is one. `cobroBy` is stored as the sale's

@@ -185,7 +185,7 @@ TEST_F(GafasTest, RecordsTheWholeSaleAndKeepsItsPrice) {
 
   // A later price change of the frame leaves the sale's total alone.
   db.execute("UPDATE items SET precio = 999 WHERE id = $1", Json::array({frame}));
-  const Json again = getGafa(local, nobody(), gafa["id"].get<std::string>());
+  const Json again = toJson(getGafa(local, nobody(), gafa["id"].get<std::string>()));
   EXPECT_EQ(again["items"][0]["precio_unitario"], 320);
   EXPECT_EQ(again, gafa);
 }
@@ -202,8 +202,8 @@ TEST_F(GafasTest, RecordsWhoSoldAndEveryReadSaysIt) {
   EXPECT_EQ(gafa["created_by_role"], "vendedor");
   EXPECT_EQ(gafa["cobros"][0]["created_by"], ana);
   const std::string id = gafa["id"];
-  EXPECT_EQ(getGafa(local, nobody(), id)["created_by_nombre"], "Ana Díaz Paz");
-  EXPECT_EQ(listGafasForCliente(local, nobody(), cliente)[0]["created_by_nombre"], "Ana Díaz Paz");
+  EXPECT_EQ(toJson(getGafa(local, nobody(), id))["created_by_nombre"], "Ana Díaz Paz");
+  EXPECT_EQ(toJson(listGafasForCliente(local, nobody(), cliente))[0]["created_by_nombre"], "Ana Díaz Paz");
 
   // Nobody chosen while PINs are off: the implicit owner sells and nothing is recorded.
   setPinRequired(false);
@@ -276,7 +276,7 @@ TEST_F(GafasTest, UndoPutsTheFrameBackAndRemovesTheSale) {
   ASSERT_EQ(undo.size(), 1u);
   EXPECT_EQ(undo[0]["tipo"], "ajuste");
   EXPECT_EQ(undo[0]["cantidad"], 1);
-  EXPECT_TRUE(getGafa(local, nobody(), id).is_null());
+  EXPECT_TRUE(toJson(getGafa(local, nobody(), id)).is_null());
 
   // An unknown sale changes nothing and raises nothing.
   EXPECT_NO_THROW(undoGafa(local, nobody(), "no-such-sale"));
@@ -305,13 +305,13 @@ TEST_F(GafasTest, ListsAPatientsSalesNewestFirstInThreeStatements) {
   createCobro(local, nobody(), ids[0], {{"monto", 5}, {"medio", "efectivo"}});
 
   const std::uint64_t before = db.statementCount();
-  const Json list = listGafasForCliente(local, nobody(), cliente);
+  const Json list = toJson(listGafasForCliente(local, nobody(), cliente));
   EXPECT_EQ(db.statementCount() - before, 3u);
   ASSERT_EQ(list.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(list[i]["id"], ids[4 - i]);
   EXPECT_EQ(list[4]["cobros"].size(), 1u);
   EXPECT_EQ(list[0]["cobros"].size(), 0u);
-  EXPECT_EQ(listGafasForCliente(local, nobody(), "nobody"), Json::array());
+  EXPECT_EQ(toJson(listGafasForCliente(local, nobody(), "nobody")), Json::array());
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& cou
   return posted;
 }
 
-Json listAllItemsForCount(Local& local, const CallContext& ctx) {
+std::vector<domain::Item> listAllItemsForCount(Local& local, const CallContext& ctx) {
   Json params = Json::object();
   params["limit"] = kCountLimit;
   params["stocked"] = true;

@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "domain/records.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -37,6 +40,6 @@ Json getAlertas(Local& local, const CallContext& ctx);
 Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& counts);
 
 // The items a count starts from: searchItems with limit 1000 and `stocked`.
-Json listAllItemsForCount(Local& local, const CallContext& ctx);
+std::vector<domain::Item> listAllItemsForCount(Local& local, const CallContext& ctx);
 
 }  // namespace zelmora::services

@@ -159,13 +159,13 @@ TEST_F(InventarioTest, AnItemWithUnreadableAttributesBreaksNoListOfItsBranch) {
   const std::string bad = item("Dañado", 1, 3);
   db.execute("UPDATE items SET attrs = '{marca: sin comillas' WHERE id = $1", Json::array({bad}));
 
-  const Json listed = listAllItemsForCount(local, nobody());
+  const Json listed = toJson(listAllItemsForCount(local, nobody()));
   ASSERT_EQ(listed.size(), 2u);
   for (const Json& i : listed) {
     EXPECT_EQ(i.contains("attrs_ilegibles"), i["id"] == bad) << i.dump();
     EXPECT_EQ(i["attrs"], Json::object());
   }
-  EXPECT_EQ(searchItems(local, nobody(), {{"q", "Da"}}).size(), 1u);
+  EXPECT_EQ(toJson(searchItems(local, nobody(), {{"q", "Da"}})).size(), 1u);
   EXPECT_EQ(getAlertas(local, nobody()).size(), 2u);  // both are at or below their minimum
   EXPECT_EQ(
       postInventarioAjustes(
@@ -244,13 +244,13 @@ TEST_F(InventarioTest, ItemsForCountAreTheMovedOnesWithoutPurchasePrice) {
   const std::string a = item("A", 2);
   item("B", 0);
   db.execute("UPDATE items SET precio_compra = 50 WHERE id = $1", Json::array({a}));
-  const Json list = listAllItemsForCount(local, nobody());
+  const Json list = toJson(listAllItemsForCount(local, nobody()));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["id"], a);
   EXPECT_EQ(list[0]["stock_actual"], 2);
   EXPECT_FALSE(list[0].contains("precio_compra"));
   setSetting(kKeyAllowPrecioCompra, "1");
-  EXPECT_EQ(listAllItemsForCount(local, nobody())[0]["precio_compra"], 50);
+  EXPECT_EQ(toJson(listAllItemsForCount(local, nobody()))[0]["precio_compra"], 50);
 }
 
 }  // namespace

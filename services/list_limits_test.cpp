@@ -31,17 +31,17 @@ struct NamedList {
 const NamedList kLists[] = {
     {"searchItems",
      [](Local& l, const Json& limit, const Json& q) {
-       return searchItems(l, {}, Json{{"limit", limit}, {"q", q}});
+       return toJson(searchItems(l, {}, Json{{"limit", limit}, {"q", q}}));
      }},
     {"listMovements",
      [](Local& l, const Json& limit, const Json& q) {
-       return listMovements(l, {}, Json{{"limit", limit}, {"q", q}});
+       return toJson(listMovements(l, {}, Json{{"limit", limit}, {"q", q}}));
      }},
     {"searchClientes",
-     [](Local& l, const Json& limit, const Json& q) { return searchClientes(l, {}, q, limit); }},
+     [](Local& l, const Json& limit, const Json& q) { return toJson(searchClientes(l, {}, q, limit)); }},
     {"searchHistorial",
      [](Local& l, const Json& limit, const Json& q) {
-       return searchHistorial(l, {}, q, Json{{"limit", limit}});
+       return toJson(searchHistorial(l, {}, q, Json{{"limit", limit}}));
      }},
 };
 

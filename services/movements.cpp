@@ -11,6 +11,7 @@
 // itself) and changes no stock: both its rows are already out of the sum.
 #include "services/movements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "domain/dates.h"
@@ -209,7 +210,7 @@ std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q, s
   return sql;
 }
 
-Json listMovements(Local& local, const CallContext& ctx, const Json& filter) {
+std::vector<domain::Movement> listMovements(Local& local, const CallContext& ctx, const Json& filter) {
   const std::string sucursalId = requireActiveSucursal(local);
 
   const std::optional<std::string> id = catalog_input::text(filter, "id");
@@ -226,14 +227,15 @@ Json listMovements(Local& local, const CallContext& ctx, const Json& filter) {
   const std::int64_t limit = catalog_input::limit(filter, "limit", hasFrom && hasTo ? 500 : 100);
 
   const std::string sql = listMovementsSql(hasId, hasTipo, hasFrom, hasTo, !q.empty(), local.db.engine());
-  Json out = Json::array();
+  std::vector<domain::Movement> out;
+  out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1000)));
   local.db.forEachRow(
       sql,
       Json::array({sucursalId, hasId ? Json(*id) : Json(), hasTipo ? Json(*tipo) : Json(),
                    hasFrom ? Json(*from) : Json(), hasTo ? Json(*to) : Json(), "%" + q + "%",
                    limit}),
       [&out](const storage::Row& row) {
-        out.push_back(domain::toJson(record_rows::readMovement(row)));
+        out.push_back(record_rows::readMovement(row));
       });
   return out;
 }

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "domain/records.h"
 
 #include "services/local.h"
 
@@ -95,7 +98,8 @@ Json undoMovement(Local& local, const CallContext& ctx, const std::string& id);
 
 // Filter {id, tipo, from, to, q, limit}, all optional; newest first; no capability.
 // Limit: `limit`, else 500 when both `from` and `to` are given, else 100.
-Json listMovements(Local& local, const CallContext& ctx, const Json& filter = Json::object());
+std::vector<domain::Movement> listMovements(Local& local, const CallContext& ctx,
+                                            const Json& filter = Json::object());
 
 // The SQL of listMovements for a filter shape (fixed fragments; values are parameters):
 // $1 branch, $2 id, $3 tipo, $4 from, $5 to, $6 pattern, $7 limit. Exposed for the

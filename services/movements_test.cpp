@@ -245,7 +245,7 @@ TEST_F(ListTest, NewestFirstAtTheActiveBranchWithFilters) {
   const std::string b = post("ajuste", -1, {{"sucursalId", other}});
   clock.advance(1000);
   const std::string c = post("merma", -1);
-  const Json all = listMovements(local, nobody(), Json::object());
+  const Json all = toJson(listMovements(local, nobody(), Json::object()));
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0]["id"], c);
   EXPECT_EQ(all[1]["id"], a);
@@ -254,19 +254,19 @@ TEST_F(ListTest, NewestFirstAtTheActiveBranchWithFilters) {
   EXPECT_TRUE(all[0]["cliente_nombre"].is_null());
   EXPECT_TRUE(all[0]["controla_cobro"].is_null());
 
-  EXPECT_EQ(listMovements(local, nobody(), {{"tipo", "ingreso"}}).size(), 1u);
-  EXPECT_EQ(listMovements(local, nobody(), {{"q", " avia "}}).size(), 2u);
-  EXPECT_EQ(listMovements(local, nobody(), {{"q", "av-1"}}).size(), 2u);
-  EXPECT_EQ(listMovements(local, nobody(), {{"q", "zzz"}}).size(), 0u);
-  EXPECT_EQ(listMovements(local, nobody(), {{"limit", 1}}).size(), 1u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"tipo", "ingreso"}})).size(), 1u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"q", " avia "}})).size(), 2u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"q", "av-1"}})).size(), 2u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"q", "zzz"}})).size(), 0u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"limit", 1}})).size(), 1u);
   const std::string t0 = row("movements", a)["created_at"];
   const std::string t2 = row("movements", c)["created_at"];
-  const Json range = listMovements(local, nobody(), {{"from", t0}, {"to", t2}});
+  const Json range = toJson(listMovements(local, nobody(), {{"from", t0}, {"to", t2}}));
   ASSERT_EQ(range.size(), 1u);  // from inclusive, to exclusive
   EXPECT_EQ(range[0]["id"], a);
 
   // By id: any branch.
-  const Json one = listMovements(local, nobody(), {{"id", b}, {"limit", 1}});
+  const Json one = toJson(listMovements(local, nobody(), {{"id", b}, {"limit", 1}}));
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0]["sucursal_id"], other);
   EXPECT_THROW(listMovements(local, nobody(), {{"limit", -1}}), InvalidFieldError);
@@ -276,10 +276,10 @@ TEST_F(ListTest, DefaultLimitsAre100AndAMonthIs500) {
   db.transaction([&] {
     for (int i = 0; i < 520; ++i) testing::addStock(*this, item, branch, 1);
   });
-  EXPECT_EQ(listMovements(local, nobody(), Json::object()).size(), 100u);
-  EXPECT_EQ(listMovements(local, nobody(), {{"from", "2000-01-01"}, {"to", "2100-01-01"}}).size(), 500u);
-  EXPECT_EQ(listMovements(local, nobody(), {{"from", "2000-01-01"}}).size(), 100u);
-  EXPECT_EQ(listMovements(local, nobody(), {{"from", "2000-01-01"}, {"limit", 150}}).size(), 150u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), Json::object())).size(), 100u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"from", "2000-01-01"}, {"to", "2100-01-01"}})).size(), 500u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"from", "2000-01-01"}})).size(), 100u);
+  EXPECT_EQ(toJson(listMovements(local, nobody(), {{"from", "2000-01-01"}, {"limit", 150}})).size(), 150u);
 }
 
 TEST_F(ListTest, SaleMovementCarriesPatientAndBalance) {
@@ -289,7 +289,7 @@ TEST_F(ListTest, SaleMovementCarriesPatientAndBalance) {
   const std::string gafaId = sale["id"];
   const std::string movId =
       db.select("SELECT movement_id FROM gafa_items WHERE gafa_id = $1", Json::array({gafaId}))[0]["movement_id"];
-  auto listed = [&] { return listMovements(local, nobody(), {{"id", movId}})[0]; };
+  auto listed = [&] { return toJson(listMovements(local, nobody(), {{"id", movId}}))[0]; };
 
   Json m = listed();
   EXPECT_EQ(m["cliente_nombre"], "Rosa Quispe Mamani");

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "domain/json_text.h"
+#include "domain/mappers.h"
+#include "domain/roles.h"
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
@@ -42,6 +45,90 @@ std::optional<double> optionalNumber(const storage::Row& row, int col) {
   if (kind == Kind::Null) return std::nullopt;
   if (kind == Kind::Text && row.text(col).empty()) return std::nullopt;
   return number(row, col);
+}
+
+int flag(const storage::Row& row, int col, int def) {
+  const Kind kind = row.kind(col);
+  if (kind == Kind::Null) return def;
+  const double n =
+      kind == Kind::Integer ? static_cast<double>(row.integer(col)) : domain::toNumber(row.value(col), def);
+  return static_cast<int>(std::fmax(-2147483648.0, std::fmin(2147483647.0, n)));
+}
+
+domain::Item readItem(const storage::Row& row, ItemRow layout) {
+  const bool list = layout == ItemRow::kList;
+  domain::Item i;
+  i.id = text(row, 0);
+  i.category_id = text(row, 1);
+  i.category_nombre = text(row, 2);
+  i.plantilla = text(row, 3);
+  i.codigo = optionalText(row, 4);
+  i.nombre = text(row, 5);
+  i.precio = number(row, 6);
+  if (auto pc = optionalNumber(row, 7)) i.precio_compra = *pc;
+  i.stock_minimo = number(row, 8);
+  if (row.kind(9) == Kind::Text) {
+    const std::string_view stored = row.text(9);
+    if (stored != "{}" && !domain::trim(std::string(stored)).empty()) {
+      domain::Json parsed = domain::parseJsonText(stored);
+      if (parsed.is_discarded()) {
+        // The stored text stays as it is until a save brings new attributes.
+        i.attrs_ilegibles = true;
+      } else if (parsed.is_object()) {
+        i.attrs = std::move(parsed);
+      }
+    }
+  } else {
+    // Not text (an engine that hands JSON columns over parsed, or an odd stored kind):
+    // the mapper's own rules.
+    const domain::Json stored = row.value(9);
+    i.attrs_ilegibles = domain::attrsUnreadable(stored);
+    if (!i.attrs_ilegibles) i.attrs = domain::parseAttrs(stored);
+  }
+  i.activo = flag(row, 10, 1);
+  i.created_at = text(row, 11);
+  i.updated_at = text(row, 12);
+  const int stockCol = list ? 15 : 13;
+  if (!row.isNull(stockCol)) i.stock_actual = number(row, stockCol);
+  i.created_by = optionalText(row, list ? 13 : 14);
+  i.updated_by = optionalText(row, list ? 14 : 15);
+  return i;
+}
+
+domain::Gafa readGafaHead(const storage::Row& row) {
+  auto role = [&row](int col) -> std::optional<std::string> {
+    if (row.kind(col) == Kind::Text && domain::isRole(row.text(col))) return std::string(row.text(col));
+    return std::nullopt;
+  };
+  domain::Gafa g;
+  g.id = text(row, 0);
+  g.cliente_id = text(row, 1);
+  g.sucursal_id = text(row, 2);
+  g.rx = domain::parseRx(row.value(3));
+  g.lunas = domain::parseLunas(row.value(4));
+  g.notas = optionalText(row, 5);
+  g.created_at = text(row, 6);
+  g.rx_updated_at = optionalText(row, 7);
+  g.lunas_updated_at = optionalText(row, 8);
+  g.controla_cobro = number(row, 9) == 1 ? 1 : 0;
+  g.created_by = optionalText(row, 10);
+  g.created_by_nombre = optionalText(row, 11);
+  g.created_by_role = role(12);
+  // The patient, when the row has one (a sale's patient name is never NULL in the shop).
+  if (!row.isNull(13)) {
+    domain::Cliente c;
+    c.id = g.cliente_id;
+    c.nombre = domain::trim(text(row, 13));
+    c.apellido = domain::trim(text(row, 14));
+    c.telefono = optionalText(row, 15);
+    c.dni = optionalText(row, 16);
+    c.fecha_nacimiento = optionalText(row, 17);
+    c.notas = optionalText(row, 18);
+    c.activo = flag(row, 19, 1);
+    c.created_at = text(row, 20);
+    g.cliente = std::move(c);
+  }
+  return g;
 }
 
 domain::Movement readMovement(const storage::Row& row) {
@@ -110,12 +197,7 @@ domain::Cliente readCliente(const storage::Row& row) {
   c.dni = optionalText(row, 4);
   c.fecha_nacimiento = optionalText(row, 5);
   c.notas = optionalText(row, 6);
-  // A flag: NULL reads as its default (active), anything else as the JSON rule reads it.
-  if (row.kind(7) != Kind::Null) {
-    const double n = row.kind(7) == Kind::Integer ? static_cast<double>(row.integer(7))
-                                                  : domain::toNumber(row.value(7), 1);
-    c.activo = static_cast<int>(std::fmax(-2147483648.0, std::fmin(2147483647.0, n)));
-  }
+  c.activo = flag(row, 7, 1);
   c.created_at = text(row, 8);
   c.created_by = optionalText(row, 9);
   c.updated_by = optionalText(row, 10);

@@ -21,11 +21,24 @@ std::optional<std::string> optionalText(const storage::Row& row, int col);
 std::string text(const storage::Row& row, int col);
 double number(const storage::Row& row, int col);
 std::optional<double> optionalNumber(const storage::Row& row, int col);  // NULL or "": none
+// A 0/1 flag: NULL reads as `def`, anything else as a number, clamped to int.
+int flag(const storage::Row& row, int col, int def);
 
 // A row of the movement list statement (services/movements.cpp, listMovementsSql):
 // the movement's columns, item_nombre, item_codigo, cliente_nombre, created_by,
 // updated_by, controla_cobro, cobrado, saldo.
 domain::Movement readMovement(const storage::Row& row);
+
+// The two column orders of an item row (services/stock_sql.h): a list row is
+// kItemColumns then stock_actual; a row by id (kItemWithStockById) has stock_actual
+// after updated_at, then created_by, updated_by.
+enum class ItemRow { kList, kById };
+// Stored attributes that do not read as JSON give an empty `attrs` and `attrs_ilegibles`.
+domain::Item readItem(const storage::Row& row, ItemRow layout);
+
+// A sale row of `kGafaSelect` (services/gafa_assembly.h) without its lines and payments:
+// the sale's columns, the seller's name and role, and the patient's columns.
+domain::Gafa readGafaHead(const storage::Row& row);
 
 // A row of the sale lines statement (services/gafa_assembly.h, kLinesOfSales):
 // id, gafa_id, item_id, cantidad, movement_id, precio_unitario, item_nombre,

@@ -75,5 +75,51 @@ TEST(RecordRows, PatientMatchesTheMapper) {
       [](const storage::Row& r) { return domain::toJson(record_rows::readCliente(r)); });
 }
 
+TEST(RecordRows, ItemMatchesTheMapperInBothColumnOrders) {
+  const std::vector<const char*> list = {
+      "id", "category_id", "category_nombre", "plantilla", "codigo", "nombre", "precio",
+      "precio_compra", "stock_minimo", "attrs", "activo", "created_at", "updated_at",
+      "created_by", "updated_by", "stock_actual"};
+  const std::vector<const char*> byId = {
+      "id", "category_id", "category_nombre", "plantilla", "codigo", "nombre", "precio",
+      "precio_compra", "stock_minimo", "attrs", "activo", "created_at", "updated_at",
+      "stock_actual", "created_by", "updated_by"};
+  auto json = [](const Json& r) { return domain::toJson(domain::mapItem(r)); };
+  auto listRow = [](const storage::Row& r) {
+    return domain::toJson(record_rows::readItem(r, record_rows::ItemRow::kList));
+  };
+  auto byIdRow = [](const storage::Row& r) {
+    return domain::toJson(record_rows::readItem(r, record_rows::ItemRow::kById));
+  };
+  expectSameRecords(list, json, listRow);
+  expectSameRecords(byId, json, byIdRow);
+  // Stored attributes: readable, unreadable, not an object, blank.
+  for (const char* attrs : {"'{}'", "'{\"marca\":\"Sol\",\"n\":[1,2.5]}'", "'{roto'", "'[1]'", "'  '",
+                            "'\"texto\"'", "' { } '"}) {
+    expectSameRecords(list, json, listRow, 9, attrs);
+    expectSameRecords(byId, json, byIdRow, 9, attrs);
+  }
+}
+
+TEST(RecordRows, SaleRowMatchesTheMapper) {
+  const std::vector<const char*> columns = {
+      "id", "cliente_id", "sucursal_id", "rx", "lunas", "notas", "created_at", "rx_updated_at",
+      "lunas_updated_at", "controla_cobro", "created_by", "created_by_nombre", "created_by_role",
+      "cliente_nombre", "cliente_apellido", "cliente_telefono", "cliente_dni",
+      "cliente_fecha_nacimiento", "cliente_notas", "cliente_activo", "cliente_created_at"};
+  auto json = [](const Json& r) { return domain::toJson(domain::mapGafaRow(r, Json::array(), Json::array())); };
+  auto row = [](const storage::Row& r) { return domain::toJson(record_rows::readGafaHead(r)); };
+  expectSameRecords(columns, json, row);
+  for (const char* rx : {"'{\"od\":{\"esfera\":-1.25,\"eje\":\"90\"},\"oi\":{\"adicion\":0.1}}'", "'roto'"}) {
+    expectSameRecords(columns, json, row, 3, rx);
+  }
+  for (const char* lunas : {"'{\"tipo_foco\":\" progresivo \",\"precio\":\"150.50\"}'", "'{\"material\":\"\"}'"}) {
+    expectSameRecords(columns, json, row, 4, lunas);
+  }
+  expectSameRecords(columns, json, row, 12, "'optometra'");
+  expectSameRecords(columns, json, row, 12, "'vendedor'");
+  expectSameRecords(columns, json, row, 13, "NULL");  // no patient columns
+}
+
 }  // namespace
 }  // namespace zelmora::services

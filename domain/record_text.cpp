@@ -1,0 +1,425 @@
+#include "domain/record_text.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace zelmora::domain {
+namespace {
+
+// Length of the well-formed UTF-8 sequence starting at `s[i]` (1 to 4), 0 when the bytes
+// there are not one (overlong forms, surrogates and code points past U+10FFFF included):
+// the same sequences the JSON library accepts.
+std::size_t utf8Sequence(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = at(i);
+  if (c < 0x80) return 1;
+  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return k < s.size() && at(k) >= lo && at(k) <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+    return cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+    return cont(i + 1, lo, hi) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+void nullableString(std::string& out, const Nullable<std::string>& v) {
+  if (v) {
+    appendJsonString(out, *v);
+  } else {
+    out += "null";
+  }
+}
+
+void nullableNumber(std::string& out, const Nullable<double>& v) {
+  if (v) {
+    appendJsonNumber(out, *v);
+  } else {
+    out += "null";
+  }
+}
+
+void integer(std::string& out, std::int64_t n) { out += std::to_string(n); }
+
+// `,"key":` — every key of the records is plain ASCII and needs no escaping.
+void key(std::string& out, std::string_view k) {
+  out += ",\"";
+  out += k;
+  out += "\":";
+}
+
+void appendJson(std::string& out, const RxEye& x) {
+  out += "{\"esfera\":";
+  appendJsonNumber(out, x.esfera);
+  key(out, "cilindro");
+  appendJsonNumber(out, x.cilindro);
+  key(out, "eje");
+  appendJsonNumber(out, x.eje);
+  key(out, "adicion");
+  appendJsonNumber(out, x.adicion);
+  out += '}';
+}
+
+// A whole JSON value of an unknown shape (stored attributes), as the library writes it.
+void appendValue(std::string& out, const Json& v) {
+  out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) {
+  // Most texts (ids, times, plain names) need nothing: copied in one piece.
+  bool plainAscii = true;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+      plainAscii = false;
+      break;
+    }
+  }
+  if (plainAscii) {
+    out += '"';
+    out.append(text.data(), text.size());
+    out += '"';
+    return;
+  }
+  // Scan first: the common text (valid UTF-8) is written here; a text with broken UTF-8
+  // is left to the library, whose replacement of bad bytes this writer does not repeat.
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8Sequence(text, i);
+    if (n == 0) {
+      out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+    }
+    i += n;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // start of the run of bytes copied as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        const char esc[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(esc, sizeof esc);
+      }
+    }
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
+void appendJsonNumber(std::string& out, double x) {
+  // The rule of jsonNumber: whole numbers within the exactly representable range as
+  // integers (-0 is 0), no NaN/Infinity in JSON.
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  if (x == std::floor(x) && std::fabs(x) <= 9007199254740992.0) {
+    integer(out, static_cast<std::int64_t>(x));
+    return;
+  }
+  std::array<char, 64> buf{};
+  char* end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), x);
+  out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
+}
+
+void appendJson(std::string& out, const Rx& x) {
+  out += "{\"od\":";
+  appendJson(out, x.od);
+  key(out, "oi");
+  appendJson(out, x.oi);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Lunas& x) {
+  out += '{';
+  bool first = true;
+  auto open = [&](std::string_view k) {
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += k;
+    out += "\":";
+  };
+  if (x.tipo_foco) {
+    open("tipo_foco");
+    appendJsonString(out, *x.tipo_foco);
+  }
+  if (x.material) {
+    open("material");
+    appendJsonString(out, *x.material);
+  }
+  if (x.precio) {
+    open("precio");
+    appendJsonNumber(out, *x.precio);
+  }
+  out += '}';
+}
+
+void appendJson(std::string& out, const Item& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "category_id");
+  appendJsonString(out, x.category_id);
+  key(out, "category_nombre");
+  appendJsonString(out, x.category_nombre);
+  key(out, "plantilla");
+  appendJsonString(out, x.plantilla);
+  key(out, "codigo");
+  nullableString(out, x.codigo);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "precio");
+  appendJsonNumber(out, x.precio);
+  if (x.precio_compra) {
+    key(out, "precio_compra");
+    appendJsonNumber(out, *x.precio_compra);
+  }
+  key(out, "stock_minimo");
+  appendJsonNumber(out, x.stock_minimo);
+  key(out, "attrs");
+  if (x.attrs.is_object() && !x.attrs.empty()) {
+    appendValue(out, x.attrs);
+  } else {
+    out += "{}";
+  }
+  key(out, "activo");
+  integer(out, x.activo);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "updated_at");
+  appendJsonString(out, x.updated_at);
+  if (x.stock_actual) {
+    key(out, "stock_actual");
+    appendJsonNumber(out, *x.stock_actual);
+  }
+  key(out, "created_by");
+  nullableString(out, x.created_by);
+  key(out, "updated_by");
+  nullableString(out, x.updated_by);
+  if (x.attrs_ilegibles) out += ",\"attrs_ilegibles\":1";
+  out += '}';
+}
+
+void appendJson(std::string& out, const Movement& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "item_id");
+  appendJsonString(out, x.item_id);
+  key(out, "sucursal_id");
+  appendJsonString(out, x.sucursal_id);
+  key(out, "tipo");
+  appendJsonString(out, x.tipo);
+  key(out, "cantidad");
+  appendJsonNumber(out, x.cantidad);
+  key(out, "motivo");
+  nullableString(out, x.motivo);
+  key(out, "proveedor");
+  nullableString(out, x.proveedor);
+  key(out, "proveedor_id");
+  nullableString(out, x.proveedor_id);
+  key(out, "referencia");
+  nullableString(out, x.referencia);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "reverted_at");
+  nullableString(out, x.reverted_at);
+  key(out, "reverts_id");
+  nullableString(out, x.reverts_id);
+  key(out, "item_nombre");
+  appendJsonString(out, x.item_nombre);
+  key(out, "item_codigo");
+  nullableString(out, x.item_codigo);
+  key(out, "cliente_nombre");
+  nullableString(out, x.cliente_nombre);
+  key(out, "created_by");
+  nullableString(out, x.created_by);
+  key(out, "updated_by");
+  nullableString(out, x.updated_by);
+  key(out, "controla_cobro");
+  nullableNumber(out, x.controla_cobro);
+  key(out, "cobrado");
+  nullableNumber(out, x.cobrado);
+  key(out, "saldo");
+  nullableNumber(out, x.saldo);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Cliente& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "apellido");
+  appendJsonString(out, x.apellido);
+  key(out, "telefono");
+  nullableString(out, x.telefono);
+  key(out, "dni");
+  nullableString(out, x.dni);
+  key(out, "fecha_nacimiento");
+  nullableString(out, x.fecha_nacimiento);
+  key(out, "notas");
+  nullableString(out, x.notas);
+  key(out, "activo");
+  integer(out, x.activo);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "created_by");
+  nullableString(out, x.created_by);
+  key(out, "updated_by");
+  nullableString(out, x.updated_by);
+  out += '}';
+}
+
+void appendJson(std::string& out, const GafaItem& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "gafa_id");
+  appendJsonString(out, x.gafa_id);
+  key(out, "item_id");
+  appendJsonString(out, x.item_id);
+  key(out, "cantidad");
+  appendJsonNumber(out, x.cantidad);
+  key(out, "movement_id");
+  appendJsonString(out, x.movement_id);
+  key(out, "precio_unitario");
+  appendJsonNumber(out, x.precio_unitario);
+  key(out, "item_nombre");
+  appendJsonString(out, x.item_nombre);
+  key(out, "item_codigo");
+  nullableString(out, x.item_codigo);
+  if (x.item_plantilla) {
+    key(out, "item_plantilla");
+    appendJsonString(out, *x.item_plantilla);
+  }
+  out += '}';
+}
+
+void appendJson(std::string& out, const Cobro& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "gafa_id");
+  appendJsonString(out, x.gafa_id);
+  key(out, "monto");
+  appendJsonNumber(out, x.monto);
+  key(out, "medio");
+  appendJsonString(out, x.medio);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "created_by");
+  nullableString(out, x.created_by);
+  key(out, "created_by_nombre");
+  nullableString(out, x.created_by_nombre);
+  key(out, "created_by_role");
+  nullableString(out, x.created_by_role);
+  key(out, "anulado_at");
+  nullableString(out, x.anulado_at);
+  key(out, "anulado_by");
+  nullableString(out, x.anulado_by);
+  key(out, "anulado_by_nombre");
+  nullableString(out, x.anulado_by_nombre);
+  key(out, "anulado_by_role");
+  nullableString(out, x.anulado_by_role);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Gafa& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "cliente_id");
+  appendJsonString(out, x.cliente_id);
+  key(out, "sucursal_id");
+  appendJsonString(out, x.sucursal_id);
+  key(out, "rx");
+  appendJson(out, x.rx);
+  key(out, "lunas");
+  appendJson(out, x.lunas);
+  key(out, "notas");
+  nullableString(out, x.notas);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "items");
+  appendJson(out, x.items);
+  key(out, "cobros");
+  appendJson(out, x.cobros);
+  key(out, "controla_cobro");
+  integer(out, x.controla_cobro);
+  if (x.cliente) {
+    key(out, "cliente");
+    appendJson(out, *x.cliente);
+  }
+  key(out, "created_by");
+  nullableString(out, x.created_by);
+  key(out, "updated_by");
+  nullableString(out, x.updated_by);
+  key(out, "created_by_nombre");
+  nullableString(out, x.created_by_nombre);
+  key(out, "updated_by_nombre");
+  nullableString(out, x.updated_by_nombre);
+  key(out, "created_by_role");
+  nullableString(out, x.created_by_role);
+  key(out, "updated_by_role");
+  nullableString(out, x.updated_by_role);
+  key(out, "rx_updated_at");
+  nullableString(out, x.rx_updated_at);
+  key(out, "rx_updated_by");
+  nullableString(out, x.rx_updated_by);
+  key(out, "rx_updated_by_nombre");
+  nullableString(out, x.rx_updated_by_nombre);
+  key(out, "rx_updated_by_role");
+  nullableString(out, x.rx_updated_by_role);
+  key(out, "lunas_updated_at");
+  nullableString(out, x.lunas_updated_at);
+  key(out, "lunas_updated_by");
+  nullableString(out, x.lunas_updated_by);
+  key(out, "lunas_updated_by_nombre");
+  nullableString(out, x.lunas_updated_by_nombre);
+  key(out, "lunas_updated_by_role");
+  nullableString(out, x.lunas_updated_by_role);
+  if (x.editores) {
+    key(out, "editores");
+    out += '[';
+    for (std::size_t i = 0; i < x.editores->size(); ++i) {
+      if (i > 0) out += ',';
+      appendJsonString(out, (*x.editores)[i]);
+    }
+    out += ']';
+  }
+  out += '}';
+}
+
+void appendJson(std::string& out, const HistorialEntry& x) {
+  out += "{\"kind\":";
+  appendJsonString(out, x.kind);
+  key(out, "cliente");
+  appendJson(out, x.cliente);
+  key(out, "gafa");
+  if (x.gafa) {
+    appendJson(out, *x.gafa);
+  } else {
+    out += "null";
+  }
+  out += '}';
+}
+
+}  // namespace zelmora::domain
