@@ -11,8 +11,9 @@
 //   (JobWorker::runIfIdle): same order, without the thread hand-overs. (The remote half of the boot decision is a host operation and runs on
 //   the database worker, which waits for it: nothing else can start then.)
 //   `handleAsync` calls `done` exactly once, on the worker — or at once on the
-//   caller's thread for such a store read, or with an error answer when the
-//   dispatcher is shutting down.
+//   caller's thread for such a store read (once the worker is free again, so `done`
+//   may call the dispatcher), or with an error answer when the dispatcher is shutting
+//   down.
 //   After answering a local call on a new local day, the worker takes the day's copy
 //   of the shop database when there is none yet (services/backups.h).
 //   `handle` blocks until its answer is ready; called from inside a job it runs inline

@@ -77,12 +77,14 @@ void CoreDispatcher::handleAsync(std::string name, std::string body,
         [state = state_.get(), remote, name, body = std::move(body), done]() {
           deliver(done, state->facade.answerRemote(*remote, name, body), name);
         });
-  } else if (name == kStoreGet &&
-             state_->databaseWorker.runIfIdle([&] {
+  } else if (std::string answer;
+             name == kStoreGet && state_->databaseWorker.runIfIdle([&] {
                // Nothing is queued or running: answering here keeps the arrival order
                // and spares the two thread hand-overs of a call this short.
-               deliver(done, state_->facade.answer(name, body), name);
+               answer = state_->facade.answer(name, body);
              })) {
+    // Delivered once the worker is free again: `done` may itself call the dispatcher.
+    deliver(done, std::move(answer), name);
     return;
   } else {
     // The job owns its copies; `done` may be called long after the caller returned.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -86,6 +88,27 @@ TEST(CoreDispatcher, AStoreReadNeverOvertakesTheCallsBeforeIt) {
               i % 2 ? "noche" : "clasico")
         << i;
   }
+}
+
+TEST(CoreDispatcher, AStoreReadAnsweredAtOnceMayCallAgainFromItsAnswer) {
+  TestApp app;
+  std::promise<std::string> inner;
+  auto innerAnswer = inner.get_future();
+  // On a thread of its own: were the worker still held while the answer is handed over,
+  // the inner call would wait for it forever.
+  std::thread caller([&] {
+    app.dispatcher().handleAsync("store.get", Json{{"args", {"optica_theme"}}}.dump(), [&](std::string) {
+      inner.set_value(app.dispatcher().handle("store.get", Json{{"args", {"optica_theme"}}}.dump()));
+    });
+  });
+  const bool answered = innerAnswer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!answered) {
+    // The worker is held for good: nothing could shut it down; end here.
+    std::fprintf(stderr, "the inner call never got its answer\n");
+    std::_Exit(1);
+  }
+  caller.join();
+  EXPECT_TRUE(Json::parse(innerAnswer.get()).contains("data"));
 }
 
 TEST(CoreDispatcher, HandleFromInsideAnAnswerDoesNotWaitForItself) {
