@@ -7,7 +7,7 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
-import { session, completeSetup, ipc, startServe, launchBrowser, tempDir } from './harness.mjs';
+import { session, completeSetup, ipc, startServe, launchBrowser, tempDir, signIn } from './harness.mjs';
 import { startStandIn, STANDIN_EMAIL, STANDIN_PASSWORD } from './remote-standin.mjs';
 
 let s;
@@ -233,10 +233,7 @@ test('signing out of the multi-shop mode returns to the login and forgets the se
   try {
     const { page } = browser;
     await page.goto(server.url);
-    await page.getByRole('heading', { name: 'Iniciar sesión' }).waitFor();
-    await page.getByLabel('Correo').fill(STANDIN_EMAIL);
-    await page.getByLabel('Contraseña').fill(STANDIN_PASSWORD);
-    await page.getByRole('button', { name: 'Entrar' }).click();
+    await signIn(page, STANDIN_EMAIL, STANDIN_PASSWORD);
     await page.getByRole('heading', { name: 'Elige óptica' }).waitFor();
     await page.getByRole('button', { name: 'Óptica Sol' }).click();
     await h1(page, 'Ventas');
