@@ -37,7 +37,9 @@ void addSalesOperations(OperationTable& t) {
   });
   add("anularCobro", &s::anularCobro);
 
-  add("listEncargos", &s::listEncargos);
+  add("listEncargos", +[](Local& l, const CallContext& c, const Json& status) {
+    return s::listEncargos(l, c, s::encargoStatusFromJson(status));
+  });
   add("createEncargo", &s::createEncargo);
   add("advanceEncargo", &s::advanceEncargo);
 }

@@ -12,7 +12,10 @@ void addStaffOperations(OperationTable& t) {
   using s::Local;
   // Writes that take a record read it here, once, into the service's typed input. The
   // readers never fail, so the service still runs its guard before any field is judged.
-  add("listStaff", &s::listStaff);
+  // Reads that take options read them here, once, into the service's typed options.
+  add("listStaff", +[](Local& l, const CallContext& c, const Json& options) {
+    return s::listStaff(l, c, s::staffListOptionsFromJson(options));
+  });
   add("createStaff", +[](Local& l, const CallContext& c, const Json& input) {
     return s::createStaff(l, c, s::staffInputFromJson(input));
   });
@@ -23,7 +26,9 @@ void addStaffOperations(OperationTable& t) {
   add("setOwnPin", &s::setOwnPin);
   add("elevate", &s::elevate);
   add("bloquear", &s::bloquear);
-  add("listAudit", &s::listAudit);
+  add("listAudit", +[](Local& l, const CallContext& c, const Json& options) {
+    return s::listAudit(l, c, s::auditFeedOptionsFromJson(options));
+  });
 }
 
 }  // namespace zelmora::api

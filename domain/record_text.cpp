@@ -49,6 +49,8 @@ void nullableNumber(std::string& out, const Nullable<double>& v) {
 
 void integer(std::string& out, std::int64_t n) { out += std::to_string(n); }
 
+void boolean(std::string& out, bool b) { out += b ? "true" : "false"; }
+
 // `,"key":` — every key of the records is plain ASCII and needs no escaping.
 void key(std::string& out, std::string_view k) {
   out += ",\"";
@@ -419,6 +421,206 @@ void appendJson(std::string& out, const HistorialEntry& x) {
   } else {
     out += "null";
   }
+  out += '}';
+}
+
+void appendJson(std::string& out, const Category& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "codigo");
+  appendJsonString(out, x.codigo);
+  key(out, "plantilla");
+  appendJsonString(out, x.plantilla);
+  key(out, "activo");
+  integer(out, x.activo);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Proveedor& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "telefono");
+  nullableString(out, x.telefono);
+  key(out, "notas");
+  nullableString(out, x.notas);
+  key(out, "activo");
+  integer(out, x.activo);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Marca& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "activo");
+  integer(out, x.activo);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Sucursal& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "activo");
+  integer(out, x.activo);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Encargo& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "sucursal_id");
+  appendJsonString(out, x.sucursal_id);
+  key(out, "ticket");
+  appendJsonString(out, x.ticket);
+  key(out, "notas");
+  nullableString(out, x.notas);
+  key(out, "status");
+  appendJsonString(out, x.status);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "updated_at");
+  appendJsonString(out, x.updated_at);
+  key(out, "gafa_id");
+  nullableString(out, x.gafa_id);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Staff& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "apellido");
+  appendJsonString(out, x.apellido);
+  key(out, "dni");
+  nullableString(out, x.dni);
+  key(out, "telefono");
+  nullableString(out, x.telefono);
+  key(out, "role");
+  appendJsonString(out, x.role);
+  key(out, "activo");
+  integer(out, x.activo);
+  key(out, "eliminado");
+  integer(out, x.eliminado);
+  key(out, "user_id");
+  nullableString(out, x.user_id);
+  key(out, "has_pin");
+  boolean(out, x.has_pin);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  out += '}';
+}
+
+void appendJson(std::string& out, const AuditEvent& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "actor_id");
+  nullableString(out, x.actor_id);
+  key(out, "actor_nombre");
+  nullableString(out, x.actor_nombre);
+  key(out, "action");
+  appendJsonString(out, x.action);
+  key(out, "entity_type");
+  appendJsonString(out, x.entity_type);
+  key(out, "entity_id");
+  nullableString(out, x.entity_id);
+  key(out, "at");
+  appendJsonString(out, x.at);
+  key(out, "medio");
+  nullableString(out, x.medio);
+  key(out, "monto");
+  nullableNumber(out, x.monto);
+  key(out, "subject_nombre");
+  nullableString(out, x.subject_nombre);
+  key(out, "subject_codigo");
+  nullableString(out, x.subject_codigo);
+  key(out, "gafa_id");
+  nullableString(out, x.gafa_id);
+  key(out, "cliente_id");
+  nullableString(out, x.cliente_id);
+  key(out, "item_id");
+  nullableString(out, x.item_id);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Alerta& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "tipo");
+  appendJsonString(out, x.tipo);
+  key(out, "item");
+  appendJson(out, x.item);
+  key(out, "mensaje");
+  appendJsonString(out, x.mensaje);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Optica& x) {
+  out += "{\"id\":";
+  appendJsonString(out, x.id);
+  key(out, "nombre");
+  appendJsonString(out, x.nombre);
+  key(out, "email");
+  appendJsonString(out, x.email);
+  key(out, "telefono");
+  appendJsonString(out, x.telefono);
+  key(out, "created_at");
+  appendJsonString(out, x.created_at);
+  key(out, "activo");
+  integer(out, x.activo);
+  key(out, "allow_undo");
+  integer(out, x.allow_undo);
+  key(out, "allow_anular_cobro");
+  integer(out, x.allow_anular_cobro);
+  key(out, "allow_precio_compra");
+  integer(out, x.allow_precio_compra);
+  key(out, "require_pin");
+  integer(out, x.require_pin);
+  out += '}';
+}
+
+void appendJson(std::string& out, const Me& x) {
+  out += "{\"user\":{\"id\":";
+  appendJsonString(out, x.user.id);
+  key(out, "email");
+  appendJsonString(out, x.user.email);
+  key(out, "nombre");
+  appendJsonString(out, x.user.nombre);
+  out += "},\"client\":{\"id\":";
+  appendJsonString(out, x.client.id);
+  key(out, "nombre");
+  appendJsonString(out, x.client.nombre);
+  out += '}';
+  key(out, "opticas");
+  appendJson(out, x.opticas);
+  key(out, "activeOpticaId");
+  appendJsonString(out, x.activeOpticaId);
+  key(out, "needsPinSetup");
+  boolean(out, x.needsPinSetup);
+  key(out, "elevated");
+  boolean(out, x.elevated);
+  key(out, "capabilities");
+  out += '[';
+  for (std::size_t i = 0; i < x.capabilities.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJsonString(out, x.capabilities[i]);
+  }
+  out += ']';
   out += '}';
 }
 

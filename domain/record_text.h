@@ -34,6 +34,16 @@ void appendJson(std::string& out, const GafaItem& x);
 void appendJson(std::string& out, const Cobro& x);
 void appendJson(std::string& out, const Gafa& x);
 void appendJson(std::string& out, const HistorialEntry& x);
+void appendJson(std::string& out, const Category& x);
+void appendJson(std::string& out, const Proveedor& x);
+void appendJson(std::string& out, const Marca& x);
+void appendJson(std::string& out, const Sucursal& x);
+void appendJson(std::string& out, const Encargo& x);
+void appendJson(std::string& out, const Staff& x);
+void appendJson(std::string& out, const AuditEvent& x);
+void appendJson(std::string& out, const Alerta& x);
+void appendJson(std::string& out, const Optica& x);
+void appendJson(std::string& out, const Me& x);
 
 // A record the writer knows (and lists and maybe-records of them).
 template <typename T>

@@ -153,5 +153,69 @@ TEST(RecordText, RecordsAreWrittenAsTheirJsonForm) {
   expectSameText(std::optional<Gafa>{sampleGafa(false)});
 }
 
+// The account, catalog and feed records, each set with awkward texts and each with its
+// defaults (nulls, empty texts, zero flags).
+TEST(RecordText, ShopRecordsAreWrittenAsTheirJsonForm) {
+  const std::string awkward = "Óptica \"Sol\" \\ \n\x01 \xFF fin";
+  expectSameText(Category{"c1", awkward, "montura", "montura", 0, "2024-01-01"});
+  expectSameText(Category{});
+  expectSameText(Proveedor{"p1", awkward, "987", std::string("nota\tuno"), 1, "t"});
+  expectSameText(Proveedor{});
+  expectSameText(Marca{"m1", awkward, 0, "t"});
+  expectSameText(std::vector<Marca>{Marca{}, Marca{"m2", "Rayo", 1, ""}});
+  expectSameText(Sucursal{"s1", awkward, "t", 1});
+  expectSameText(Sucursal{});
+
+  Encargo e;
+  expectSameText(e);
+  e = Encargo{"e1", "s1", awkward, std::string("n"), "listo", "a", "b", std::string("g1")};
+  expectSameText(e);
+
+  Staff st;
+  expectSameText(st);
+  st.dni = "12345678";
+  st.telefono = awkward;
+  st.role = "dueno";
+  st.activo = 0;
+  st.eliminado = 1;
+  st.user_id = "u1";
+  st.has_pin = true;
+  expectSameText(st);
+
+  AuditEvent a;
+  expectSameText(a);
+  a = AuditEvent{"a1", std::string("s1"), awkward, "create", "cobro", std::string("co1"), "t",
+                 std::string("yape"), 12.5, awkward, std::string("X-1"), std::string("g1"),
+                 std::string("c1"), std::string("i1")};
+  expectSameText(a);
+  a.monto = 40;
+  expectSameText(std::vector<AuditEvent>{a, AuditEvent{}});
+
+  Alerta al;
+  expectSameText(al);
+  al.id = "stock-i1";
+  al.tipo = "stock_bajo";
+  al.item.nombre = awkward;
+  al.item.stock_actual = 0;
+  al.item.attrs = Json::parse(R"({"vencimiento":"2024-01-01"})");
+  al.mensaje = "Sin existencias";
+  expectSameText(al);
+
+  Optica o{"local-optica", awkward, "a@b.pe", "", "", 1, 1, 0, 1, 0};
+  expectSameText(o);
+  expectSameText(Optica{});
+
+  Me me;
+  expectSameText(me);
+  me.user = MeUser{"local-user", "local", awkward};
+  me.client = MeClient{"local-client", awkward};
+  me.opticas = {o, Optica{}};
+  me.activeOpticaId = "local-optica";
+  me.needsPinSetup = true;
+  me.elevated = true;
+  me.capabilities = {"venta.create", awkward};
+  expectSameText(me);
+}
+
 }  // namespace
 }  // namespace zelmora::domain

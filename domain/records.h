@@ -6,7 +6,9 @@
 //   Omittable<T> (a distinct type)     the key is left out of JSON when not set.
 // Flags are int 0/1; numbers are double (written as JSON integers when whole, so a
 // quantity reads 3, not 3.0). `toJson` gives an ordered object in field order.
-// Rows become records through domain/mappers.h; nothing here does I/O.
+// Rows become records through services/record_rows.h (the reads' statements) and
+// domain/mappers.h (JSON rows: the remote service, write-side selects); nothing here
+// does I/O. The answers write records as text through domain/record_text.h.
 // Thread-safety: plain values.
 #pragma once
 

@@ -13,12 +13,12 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
-#include "domain/mappers.h"
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "services/access.h"
 #include "services/audit_feed_rules.h"
 #include "services/catalog_input.h"
+#include "services/record_rows.h"
 #include "storage/sql_dialect.h"
 
 namespace zelmora::services {
@@ -33,7 +33,7 @@ constexpr int kMaxLimit = 500;
 #define ZELMORA_FULL_NAME(t) \
   "NULLIF(TRIM(COALESCE(" t ".nombre, '') || ' ' || COALESCE(" t ".apellido, '')), '')"
 
-constexpr const char* kFeedInner =
+constexpr storage::SqlText kFeedInner =
     "SELECT a.id AS id, a.actor_id AS actor_id, " ZELMORA_FULL_NAME("actor") " AS actor_nombre,"
     " a.action AS action, a.entity_type AS entity_type, a.entity_id AS entity_id, a.at AS at,"
     " cobro.monto AS cobro_monto, cobro.medio AS cobro_medio, cobro.gafa_id AS cobro_gafa_id,"
@@ -45,7 +45,7 @@ constexpr const char* kFeedInner =
     " COALESCE(item.id, mov.item_id) AS item_id,";
 
 // Then the event's insertion order as `seq` (sql_dialect.h), then:
-constexpr const char* kFeedInnerTail =
+constexpr storage::SqlText kFeedInnerTail =
     " AS seq,"
     " COALESCE(actor.nombre, '') AS actor_first, COALESCE(actor.apellido, '') AS actor_last,"
     " COALESCE(item.codigo, '') AS item_codigo, COALESCE(mitem.codigo, '') AS mitem_codigo"
@@ -64,9 +64,14 @@ constexpr const char* kFeedInnerTail =
 
 #undef ZELMORA_FULL_NAME
 
-constexpr const char* kFeedColumns =
+constexpr storage::SqlText kFeedColumns =
     "SELECT id, actor_id, actor_nombre, action, entity_type, entity_id, at, cobro_monto,"
     " cobro_medio, cobro_gafa_id, cliente_id, subject_nombre, subject_codigo, item_id FROM (";
+
+// Everything of the feed statement before its conditions, fixed per engine.
+template <storage::Engine E>
+constexpr auto kFeedHead = kFeedColumns + kFeedInner + "a." + storage::dialect::insertionOrder<E>() +
+                           kFeedInnerTail + ") AS feed WHERE ";
 
 const char* kindCondition(const std::string& kind) {
   if (kind == "venta") return "entity_type = 'gafa'";
@@ -80,9 +85,8 @@ const char* kindCondition(const std::string& kind) {
   return "action NOT LIKE 'elevation_%' AND action NOT LIKE 'pin_%'";
 }
 
-// Search fragment; `$N` is the one search parameter (repeated).
-std::string searchCondition(storage::Engine e, int n) {
-  const std::string p = "$" + std::to_string(n);
+// Search fragment; `p` (`$N`) is the one search parameter (repeated).
+std::string searchCondition(storage::Engine e, const std::string& p) {
   std::string out = "(";
   const char* columns[] = {"actor_first", "actor_last", "COALESCE(subject_nombre, '')", "item_codigo",
                            "mitem_codigo", "COALESCE(cobro_medio, '')", "CAST(cobro_monto AS TEXT)",
@@ -125,44 +129,51 @@ int auditLimit(const Json& options) {
   return static_cast<int>(limit);
 }
 
-Json listAudit(Local& local, const CallContext& ctx, const Json& options) {
+AuditFeedOptions auditFeedOptionsFromJson(const Json& options) {
+  AuditFeedOptions o;
+  const Json* kind = domain::member(options, "kind");
+  o.kind = normalizeAuditKind(kind ? *kind : Json());
+  const std::string q = domain::trim(optionText(options, "q"));
+  o.q = Checked<std::string>::of([&] { return catalog_input::searchText(q); });
+  o.from = optionText(options, "from");
+  o.to = optionText(options, "to");
+  o.limit = auditLimit(options);
+  return o;
+}
+
+std::vector<domain::AuditEvent> listAudit(Local& local, const CallContext& ctx, const AuditFeedOptions& options) {
   requireOwnerElevation(local, ctx);  // passes at once when PINs are off
+  const std::string& q = options.q.get();
 
+  // Each condition is a fixed fragment; its value, when it has one, is the next
+  // parameter, so `$N` is the parameter count right after the push.
   Json params = Json::array();
-  std::vector<std::string> conditions;
-  conditions.push_back(kindCondition(normalizeAuditKind(
-      domain::member(options, "kind") ? *domain::member(options, "kind") : Json())));
-
-  const std::string q = catalog_input::searchText(domain::trim(optionText(options, "q")));
+  std::string where = "(" + std::string(kindCondition(options.kind)) + ")";
+  auto bind = [&params](Json value) {
+    params.push_back(std::move(value));
+    std::string placeholder = "$";
+    placeholder += std::to_string(params.size());
+    return placeholder;
+  };
   if (!q.empty()) {
-    params.push_back("%" + q + "%");
-    conditions.push_back(searchCondition(local.db.engine(), static_cast<int>(params.size())));
+    const std::string p = bind("%" + q + "%");
+    where += " AND (" + searchCondition(local.db.engine(), p) + ")";
   }
-  const std::string from = optionText(options, "from");
-  if (!from.empty()) {
-    params.push_back(from);
-    conditions.push_back("at >= $" + std::to_string(params.size()));
-  }
-  const std::string to = optionText(options, "to");
-  if (!to.empty()) {
-    params.push_back(to);
-    conditions.push_back("at < $" + std::to_string(params.size()));
-  }
-  params.push_back(auditLimit(options));
+  if (!options.from.empty()) where += " AND (at >= " + bind(options.from) + ")";
+  if (!options.to.empty()) where += " AND (at < " + bind(options.to) + ")";
+  const std::string limit = bind(options.limit);
 
-  std::string sql = std::string(kFeedColumns) + kFeedInner + "a." +
-                    std::string(storage::dialect::insertionOrder(local.db.engine())) + kFeedInnerTail +
-                    ") AS feed WHERE ";
-  for (std::size_t i = 0; i < conditions.size(); ++i) {
-    if (i > 0) sql += " AND ";
-    sql += "(" + conditions[i] + ")";
-  }
+  // The fixed head, then the conditions, each appended in place (no temporaries to join).
+  std::string sql(storage::forEngine(local.db, kFeedHead<storage::Engine::Sqlite>,
+                                     kFeedHead<storage::Engine::Postgres>));
+  sql += where;
   // Same instant: the later insert first, so a burst of events reads in the order it happened.
-  sql += " ORDER BY at DESC, seq DESC LIMIT $" + std::to_string(params.size());
+  sql += " ORDER BY at DESC, seq DESC LIMIT ";
+  sql += limit;
 
-  const Json rows = local.db.select(sql, params);
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapAuditEvent(row)));
+  std::vector<domain::AuditEvent> out;
+  local.db.forEachRow(sql, params,
+                      [&](const storage::Row& row) { out.push_back(record_rows::readAuditEvent(row)); });
   return out;
 }
 

@@ -10,7 +10,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "domain/records.h"
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -24,8 +27,24 @@ void writeAudit(Local& local, std::string_view actorId, std::string_view action,
 // both `from` and `to` are given, else 150; then clamped to 1..500.
 int auditLimit(const Json& options);
 
-// Options `q`, `kind`, `from`, `to`, `limit`; newest first. With the PIN required and
-// no elevation held: ApiError 403 "Requiere PIN de dueño"; otherwise open to anyone.
-Json listAudit(Local& local, const CallContext& ctx, const Json& options);
+// The feed's options (`q`, `kind`, `from`, `to`, `limit`), read once; reading never
+// fails. A search text the feed refuses ("Búsqueda demasiado larga") is kept and raised
+// by the feed after its guard, so a refused member learns nothing about the options.
+struct AuditFeedOptions {
+  AuditFeedOptions() = default;  // not an aggregate: see services/input_fields.h
+  std::string kind;       // one of the filter kinds; "" for all but PIN and lock events
+  Checked<std::string> q;  // trimmed; "" searches nothing
+  std::string from;       // "" for no bound; otherwise `at >= from`
+  std::string to;         // "" for no bound; otherwise `at < to`
+  int limit = 150;        // auditLimit's rule
+};
+AuditFeedOptions auditFeedOptionsFromJson(const Json& options);
+
+// Newest first. With the PIN required and no elevation held: ApiError 403 "Requiere
+// PIN de dueño"; otherwise open to anyone.
+std::vector<domain::AuditEvent> listAudit(Local& local, const CallContext& ctx, const AuditFeedOptions& options);
+inline std::vector<domain::AuditEvent> listAudit(Local& local, const CallContext& ctx, const Json& options) {
+  return listAudit(local, ctx, auditFeedOptionsFromJson(options));
+}
 
 }  // namespace zelmora::services

@@ -61,15 +61,15 @@ class Feed : public LocalFixture {
 
   std::vector<std::string> ids(const Json& options) {
     std::vector<std::string> out;
-    for (const Json& e : listAudit(local, {}, options)) out.push_back(e["id"]);
+    for (const domain::AuditEvent& e : listAudit(local, {}, options)) out.push_back(e.id);
     return out;
   }
 
   Json byId(const std::string& id) {
-    for (const Json& e : listAudit(local, {}, {{"kind", ""}, {"limit", 500}})) {
+    for (const Json& e : domain::toJson(listAudit(local, {}, {{"kind", ""}, {"limit", 500}}))) {
       if (e["id"] == id) return e;
     }
-    for (const Json& e : listAudit(local, {}, {{"kind", "sesion"}})) {
+    for (const Json& e : domain::toJson(listAudit(local, {}, {{"kind", "sesion"}}))) {
       if (e["id"] == id) return e;
     }
     return nullptr;
@@ -169,6 +169,10 @@ TEST_F(Feed, PeriodAndLimit) {
 TEST_F(Feed, GuardedOnlyWhilePinsAreRequired) {
   setPinRequired(true);
   EXPECT_THAT([&] { listAudit(local, as(owner), Json::object()); }, RaisesApiError(403, "Requiere PIN de dueño"));
+  // The options are read before the guard runs, but a refused member still learns
+  // nothing about them: the guard's refusal comes first.
+  EXPECT_THAT([&] { listAudit(local, as(owner), Json{{"q", std::string(50000, 'a')}}); },
+              RaisesApiError(403, "Requiere PIN de dueño"));
   db.execute("UPDATE staff SET pin_hash = '' WHERE id = $1", Json::array({owner}));
   setPinRequired(false);
   EXPECT_EQ(listAudit(local, as(vendedor), Json::object()).size(), 7u);

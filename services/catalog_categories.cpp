@@ -6,12 +6,12 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
-#include "domain/mappers.h"
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
 #include "services/catalog_input.h"
+#include "services/record_rows.h"
 #include "storage/sql_dialect.h"
 
 namespace zelmora::services {
@@ -51,18 +51,20 @@ std::string articulosMessage(std::int64_t n) {
 
 }  // namespace
 
-Json listCategories(Local& local, const CallContext&) {
-  const Json rows = local.db.select(
+std::vector<domain::Category> listCategories(Local& local, const CallContext&) {
+  std::vector<domain::Category> out;
+  local.db.forEachRow(
       "SELECT id, nombre, codigo, plantilla, activo, created_at FROM categories "
-      "WHERE activo = 1 ORDER BY nombre, id");
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapCategory(row)));
+      "WHERE activo = 1 ORDER BY nombre, id",
+      Json::array(), [&](const storage::Row& row) { out.push_back(record_rows::readCategory(row)); });
   return out;
 }
 
-Json getCategory(Local& local, const CallContext&, const std::string& id) {
-  const Json row = readCategory(local, id);
-  return row.is_null() ? Json() : domain::toJson(domain::mapCategory(row));
+std::optional<domain::Category> getCategory(Local& local, const CallContext&, const std::string& id) {
+  std::optional<domain::Category> found;
+  local.db.forEachRow(kSelectCategory, Json::array({id}),
+                      [&](const storage::Row& row) { found = record_rows::readCategory(row); });
+  return found;
 }
 
 Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, const Json& plantilla) {
@@ -91,7 +93,7 @@ Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, co
         "VALUES ($1, $2, $3, $4, 1, $5)",
         Json::array({id, name, code, plant, domain::nowIso(local.clock)}));
   });
-  return getCategory(local, ctx, id);
+  return domain::toJson(getCategory(local, ctx, id));
 }
 
 CategoryPatch categoryPatchFromJson(const Json& patch) {
@@ -125,7 +127,7 @@ Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
     local.db.execute("UPDATE categories SET nombre = $2, plantilla = $3 WHERE id = $1",
                      Json::array({id, nombre, plantilla}));
   });
-  return getCategory(local, ctx, id);
+  return domain::toJson(getCategory(local, ctx, id));
 }
 
 Json deleteCategory(Local& local, const CallContext& ctx, const std::string& id) {

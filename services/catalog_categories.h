@@ -11,7 +11,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "domain/records.h"
 #include "services/input_fields.h"
 #include "services/local.h"
 
@@ -25,9 +27,9 @@ inline constexpr const char* kDebeQuedarUnaCategoria = "Debe quedar al menos una
 inline constexpr const char* kPlantillaInvalida = "Plantilla inválida";
 
 // The active categories by `nombre`.
-Json listCategories(Local& local, const CallContext& ctx);
-// The category with that id, active or not; null when there is none.
-Json getCategory(Local& local, const CallContext& ctx, const std::string& id);
+std::vector<domain::Category> listCategories(Local& local, const CallContext& ctx);
+// The category with that id, active or not; none when there is none.
+std::optional<domain::Category> getCategory(Local& local, const CallContext& ctx, const std::string& id);
 // `plantilla` default `generico` (null or missing); a value outside the four plantillas
 // is refused with InvalidFieldError "Plantilla inválida" (also by updateCategory).
 // Returns the Category.

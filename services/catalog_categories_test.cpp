@@ -57,7 +57,7 @@ TEST_F(CategoriesTest, DefaultCategoryKeepsItsPlantillaButCanBeRenamed) {
 
   EXPECT_EQ(messageOf([&] { updateCategory(local, nobody(), "cat-montura", {{"nombre", "X"}, {"plantilla", "generico"}}); }),
             "No se puede cambiar la plantilla de una categoría predeterminada");
-  EXPECT_EQ(getCategory(local, nobody(), "cat-montura")["nombre"], "Armazón");  // nothing stored
+  EXPECT_EQ(getCategory(local, nobody(), "cat-montura").value().nombre, "Armazón");  // nothing stored
 
   const std::string id = createCategory(local, nobody(), "Estuches")["id"];
   const Json changed = updateCategory(local, nobody(), id, {{"nombre", "  "}, {"plantilla", "contacto"}});
@@ -84,7 +84,7 @@ TEST_F(CategoriesTest, DeleteChecksInOrder) {
             "Hay 1 artículo en esta categoría. Cámbialo a otra categoría primero.");
   db.execute("UPDATE items SET activo = 0 WHERE category_id = $1", Json::array({id}));
   EXPECT_TRUE(deleteCategory(local, nobody(), id).is_null());
-  EXPECT_EQ(getCategory(local, nobody(), id)["activo"], 0);
+  EXPECT_EQ(getCategory(local, nobody(), id).value().activo, 0);
   EXPECT_EQ(messageOf([&] { deleteCategory(local, nobody(), id); }), "Categoría no encontrada");
 
   // The last active category stays, even when it is not a default one.
@@ -95,10 +95,10 @@ TEST_F(CategoriesTest, DeleteChecksInOrder) {
 }
 
 TEST_F(CategoriesTest, ListsAreActiveOnlyByName) {
-  const Json list = listCategories(local, nobody());
+  const std::vector<domain::Category> list = listCategories(local, nobody());
   ASSERT_EQ(list.size(), 5u);
-  EXPECT_EQ(list[0]["nombre"], "Accesorio");
-  EXPECT_EQ(list[4]["nombre"], "Montura");
+  EXPECT_EQ(list[0].nombre, "Accesorio");
+  EXPECT_EQ(list[4].nombre, "Montura");
 }
 
 TEST_F(CategoriesTest, WritesNeedCatalogoWrite) {
@@ -188,7 +188,7 @@ TEST_F(MarcasTest, RenameIsAppliedWholeOrNotAtAll) {
       "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
   EXPECT_ANY_THROW(updateMarca(local, nobody(), id, {{"nombre", "Relámpago"}}));
   db.execute("DROP TRIGGER fail_items");
-  EXPECT_EQ(listMarcas(local, nobody())[0]["nombre"], "Rayo");
+  EXPECT_EQ(listMarcas(local, nobody())[0].nombre, "Rayo");
   EXPECT_EQ(attrsOf(a)["marca"], "Rayo");
 }
 

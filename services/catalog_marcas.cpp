@@ -3,11 +3,11 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
-#include "domain/mappers.h"
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "services/access.h"
 #include "services/catalog_input.h"
+#include "services/record_rows.h"
 #include "storage/sql_dialect.h"
 
 namespace zelmora::services {
@@ -33,8 +33,10 @@ constexpr auto kSameMarcaName =
 constexpr const char* kSelectMarca = "SELECT id, nombre, activo, created_at FROM marcas WHERE id = $1";
 
 Json readMarca(Local& local, const std::string& id) {
-  const Json rows = local.db.select(kSelectMarca, Json::array({id}));
-  return rows.empty() ? Json() : domain::toJson(domain::mapMarca(rows.front()));
+  std::optional<domain::Marca> found;
+  local.db.forEachRow(kSelectMarca, Json::array({id}),
+                      [&](const storage::Row& row) { found = record_rows::readMarca(row); });
+  return domain::toJson(found);
 }
 
 // Another active brand (not `exceptId`) with this name, ignoring ASCII case.
@@ -48,11 +50,10 @@ bool nameTaken(Local& local, const std::string& name, const std::string& exceptI
 
 }  // namespace
 
-Json listMarcas(Local& local, const CallContext&) {
-  const Json rows = local.db.select(
-      "SELECT id, nombre, activo, created_at FROM marcas WHERE activo = 1 ORDER BY nombre, id");
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapMarca(row)));
+std::vector<domain::Marca> listMarcas(Local& local, const CallContext&) {
+  std::vector<domain::Marca> out;
+  local.db.forEachRow("SELECT id, nombre, activo, created_at FROM marcas WHERE activo = 1 ORDER BY nombre, id",
+                      Json::array(), [&](const storage::Row& row) { out.push_back(record_rows::readMarca(row)); });
   return out;
 }
 

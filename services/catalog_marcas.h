@@ -11,7 +11,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "domain/records.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -20,7 +22,7 @@ inline constexpr const char* kMarcaNoEncontrada = "Marca no encontrada";
 inline constexpr const char* kMarcaRepetida = "Ya existe una marca con ese nombre";
 
 // The active brands by `nombre`.
-Json listMarcas(Local& local, const CallContext& ctx);
+std::vector<domain::Marca> listMarcas(Local& local, const CallContext& ctx);
 // Returns the Marca.
 Json createMarca(Local& local, const CallContext& ctx, const Json& nombre);
 // A change to a brand ({nombre?}), read once; reading never fails.

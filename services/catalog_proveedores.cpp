@@ -3,11 +3,11 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
-#include "domain/mappers.h"
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "services/access.h"
 #include "services/catalog_input.h"
+#include "services/record_rows.h"
 #include "services/movements.h"
 
 namespace zelmora::services {
@@ -20,8 +20,10 @@ constexpr const char* kSelectProveedor =
     "SELECT id, nombre, telefono, notas, activo, created_at FROM proveedores WHERE id = $1";
 
 Json readProveedor(Local& local, const std::string& id) {
-  const Json rows = local.db.select(kSelectProveedor, Json::array({id}));
-  return rows.empty() ? Json() : domain::toJson(domain::mapProveedor(rows.front()));
+  std::optional<domain::Proveedor> found;
+  local.db.forEachRow(kSelectProveedor, Json::array({id}),
+                      [&](const storage::Row& row) { found = record_rows::readProveedor(row); });
+  return domain::toJson(found);
 }
 
 // Notes are kept trimmed; a blank note is no note.
@@ -39,12 +41,12 @@ Json phoneValue(const Json& value) {
 
 }  // namespace
 
-Json listProveedores(Local& local, const CallContext&) {
-  const Json rows = local.db.select(
+std::vector<domain::Proveedor> listProveedores(Local& local, const CallContext&) {
+  std::vector<domain::Proveedor> out;
+  local.db.forEachRow(
       "SELECT id, nombre, telefono, notas, activo, created_at FROM proveedores "
-      "WHERE activo = 1 ORDER BY nombre, id");
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapProveedor(row)));
+      "WHERE activo = 1 ORDER BY nombre, id",
+      Json::array(), [&](const storage::Row& row) { out.push_back(record_rows::readProveedor(row)); });
   return out;
 }
 

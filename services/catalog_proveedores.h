@@ -9,14 +9,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "domain/records.h"
 #include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
 
 // The active suppliers by `nombre`.
-Json listProveedores(Local& local, const CallContext& ctx);
+std::vector<domain::Proveedor> listProveedores(Local& local, const CallContext& ctx);
 // Returns the Proveedor. "Teléfono inválido" writes nothing.
 Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre,
                      const Json& telefono = Json(), const Json& notas = Json());

@@ -6,10 +6,10 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
-#include "domain/mappers.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
 #include "services/gafa_assembly.h"
+#include "services/record_rows.h"
 #include "services/sucursales.h"
 
 namespace zelmora::services {
@@ -19,14 +19,23 @@ constexpr std::string_view kColumns =
     "SELECT id, sucursal_id, ticket, notas, status, created_at, updated_at, gafa_id "
     "FROM encargos";
 
+// The order's record, through the one row reader of orders.
 Json readEncargo(storage::SqlHandle& db, const std::string& id) {
   static const std::string sql = std::string(kColumns) + " WHERE id = $1";
-  return toJson(domain::mapEncargo(db.select(sql, Json::array({id})).at(0)));
+  std::optional<domain::Encargo> found;
+  db.forEachRow(sql, Json::array({id}), [&](const storage::Row& row) { found = record_rows::readEncargo(row); });
+  return domain::toJson(found.value());
 }
 
 }  // namespace
 
-Json listEncargos(Local& local, const CallContext&, const Json& status) {
+std::optional<std::string> encargoStatusFromJson(const Json& status) {
+  if (!status.is_string() || status.get_ref<const std::string&>().empty()) return std::nullopt;
+  return status.get<std::string>();
+}
+
+std::vector<domain::Encargo> listEncargos(Local& local, const CallContext&,
+                                          const std::optional<std::string>& status) {
   static const std::string byStatus =
       std::string(kColumns) +
       " WHERE sucursal_id = $1 AND status = $2 ORDER BY updated_at DESC, id";
@@ -34,11 +43,11 @@ Json listEncargos(Local& local, const CallContext&, const Json& status) {
       std::string(kColumns) +
       " WHERE sucursal_id = $1 AND status <> 'entregado' ORDER BY updated_at DESC, id";
   const std::string sucursal = requireActiveSucursal(local);
-  const bool filtered = status.is_string() && !status.get<std::string>().empty();
-  const Json rows = filtered ? local.db.select(byStatus, Json::array({sucursal, status}))
-                             : local.db.select(open, Json::array({sucursal}));
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(toJson(domain::mapEncargo(row)));
+  const bool filtered = status && !status->empty();
+  std::vector<domain::Encargo> out;
+  local.db.forEachRow(filtered ? byStatus : open,
+                      filtered ? Json::array({sucursal, *status}) : Json::array({sucursal}),
+                      [&](const storage::Row& row) { out.push_back(record_rows::readEncargo(row)); });
   return out;
 }
 

@@ -8,7 +8,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "domain/records.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -16,9 +18,14 @@ namespace zelmora::services {
 inline constexpr const char* kEncargoNoEncontrado = "Encargo no encontrado";
 inline constexpr const char* kEncargoYaEntregado = "Encargo ya entregado";
 
+// The state a list of orders asks for, read once from the caller's value: a non-empty
+// text names a state; anything else (none, null, "", not text) asks for the open orders.
+std::optional<std::string> encargoStatusFromJson(const Json& status);
+
 // With a state: the active branch's orders in it; without: its open orders (not
 // `entregado`). Newest `updated_at` first. No guard.
-Json listEncargos(Local& local, const CallContext& ctx, const Json& status = Json());
+std::vector<domain::Encargo> listEncargos(Local& local, const CallContext& ctx,
+                                          const std::optional<std::string>& status = std::nullopt);
 // The ticket is stored as received; empty or absent notes are NULL. With a sale id
 // (not empty) the order links to that sale, which must exist ("Venta no encontrada");
 // the sale may belong to another branch (a patient may collect elsewhere).

@@ -33,9 +33,9 @@ TEST_F(EncargosTest, AdvancesOneStepAtATimeUntilDelivered) {
   EXPECT_THAT([&] { advanceEncargo(local, nobody(), id); }, Raises<domain::ServiceError>("Encargo ya entregado"));
   const std::string open = createEncargo(local, nobody(), "T-002")["id"];
   ASSERT_EQ(listEncargos(local, nobody()).size(), 1u);
-  EXPECT_EQ(listEncargos(local, nobody())[0]["id"], open);
+  EXPECT_EQ(listEncargos(local, nobody())[0].id, open);
   ASSERT_EQ(listEncargos(local, nobody(), "entregado").size(), 1u);
-  EXPECT_EQ(listEncargos(local, nobody(), "entregado")[0]["id"], id);
+  EXPECT_EQ(listEncargos(local, nobody(), "entregado")[0].id, id);
 }
 
 TEST_F(EncargosTest, BelongsToItsBranchAndNeedsTheSalesCapability) {
@@ -65,7 +65,7 @@ TEST_F(EncargosTest, LinksToItsSaleUntilTheSaleIsUndone) {
   EXPECT_EQ(linked["gafa_id"], gafa);
   clock.advance(1000);  // the advanced order is the most recently changed
   EXPECT_EQ(advanceEncargo(local, nobody(), linked["id"])["gafa_id"], gafa);
-  EXPECT_EQ(listEncargos(local, nobody())[0]["gafa_id"], gafa);
+  EXPECT_EQ(listEncargos(local, nobody())[0].gafa_id, gafa);
 
   EXPECT_THAT([&] { createEncargo(local, nobody(), "T-2", Json(), std::string("no-existe")); }, Raises<domain::ServiceError>("Venta no encontrada"));
   EXPECT_EQ(count("encargos"), 2);

@@ -45,7 +45,7 @@ std::string_view stockStatus(double stock, double minimo) {
   return "ok";
 }
 
-Json getAlertas(Local& local, const CallContext& ctx) {
+std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx) {
   const std::string sucursalId = requireActiveSucursal(local);
   const bool canSee = canSeePurchasePriceFor(local, ctx);
   ItemSearch s;
@@ -53,7 +53,7 @@ Json getAlertas(Local& local, const CallContext& ctx) {
   s.stocked = true;
   const std::int64_t now = local.clock.nowMs();
 
-  Json out = Json::array();
+  std::vector<domain::Alerta> out;
   for (const domain::Item& item : findItems(local, s, sucursalId)) {
     const double stock = item.stock_actual.value_or(0);
     const double minimo = item.stock_minimo;
@@ -66,7 +66,7 @@ Json getAlertas(Local& local, const CallContext& ctx) {
     if (!mensaje.empty()) {
       domain::Alerta a{"stock-" + item.id, "stock_bajo", item, mensaje};
       if (!canSee) a.item = domain::withoutPurchasePrice(item);
-      out.push_back(domain::toJson(a));
+      out.push_back(std::move(a));
     }
 
     if (item.plantilla != domain::kPlantillaContacto) continue;
@@ -86,7 +86,7 @@ Json getAlertas(Local& local, const CallContext& ctx) {
       a.tipo = "contacto_vence";
       a.mensaje = "Vence en " + std::to_string(*d) + " días";
     }
-    out.push_back(domain::toJson(a));
+    out.push_back(std::move(a));
   }
   return out;
 }

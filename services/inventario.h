@@ -32,7 +32,7 @@ std::string_view stockStatus(double stock, double minimo);
 
 // List of Alerta over the items with a movement in force at the active branch
 // (at most 500): stock alerts, then expiry alerts of contact lenses. No capability.
-Json getAlertas(Local& local, const CallContext& ctx);
+std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx);
 
 // counts: list of {itemId, counted}. Capability `inventario.ajuste`. Posts one `ajuste`
 // per item whose counted units differ from its stock at the active branch; unknown ids

@@ -195,7 +195,7 @@ TEST_F(InventarioTest, StockAlertsMarkNegativeZeroAndMinimum) {
   touch(noMin);  // zero stock but no minimum: no alert
   item("Nunca movido", 0, 5);  // never moved at the branch: not examined
 
-  const Json alerts = getAlertas(local, nobody());
+  const Json alerts = domain::toJson(getAlertas(local, nobody()));
   std::map<std::string, std::string> byId;
   for (const Json& a : alerts) {
     EXPECT_EQ(a["tipo"], "stock_bajo");
@@ -221,7 +221,7 @@ TEST_F(InventarioTest, ContactLensExpiry) {
   testing::addStock(*this, elsewhere, other, 1);
 
   std::map<std::string, Json> byId;
-  for (const Json& a : getAlertas(local, nobody())) byId[a["id"]] = a;
+  for (const Json& a : domain::toJson(getAlertas(local, nobody()))) byId[a["id"]] = a;
   ASSERT_EQ(byId.size(), 3u);
   EXPECT_EQ(byId["vence-" + today]["mensaje"], "Vence en 0 días");
   EXPECT_EQ(byId["vence-" + today]["tipo"], "contacto_vence");
@@ -233,7 +233,7 @@ TEST_F(InventarioTest, ContactLensExpiry) {
 TEST_F(InventarioTest, AnItemCanRaiseBothAlertsStockFirst) {
   const std::string id = contacto("Doble", dayFromToday(-3));
   db.execute("UPDATE items SET stock_minimo = 10 WHERE id = $1", Json::array({id}));
-  const Json alerts = getAlertas(local, nobody());
+  const Json alerts = domain::toJson(getAlertas(local, nobody()));
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0]["id"], "stock-" + id);
   EXPECT_EQ(alerts[0]["mensaje"], "Quedan 4 (mínimo 10)");

@@ -2,7 +2,6 @@
 // changed by the owner shows at the next read without any cache to invalidate.
 #include "services/me.h"
 
-#include "domain/mappers.h"
 #include "domain/roles.h"
 #include "services/access.h"
 #include "services/settings.h"
@@ -10,22 +9,20 @@
 
 namespace zelmora::services {
 
-Json listOpticas(Local& local, const CallContext&) { return Json::array({localOptica(local)}); }
+std::vector<domain::Optica> listOpticas(Local& local, const CallContext&) { return {localOpticaRecord(local)}; }
 
-Json getMe(Local& local, const CallContext& ctx) {
+domain::Me getMe(Local& local, const CallContext& ctx) {
   loadRequirePin(local);  // `elevated` and `capabilities` follow the stored switch
-  const Json optica = localOptica(local);
-  const std::string nombre = optica["nombre"].get<std::string>();
-  const std::string email = optica["email"].get<std::string>();
+  domain::Optica optica = localOpticaRecord(local);
   domain::Me me;
-  me.user = domain::MeUser{kLocalUserId, email.empty() ? "local" : email, nombre};
-  me.client = domain::MeClient{kLocalClientId, nombre};
-  me.opticas = {domain::mapOptica(optica)};
+  me.user = domain::MeUser{kLocalUserId, optica.email.empty() ? "local" : optica.email, optica.nombre};
+  me.client = domain::MeClient{kLocalClientId, optica.nombre};
+  me.opticas = {std::move(optica)};
   me.activeOpticaId = kLocalOpticaId;
   me.needsPinSetup = needsPinSetup(local);
   me.elevated = isElevated(local, ctx);
   me.capabilities = meCapabilities(local, ctx);
-  return domain::toJson(me);
+  return me;
 }
 
 Json logout(Local& local, const CallContext& ctx) {

@@ -5,6 +5,9 @@
 // Thread-safety: none (database worker only).
 #pragma once
 
+#include <vector>
+
+#include "domain/records.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -15,9 +18,9 @@ inline constexpr const char* kLocalClientId = "local-client";
 // user {id, email (the shop's e-mail, or "local" when empty), nombre}, client, opticas,
 // activeOpticaId, needsPinSetup (PINs on and the owner has no PIN; makes sure the owner
 // row exists), elevated (PINs off or the context's elevation held), capabilities.
-Json getMe(Local& local, const CallContext& ctx);
+domain::Me getMe(Local& local, const CallContext& ctx);
 // The one local Optica, in a list.
-Json listOpticas(Local& local, const CallContext& ctx);
+std::vector<domain::Optica> listOpticas(Local& local, const CallContext& ctx);
 // Only the owner-only check of `cuenta.logout`; the caller clears the session. null.
 Json logout(Local& local, const CallContext& ctx);
 

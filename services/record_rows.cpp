@@ -13,6 +13,18 @@ namespace zelmora::services::record_rows {
 
 using Kind = storage::Row::Kind;
 
+namespace {
+
+// A text column trimmed; empty, or not stored as text, reads as none.
+std::optional<std::string> trimmedText(const storage::Row& row, int col) {
+  if (row.kind(col) != Kind::Text) return std::nullopt;
+  std::string t = domain::trim(std::string(row.text(col)));
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+}  // namespace
+
 std::optional<std::string> optionalText(const storage::Row& row, int col) {
   switch (row.kind(col)) {
     case Kind::Text:
@@ -202,6 +214,112 @@ domain::Cliente readCliente(const storage::Row& row) {
   c.created_by = optionalText(row, 9);
   c.updated_by = optionalText(row, 10);
   return c;
+}
+
+domain::Category readCategory(const storage::Row& row) {
+  domain::Category c;
+  c.id = text(row, 0);
+  c.nombre = text(row, 1);
+  c.codigo = text(row, 2);
+  c.plantilla = text(row, 3);
+  c.activo = flag(row, 4, 1);
+  c.created_at = text(row, 5);
+  return c;
+}
+
+domain::Proveedor readProveedor(const storage::Row& row) {
+  domain::Proveedor p;
+  p.id = text(row, 0);
+  p.nombre = text(row, 1);
+  p.telefono = optionalText(row, 2);
+  p.notas = optionalText(row, 3);
+  p.activo = flag(row, 4, 1);
+  p.created_at = text(row, 5);
+  return p;
+}
+
+domain::Marca readMarca(const storage::Row& row) {
+  domain::Marca m;
+  m.id = text(row, 0);
+  m.nombre = text(row, 1);
+  m.activo = flag(row, 2, 1);
+  m.created_at = text(row, 3);
+  return m;
+}
+
+domain::Sucursal readSucursal(const storage::Row& row) {
+  domain::Sucursal s;
+  s.id = text(row, 0);
+  s.nombre = text(row, 1);
+  s.created_at = text(row, 2);
+  s.activo = flag(row, 3, 1);
+  return s;
+}
+
+domain::Encargo readEncargo(const storage::Row& row) {
+  domain::Encargo e;
+  e.id = text(row, 0);
+  e.sucursal_id = text(row, 1);
+  e.ticket = text(row, 2);
+  e.notas = optionalText(row, 3);
+  e.status = text(row, 4);
+  e.created_at = text(row, 5);
+  e.updated_at = text(row, 6);
+  e.gafa_id = optionalText(row, 7);
+  return e;
+}
+
+domain::Staff readStaff(const storage::Row& row) {
+  domain::Staff s;
+  s.id = text(row, 0);
+  s.nombre = text(row, 1);
+  s.apellido = text(row, 2);
+  s.dni = optionalText(row, 3);
+  s.telefono = optionalText(row, 4);
+  s.role = row.kind(5) == Kind::Text && domain::isRole(row.text(5)) ? std::string(row.text(5))
+                                                                    : std::string(domain::kRoleVendedor);
+  s.activo = flag(row, 6, 1);
+  s.eliminado = flag(row, 7, 0);
+  s.user_id = optionalText(row, 8);
+  // Only a number 1 says "has a PIN" (the statement computes it; the hash never leaves).
+  const Kind has = row.kind(9);
+  s.has_pin = (has == Kind::Integer || has == Kind::Real) && row.real(9) == 1;
+  s.created_at = text(row, 10);
+  return s;
+}
+
+domain::AuditEvent readAuditEvent(const storage::Row& row) {
+  domain::AuditEvent a;
+  a.id = text(row, 0);
+  a.actor_id = optionalText(row, 1);
+  a.actor_nombre = trimmedText(row, 2);
+  a.action = text(row, 3);
+  a.entity_type = text(row, 4);
+  a.entity_id = optionalText(row, 5);
+  a.at = text(row, 6);
+  if (row.kind(8) == Kind::Text && domain::isMedio(row.text(8))) a.medio = std::string(row.text(8));
+  // An unreadable amount is shown as no amount rather than as S/ 0.00.
+  const Kind montoKind = row.kind(7);
+  if (montoKind != Kind::Null && !(montoKind == Kind::Text && row.text(7).empty())) {
+    const double n = montoKind == Kind::Integer || montoKind == Kind::Real ? row.real(7)
+                                                                          : domain::toNumber(row.value(7), NAN);
+    if (std::isfinite(n)) a.monto = n;
+  }
+  a.subject_nombre = trimmedText(row, 11);
+  a.subject_codigo = trimmedText(row, 12);
+  const std::optional<std::string> cobroGafa = optionalText(row, 9);
+  if (cobroGafa && !cobroGafa->empty()) {
+    a.gafa_id = cobroGafa;
+  } else if (a.entity_type == "gafa") {
+    a.gafa_id = a.entity_id;
+  }
+  a.cliente_id = optionalText(row, 10);
+  if (!row.isNull(13)) {
+    a.item_id = optionalText(row, 13);
+  } else if (a.entity_type == "item") {
+    a.item_id = a.entity_id;
+  }
+  return a;
 }
 
 }  // namespace zelmora::services::record_rows

@@ -54,4 +54,28 @@ domain::Cobro readCobro(const storage::Row& row);
 // updated_by.
 domain::Cliente readCliente(const storage::Row& row);
 
+// The catalog's small records, each in its table's column order:
+// categories: id, nombre, codigo, plantilla, activo, created_at;
+// proveedores: id, nombre, telefono, notas, activo, created_at;
+// marcas: id, nombre, activo, created_at;
+// sucursales: id, nombre, created_at, activo.
+domain::Category readCategory(const storage::Row& row);
+domain::Proveedor readProveedor(const storage::Row& row);
+domain::Marca readMarca(const storage::Row& row);
+domain::Sucursal readSucursal(const storage::Row& row);
+
+// A lab order (services/encargos.cpp): id, sucursal_id, ticket, notas, status,
+// created_at, updated_at, gafa_id.
+domain::Encargo readEncargo(const storage::Row& row);
+
+// A staff member (services/staff.cpp, kStaffColumns): id, nombre, apellido, dni,
+// telefono, role, activo, eliminado, user_id, has_pin (1 when a PIN is set), created_at.
+// A role outside the three reads as `vendedor`.
+domain::Staff readStaff(const storage::Row& row);
+
+// An event of the activity feed (services/audit.cpp, kFeedColumns): id, actor_id,
+// actor_nombre, action, entity_type, entity_id, at, cobro_monto, cobro_medio,
+// cobro_gafa_id, cliente_id, subject_nombre, subject_codigo, item_id.
+domain::AuditEvent readAuditEvent(const storage::Row& row);
+
 }  // namespace zelmora::services::record_rows

@@ -121,5 +121,57 @@ TEST(RecordRows, SaleRowMatchesTheMapper) {
   expectSameRecords(columns, json, row, 13, "NULL");  // no patient columns
 }
 
+TEST(RecordRows, ShopRecordsMatchTheirMappers) {
+  expectSameRecords(
+      {"id", "nombre", "codigo", "plantilla", "activo", "created_at"},
+      [](const Json& r) { return domain::toJson(domain::mapCategory(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readCategory(r)); });
+  expectSameRecords(
+      {"id", "nombre", "telefono", "notas", "activo", "created_at"},
+      [](const Json& r) { return domain::toJson(domain::mapProveedor(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readProveedor(r)); });
+  expectSameRecords(
+      {"id", "nombre", "activo", "created_at"},
+      [](const Json& r) { return domain::toJson(domain::mapMarca(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readMarca(r)); });
+  expectSameRecords(
+      {"id", "nombre", "created_at", "activo"},
+      [](const Json& r) { return domain::toJson(domain::mapSucursal(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readSucursal(r)); });
+  expectSameRecords(
+      {"id", "sucursal_id", "ticket", "notas", "status", "created_at", "updated_at", "gafa_id"},
+      [](const Json& r) { return domain::toJson(domain::mapEncargo(r)); },
+      [](const storage::Row& r) { return domain::toJson(record_rows::readEncargo(r)); });
+}
+
+TEST(RecordRows, StaffMatchesTheMapper) {
+  const std::vector<const char*> columns = {"id", "nombre", "apellido", "dni", "telefono", "role",
+                                            "activo", "eliminado", "user_id", "has_pin", "created_at"};
+  auto json = [](const Json& r) { return domain::toJson(domain::mapStaff(r)); };
+  auto row = [](const storage::Row& r) { return domain::toJson(record_rows::readStaff(r)); };
+  expectSameRecords(columns, json, row);
+  for (const char* role : {"'dueno'", "'optometra'", "'vendedor'", "'jefe'"}) {
+    expectSameRecords(columns, json, row, 5, role);
+  }
+  for (const char* has : {"1", "0", "1.0", "'1'", "NULL"}) expectSameRecords(columns, json, row, 9, has);
+}
+
+TEST(RecordRows, FeedEventMatchesTheMapper) {
+  const std::vector<const char*> columns = {
+      "id", "actor_id", "actor_nombre", "action", "entity_type", "entity_id", "at", "cobro_monto",
+      "cobro_medio", "cobro_gafa_id", "cliente_id", "subject_nombre", "subject_codigo", "item_id"};
+  auto json = [](const Json& r) { return domain::toJson(domain::mapAuditEvent(r)); };
+  auto row = [](const storage::Row& r) { return domain::toJson(record_rows::readAuditEvent(r)); };
+  expectSameRecords(columns, json, row);
+  // The subject's ids fall back on the event's own entity for sales and items.
+  for (const char* type : {"'gafa'", "'item'", "'cobro'"}) {
+    expectSameRecords(columns, json, row, 4, type);
+  }
+  for (const char* monto : {"'12.50'", "' '", "'abc'", "9e999", "-9e999", "40"}) {
+    expectSameRecords(columns, json, row, 7, monto);
+  }
+  for (const char* name : {"'  Ana  Pérez '", "'   '"}) expectSameRecords(columns, json, row, 2, name);
+}
+
 }  // namespace
 }  // namespace zelmora::services

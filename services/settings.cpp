@@ -68,7 +68,7 @@ bool loadRequirePin(Local& local) {
   return local.requirePin;
 }
 
-Json localOptica(Local& local) {
+domain::Optica localOpticaRecord(Local& local) {
   domain::Optica o;
   o.id = kLocalOpticaId;
   o.nombre = readSetting(local, kKeyOpticaNombre).value_or(kDefaultOpticaNombre);
@@ -80,8 +80,10 @@ Json localOptica(Local& local) {
   o.allow_anular_cobro = settingFlag(local, kKeyAllowAnularCobro) ? 1 : 0;
   o.allow_precio_compra = settingFlag(local, kKeyAllowPrecioCompra) ? 1 : 0;
   o.require_pin = settingFlag(local, kKeyRequirePin) ? 1 : 0;
-  return domain::toJson(o);
+  return o;
 }
+
+Json localOptica(Local& local) { return domain::toJson(localOpticaRecord(local)); }
 
 Json getOpticaNombre(Local& local, const CallContext&) {
   return readSetting(local, kKeyOpticaNombre).value_or(kDefaultOpticaNombre);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/records.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -35,6 +36,8 @@ bool settingFlag(Local& local, std::string_view key);
 // changed the switch since this one last looked.
 bool loadRequirePin(Local& local);
 // The one local `Optica` ("local-optica"), rebuilt from the settings on every read.
+domain::Optica localOpticaRecord(Local& local);
+// The same record as JSON.
 Json localOptica(Local& local);
 
 // ---- Operations ----

@@ -84,7 +84,7 @@ TEST_F(Settings, RequirePinChangesTheServiceCopyOnlyWhenStored) {
 }
 
 TEST_F(Settings, MeRecord) {
-  Json me = getMe(local, {});
+  Json me = domain::toJson(getMe(local, {}));
   EXPECT_EQ(me["user"], (Json{{"id", "local-user"}, {"email", "local"}, {"nombre", "Mi Óptica"}}));
   EXPECT_EQ(me["client"], (Json{{"id", "local-client"}, {"nombre", "Mi Óptica"}}));
   EXPECT_EQ(me["opticas"], Json::array({localOptica(local)}));
@@ -95,7 +95,7 @@ TEST_F(Settings, MeRecord) {
 
   setSetting("optica_email", "hola@optica.pe");
   setPinRequired(true);
-  me = getMe(local, {});
+  me = domain::toJson(getMe(local, {}));
   EXPECT_EQ(me["user"]["email"], "hola@optica.pe");
   EXPECT_EQ(me["needsPinSetup"], true);  // and the owner row now exists
   EXPECT_EQ(count("staff"), 1);
@@ -105,7 +105,7 @@ TEST_F(Settings, MeRecord) {
 
   setOwnPin(local, {}, "1357", nullptr);
   const CallContext elevated = elevatedOwner("local-dueno", "1357");
-  me = getMe(local, elevated);
+  me = domain::toJson(getMe(local, elevated));
   EXPECT_EQ(me["needsPinSetup"], false);
   EXPECT_EQ(me["elevated"], true);
   EXPECT_EQ(me["capabilities"].size(), domain::allCapabilities().size());

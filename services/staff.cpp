@@ -12,7 +12,6 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
-#include "domain/mappers.h"
 #include "domain/roles.h"
 #include "domain/text.h"
 #include "domain/validation.h"
@@ -20,6 +19,7 @@
 #include "services/audit.h"
 #include "services/catalog_input.h"
 #include "services/pin.h"
+#include "services/record_rows.h"
 #include "services/settings.h"
 #include "storage/sql_dialect.h"
 
@@ -83,22 +83,28 @@ bool needsPinSetup(Local& local) {
   return !owner.exists || owner.hash.empty();
 }
 
-Json getStaffRecord(Local& local, const std::string& id) {
-  const Json rows = local.db.select(std::string(kStaffColumns) + " WHERE id = $1", Json::array({id}));
-  return rows.empty() ? Json() : domain::toJson(domain::mapStaff(rows[0]));
+std::optional<domain::Staff> getStaffRecord(Local& local, const std::string& id) {
+  static const std::string sql = std::string(kStaffColumns) + " WHERE id = $1";
+  std::optional<domain::Staff> found;
+  local.db.forEachRow(sql, Json::array({id}), [&](const storage::Row& row) { found = record_rows::readStaff(row); });
+  return found;
 }
 
-Json listStaff(Local& local, const CallContext&, const Json& options) {
-  ensureOwner(local);
+StaffListOptions staffListOptionsFromJson(const Json& options) {
   const Json* inactive = domain::member(options, "includeInactive");
-  const bool all = inactive && truthy(*inactive);
-  const Json rows = local.db.select(
-      std::string(kStaffColumns) +
-          " WHERE eliminado = 0 AND (activo = 1 OR $1 = 1)"
-          " ORDER BY activo DESC, role, apellido, nombre",
-      Json::array({all ? 1 : 0}));
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapStaff(row)));
+  StaffListOptions o;
+  o.includeInactive = inactive && truthy(*inactive);
+  return o;
+}
+
+std::vector<domain::Staff> listStaff(Local& local, const CallContext&, const StaffListOptions& options) {
+  static const std::string sql = std::string(kStaffColumns) +
+                                 " WHERE eliminado = 0 AND (activo = 1 OR $1 = 1)"
+                                 " ORDER BY activo DESC, role, apellido, nombre";
+  ensureOwner(local);
+  std::vector<domain::Staff> out;
+  local.db.forEachRow(sql, Json::array({options.includeInactive ? 1 : 0}),
+                      [&](const storage::Row& row) { out.push_back(record_rows::readStaff(row)); });
   return out;
 }
 
@@ -160,7 +166,7 @@ Json createStaff(Local& local, const CallContext& ctx, const StaffInput& input) 
         Json::array({id, nombre, apellido, nullable(dni), nullable(telefono), role, hash,
                      domain::nowIso(local.clock)}));
     writeAudit(local, actor, "create", "staff", id);
-    created = getStaffRecord(local, id);
+    created = domain::toJson(getStaffRecord(local, id));
   });
   return created;
 }
@@ -216,7 +222,7 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
         " activo = $7, pin_hash = $8, failed_pin_count = 0, locked_until = NULL WHERE id = $1",
         Json::array({id, nombre, apellido, dni, telefono, role, activo, hash}));
     writeAudit(local, actor, "update", "staff", id);
-    updated = getStaffRecord(local, id);
+    updated = domain::toJson(getStaffRecord(local, id));
   });
   return updated;
 }

@@ -14,7 +14,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "domain/records.h"
 #include "services/input_fields.h"
 #include "services/local.h"
 
@@ -37,12 +39,23 @@ inline constexpr const char* kElevationPrefix = "local-elev-";
 void ensureOwner(Local& local);
 // PINs required and (after ensureOwner) the first active owner has no PIN, or none exists.
 bool needsPinSetup(Local& local);
-// One member as a Staff record, or null.
-Json getStaffRecord(Local& local, const std::string& id);
+// One member as a Staff record, or none.
+std::optional<domain::Staff> getStaffRecord(Local& local, const std::string& id);
 
 // ---- Operations ----
-// options: `includeInactive` (default false). Never lists deleted members.
-Json listStaff(Local& local, const CallContext& ctx, const Json& options);
+// What the staff list is asked for, read once from the caller's options object:
+// `includeInactive` as a truthy value (default false). Reading never fails.
+struct StaffListOptions {
+  StaffListOptions() = default;  // not an aggregate: see services/input_fields.h
+  bool includeInactive = false;
+};
+StaffListOptions staffListOptionsFromJson(const Json& options);
+
+// Never lists deleted members.
+std::vector<domain::Staff> listStaff(Local& local, const CallContext& ctx, const StaffListOptions& options);
+inline std::vector<domain::Staff> listStaff(Local& local, const CallContext& ctx, const Json& options) {
+  return listStaff(local, ctx, staffListOptionsFromJson(options));
+}
 // A new member as the page sends it ({nombre, apellido, dni, telefono, role, pin}), read
 // once; reading never fails. Refusals are kept as the operation raises them: 400 "Rol
 // inválido", 403 "PIN de 4 dígitos"; the document and phone keep their validator's.

@@ -163,9 +163,9 @@ TEST_F(StaffOps, ListOrderAndFilters) {
   const std::string inactive = addStaff("optometra", "", "Ana", "Alva");
   db.execute("UPDATE staff SET activo = 0 WHERE id = $1", Json::array({inactive}));
   const std::string odd = addStaff("admin", "", "Odin");
-  auto names = [](const Json& list) {
+  auto names = [](const std::vector<domain::Staff>& list) {
     std::vector<std::string> out;
-    for (const Json& s : list) out.push_back(s["nombre"].get<std::string>() + "/" + s["role"].get<std::string>());
+    for (const domain::Staff& s : list) out.push_back(s.nombre + "/" + s.role);
     return out;
   };
   // By stored role text: the owner before optometrists before salespeople (a stored
@@ -187,7 +187,7 @@ TEST_F(StaffOps, OwnerRowIsEnsuredOnce) {
   EXPECT_EQ(row("staff", "local-dueno")["nombre"], "Dueño");
   db.execute("DELETE FROM staff");
   setSetting("optica_nombre", "Óptica Sol");
-  EXPECT_EQ(listStaff(local, {}, Json::object())[0]["nombre"], "Óptica Sol");
+  EXPECT_EQ(listStaff(local, {}, Json::object())[0].nombre, "Óptica Sol");
 }
 
 TEST_F(StaffOps, SetOwnPin) {

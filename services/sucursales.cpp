@@ -9,11 +9,11 @@
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
-#include "domain/mappers.h"
 #include "domain/roles.h"
 #include "domain/validation.h"
 #include "domain/text.h"
 #include "services/access.h"
+#include "services/record_rows.h"
 
 namespace zelmora::services {
 namespace {
@@ -22,8 +22,10 @@ constexpr const char* kSelectById =
     "SELECT id, nombre, created_at, activo FROM sucursales WHERE id = $1";
 
 Json readSucursal(Local& local, const std::string& id) {
-  const Json rows = local.db.select(kSelectById, Json::array({id}));
-  return rows.empty() ? Json() : domain::toJson(domain::mapSucursal(rows[0]));
+  std::optional<domain::Sucursal> found;
+  local.db.forEachRow(kSelectById, Json::array({id}),
+                      [&](const storage::Row& row) { found = record_rows::readSucursal(row); });
+  return domain::toJson(found);
 }
 
 // The branch as a guarded change may touch it: present and active.
@@ -77,12 +79,11 @@ Json insertSucursal(Local& local, std::string_view nombre) {
   return readSucursal(local, id);
 }
 
-Json listSucursales(Local& local, const CallContext&) {
-  const Json rows = local.db.select(
-      "SELECT id, nombre, created_at, activo FROM sucursales WHERE activo = 1"
-      " ORDER BY nombre, id");
-  Json out = Json::array();
-  for (const Json& row : rows) out.push_back(domain::toJson(domain::mapSucursal(row)));
+std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext&) {
+  std::vector<domain::Sucursal> out;
+  local.db.forEachRow(
+      "SELECT id, nombre, created_at, activo FROM sucursales WHERE activo = 1 ORDER BY nombre, id",
+      Json::array(), [&](const storage::Row& row) { out.push_back(record_rows::readSucursal(row)); });
   return out;
 }
 
@@ -122,20 +123,20 @@ Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id)
 }
 
 Json resolveActiveSucursal(Local& local, const CallContext& ctx) {
-  const Json list = listSucursales(local, ctx);
+  const std::vector<domain::Sucursal> list = listSucursales(local, ctx);
   if (list.empty()) return nullptr;
   const std::optional<std::string> remembered = activeSucursalOrNone(local);
-  const Json* chosen = &list[0];
+  const domain::Sucursal* chosen = &list[0];
   if (remembered) {
-    for (const Json& s : list) {
-      if (s["id"] == *remembered) {
+    for (const domain::Sucursal& s : list) {
+      if (s.id == *remembered) {
         chosen = &s;
         break;
       }
     }
   }
-  setActiveSucursal(local, (*chosen)["id"].get<std::string>());
-  return *chosen;
+  setActiveSucursal(local, chosen->id);
+  return domain::toJson(*chosen);
 }
 
 }  // namespace zelmora::services

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "domain/records.h"
 #include "services/client_store_keys.h"
 #include "services/local.h"
 
@@ -42,7 +44,7 @@ void clearActiveSucursal(Local& local);
 Json insertSucursal(Local& local, std::string_view nombre);
 
 // ---- Operations ----
-Json listSucursales(Local& local, const CallContext& ctx);  // active, by nombre
+std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext& ctx);  // active, by nombre
 Json createSucursal(Local& local, const CallContext& ctx, const Json& nombre);
 Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id, const Json& nombre);
 Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id);  // null

@@ -25,7 +25,7 @@ class Sucursales : public LocalFixture {
   }
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (const Json& s : listSucursales(local, {})) out.push_back(s["nombre"]);
+    for (const domain::Sucursal& s : listSucursales(local, {})) out.push_back(s.nombre);
     return out;
   }
 };
