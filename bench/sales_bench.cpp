@@ -45,6 +45,7 @@
 #include "services/gafas.h"
 #include "services/local.h"
 #include "services/sucursales.h"
+#include "services/text_search.h"
 #include "storage/client_store.h"
 #include "storage/shop_database.h"
 
@@ -156,8 +157,10 @@ std::vector<Query> queries() {
   q.push_back({"searchHistorial/text_40",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchHistorial(*s.local, {}, "Quispe Ramos")); },
                [](Shop& s, std::int64_t) {
-                 runBareSales(s.db->raw(), zs::historialSql(true, false, false, false),
-                              Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40}));
+                 static const std::string sql = zs::historialOrderedSql(false);
+                 runBareSales(s.db->raw(), sql,
+                              Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40, nullptr, nullptr,
+                                           zs::ventasQuery("Quispe Ramos", "Quispe Ramos")}));
                }});
   q.push_back({"searchClientes/text_20",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {}, "Quispe Ra")); },

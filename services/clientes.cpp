@@ -359,6 +359,30 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
   return sql;
 }
 
+std::string historialOrderedSql(bool pendiente) {
+  // The sale documents newest first (their rowid is the history's order, in groups of
+  // one millisecond; see migration 22), each checked by the same conditions as every
+  // plan. `edge` is the last rowid of the group holding the limit-th sale that passes:
+  // no later document can come before it, so the sales up to there, sorted, are the
+  // answer. The documents of stamps outside the order (below zero) are always read.
+  static const std::string sql = [] {
+    std::string select(kGafaSelect);
+    const std::string from = "FROM gafas g JOIN clientes c";
+    select.replace(select.find(from), from.size(),
+                   "FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id CROSS JOIN clientes c");
+    return select;
+  }();
+  const std::string match(historialMatch(storage::Engine::Sqlite));
+  const std::string checks = " AND c.activo = 1 AND " + match +
+                             historialFilters(storage::Engine::Sqlite, false, false, pendiente);
+  return "WITH edge(e) AS MATERIALIZED (SELECT CASE WHEN count(*) < $5 THEN 9223372036854775807 ELSE max(r) | 63 END"
+         " FROM (SELECT f.rowid AS r FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id"
+         " CROSS JOIN clientes c ON c.id = g.cliente_id WHERE f.busqueda_ventas_fts MATCH $8 AND f.rowid >= 0" +
+         checks + " ORDER BY f.rowid LIMIT $5)) " + sql +
+         " WHERE f.busqueda_ventas_fts MATCH $8 AND f.rowid <= (SELECT e FROM edge)" + checks +
+         " ORDER BY g.created_at DESC, g.id LIMIT $5";
+}
+
 std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext&, const Json& query,
                                                     const Json& options) {
   const std::string q = catalog_input::searchText(trimmedText(query));
@@ -373,10 +397,17 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente,
-                                       textIndexFor(text), textIndexFor(digits), local.db.engine());
+  // A period starts far down the history's order: the candidate plans serve it.
+  const std::string ordered = local.db.engine() == storage::Engine::Sqlite && from.empty() && to.empty()
+                                  ? ventasQuery(q, domain::digitsOrSelf(q))
+                                  : std::string();
+  const std::string sql = !q.empty() && !ordered.empty()
+                              ? historialOrderedSql(pendiente)
+                              : historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente, textIndexFor(text),
+                                             textIndexFor(digits), local.db.engine());
   std::vector<domain::Gafa> sales = readGafaHeads(
-      local.db, sql, Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits)}));
+      local.db, sql,
+      Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits), ordered}));
   std::vector<domain::HistorialEntry> out;
   out.reserve(sales.size());
   for (domain::Gafa& gafa : assembleGafas(local.db, std::move(sales))) {

@@ -81,6 +81,10 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente,
                          TextIndex text = TextIndex::kTrigram,
                          TextIndex digits = TextIndex::kTrigram,
                          storage::Engine e = storage::Engine::Sqlite);
+// The history search with a text through the sale documents kept in its order
+// (ventasQuery, services/text_search.h), for a text that index serves and no period:
+// the parameters of historialSql, $8 the documents' query.
+std::string historialOrderedSql(bool pendiente);
 // The same search as a plain scan of every sale: the rows the indexed plan must give.
 std::string historialScanSql(bool query, bool from, bool to, bool pendiente,
                             storage::Engine e = storage::Engine::Sqlite);

@@ -520,6 +520,107 @@ CREATE TRIGGER IF NOT EXISTS busqueda_gafas_pares_au AFTER UPDATE ON busqueda_ga
 END;
 )sql";
 
+// 22: the sales history's own search index, kept in the history's order. The history
+// lists sales newest first and stops at its limit; with the indexes of 20 and 21 it first
+// gathers every sale a text proposes (through the patient, the prescription, the items)
+// and sorts them, so a text shared by many sales costs all of them, and the plan that
+// walks the dates instead lengthens as a text's sales thin out in a bigger shop. Here
+// each sale has one document holding everything the history matches (the patient's
+// "nombre apellido" and document, the prescription, the name and code of each item on
+// its lines; the patient's phone apart, for the digit pattern), and its rowid is its
+// place in the history's order: the 17 digits of `created_at`
+// ("YYYY-MM-DDTHH:MM:SS.mmmZ"), newest smallest, times 64, plus a slot for the sales of
+// one millisecond. The index then hands out a text's documents newest first and the
+// search stops after its limit. A stamp of another shape, or a 65th sale in one
+// millisecond, goes below zero, where every search reads it. As with the other indexes
+// the documents only propose sales; the LIKE conditions on the real columns decide.
+// A document is rewritten whenever what it holds changes, inside the writing
+// transaction: the sale itself (prescription, patient, stamp), its lines, its patient's
+// names, document or phone, an item's name or code, a patient or item inserted under an
+// id sales already name. The other tables' triggers rewrite through the sale's own
+// (`UPDATE gafas SET rx = rx`), so the sales of one change take their slots one by one.
+constexpr const char* kV22 = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_ventas_fts USING fts5(gafa_id UNINDEXED, texto, telefono, tokenize = 'trigram');
+DELETE FROM busqueda_ventas_fts;
+INSERT INTO busqueda_ventas_fts (rowid, gafa_id, texto, telefono)
+  SELECT CASE WHEN base IS NOT NULL AND n <= 64 THEN base + n - 1
+              ELSE -row_number() OVER (PARTITION BY base IS NOT NULL AND n <= 64 ORDER BY id) END,
+         id, texto, telefono
+  FROM (SELECT id, base, row_number() OVER (PARTITION BY base ORDER BY id) AS n, texto, telefono
+    FROM (SELECT g.id, CASE WHEN g.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(g.created_at, 1, 4) || substr(g.created_at, 6, 2) || substr(g.created_at, 9, 2) || substr(g.created_at, 12, 2) || substr(g.created_at, 15, 2) || substr(g.created_at, 18, 2) || substr(g.created_at, 21, 3) AS INTEGER)) * 64 END AS base,
+      COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(g.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = g.id), '') AS texto,
+      COALESCE(c.telefono, '') AS telefono
+      FROM gafas g LEFT JOIN clientes c ON c.id = g.cliente_id));
+
+CREATE TRIGGER IF NOT EXISTS gafas_ventas_ai AFTER INSERT ON gafas BEGIN
+  INSERT INTO busqueda_ventas_fts (rowid, gafa_id, texto, telefono)
+    SELECT COALESCE(
+      (SELECT CASE WHEN last IS NULL THEN base WHEN last < base + 63 THEN last + 1 END FROM (SELECT k.base AS base,
+         (SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid BETWEEN k.base AND k.base + 63 ORDER BY v.rowid DESC LIMIT 1) AS last)
+       WHERE base IS NOT NULL),
+      min(COALESCE((SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 ORDER BY v.rowid LIMIT 1), 0), 0) - 1),
+      new.id,
+      COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(new.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = new.id), ''),
+      COALESCE(c.telefono, '')
+    FROM (SELECT CASE WHEN new.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(new.created_at, 1, 4) || substr(new.created_at, 6, 2) || substr(new.created_at, 9, 2) || substr(new.created_at, 12, 2) || substr(new.created_at, 15, 2) || substr(new.created_at, 18, 2) || substr(new.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k LEFT JOIN clientes c ON c.id = new.cliente_id;
+END;
+CREATE TRIGGER IF NOT EXISTS gafas_ventas_au AFTER UPDATE OF id, cliente_id, rx, created_at ON gafas BEGIN
+  UPDATE busqueda_ventas_fts SET gafa_id = new.id,
+    texto = (SELECT COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(new.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = new.id), '')
+      FROM (SELECT 1) LEFT JOIN clientes c ON c.id = new.cliente_id),
+    telefono = (SELECT COALESCE(c.telefono, '') FROM (SELECT 1) LEFT JOIN clientes c ON c.id = new.cliente_id)
+  WHERE new.created_at IS old.created_at AND rowid IN (
+    SELECT v.rowid FROM (SELECT CASE WHEN old.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(old.created_at, 1, 4) || substr(old.created_at, 6, 2) || substr(old.created_at, 9, 2) || substr(old.created_at, 12, 2) || substr(old.created_at, 15, 2) || substr(old.created_at, 18, 2) || substr(old.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k CROSS JOIN busqueda_ventas_fts v
+      WHERE v.rowid BETWEEN k.base AND k.base + 63 AND v.gafa_id = old.id
+    UNION ALL SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 AND v.gafa_id = old.id);
+  DELETE FROM busqueda_ventas_fts WHERE new.created_at IS NOT old.created_at AND rowid IN (
+    SELECT v.rowid FROM (SELECT CASE WHEN old.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(old.created_at, 1, 4) || substr(old.created_at, 6, 2) || substr(old.created_at, 9, 2) || substr(old.created_at, 12, 2) || substr(old.created_at, 15, 2) || substr(old.created_at, 18, 2) || substr(old.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k CROSS JOIN busqueda_ventas_fts v
+      WHERE v.rowid BETWEEN k.base AND k.base + 63 AND v.gafa_id = old.id
+    UNION ALL SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 AND v.gafa_id = old.id);
+  INSERT INTO busqueda_ventas_fts (rowid, gafa_id, texto, telefono)
+    SELECT COALESCE(
+      (SELECT CASE WHEN last IS NULL THEN base WHEN last < base + 63 THEN last + 1 END FROM (SELECT k.base AS base,
+         (SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid BETWEEN k.base AND k.base + 63 ORDER BY v.rowid DESC LIMIT 1) AS last)
+       WHERE base IS NOT NULL),
+      min(COALESCE((SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 ORDER BY v.rowid LIMIT 1), 0), 0) - 1),
+      new.id,
+      COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(new.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = new.id), ''),
+      COALESCE(c.telefono, '')
+    FROM (SELECT CASE WHEN new.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(new.created_at, 1, 4) || substr(new.created_at, 6, 2) || substr(new.created_at, 9, 2) || substr(new.created_at, 12, 2) || substr(new.created_at, 15, 2) || substr(new.created_at, 18, 2) || substr(new.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k LEFT JOIN clientes c ON c.id = new.cliente_id WHERE new.created_at IS NOT old.created_at;
+END;
+CREATE TRIGGER IF NOT EXISTS gafas_ventas_ad AFTER DELETE ON gafas BEGIN
+  DELETE FROM busqueda_ventas_fts WHERE rowid IN (
+    SELECT v.rowid FROM (SELECT CASE WHEN old.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(old.created_at, 1, 4) || substr(old.created_at, 6, 2) || substr(old.created_at, 9, 2) || substr(old.created_at, 12, 2) || substr(old.created_at, 15, 2) || substr(old.created_at, 18, 2) || substr(old.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k CROSS JOIN busqueda_ventas_fts v
+      WHERE v.rowid BETWEEN k.base AND k.base + 63 AND v.gafa_id = old.id
+    UNION ALL SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 AND v.gafa_id = old.id);
+END;
+CREATE TRIGGER IF NOT EXISTS gafa_items_ventas_ai AFTER INSERT ON gafa_items BEGIN
+  UPDATE gafas SET rx = rx WHERE id = new.gafa_id;
+END;
+CREATE TRIGGER IF NOT EXISTS gafa_items_ventas_au AFTER UPDATE OF gafa_id, item_id ON gafa_items BEGIN
+  UPDATE gafas SET rx = rx WHERE id IN (old.gafa_id, new.gafa_id);
+END;
+CREATE TRIGGER IF NOT EXISTS gafa_items_ventas_ad AFTER DELETE ON gafa_items BEGIN
+  UPDATE gafas SET rx = rx WHERE id = old.gafa_id;
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_ventas_ai AFTER INSERT ON clientes BEGIN
+  UPDATE gafas SET rx = rx WHERE cliente_id = new.id;
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_ventas_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes BEGIN
+  UPDATE gafas SET rx = rx WHERE cliente_id IN (old.id, new.id);
+END;
+CREATE TRIGGER IF NOT EXISTS items_ventas_ai AFTER INSERT ON items BEGIN
+  UPDATE gafas SET rx = rx WHERE id IN (SELECT gafa_id FROM gafa_items WHERE item_id = new.id);
+END;
+CREATE TRIGGER IF NOT EXISTS items_ventas_au AFTER UPDATE OF id, nombre, codigo ON items BEGIN
+  UPDATE gafas SET rx = rx WHERE id IN (SELECT gafa_id FROM gafa_items WHERE item_id IN (old.id, new.id));
+END;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -545,6 +646,7 @@ const std::vector<Migration>& shopMigrations() {
       {19, "encargo sale link", kV19},
       {20, "text search index for patients and sales", kV20},
       {21, "pair index for short search texts", kV21},
+      {22, "sales search index in history order", kV22},
   };
   return list;
 }
