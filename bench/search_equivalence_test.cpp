@@ -99,8 +99,9 @@ class SearchEquivalence : public ::testing::Test {
     EXPECT_EQ(histIds, ids(scan)) << "searchHistorial(" << q << ") shape " << shape;
     ++compared_;
     // The history's own plan: the sale documents read newest first.
-    if (!blank && from.empty() && to.empty() &&
-        !zs::ventasQuery(domain::trim(q), domain::digitsOrSelf(domain::trim(q))).empty()) {
+    const std::string t = domain::trim(q);
+    if (!blank && from.empty() && to.empty() && domain::digitsOrSelf(t) == t &&
+        !zs::ventasQuery(t, t).empty()) {
       ++ordered_;
     }
     if (!blank) {

@@ -321,10 +321,47 @@ const std::string& walkSelect(storage::Engine e) {
 constexpr std::string_view kPatientOfSaleActive =
     "(SELECT a.activo FROM clientes a WHERE a.id = g.cliente_id) = 1";
 
+// The sale documents newest first (their rowid is the history's order, in groups of one
+// millisecond; see migration 22), each checked by the same conditions as every plan.
+// `edge` is the last rowid of the group holding the limit-th sale that passes: no later
+// document can come before it, so the sales up to there, sorted, are the answer. The
+// documents of stamps outside the order (below zero) are always read. The documents
+// proposed by the phrase query $8, or, for texts it cannot serve, read in order with the
+// patterns on their own text (a short text common enough to stop soon).
+std::string_view orderedDocs(HistoryWalk walk) {
+  return walk == HistoryWalk::kPhrase ? "f.busqueda_ventas_fts MATCH $8" : "(f.texto LIKE $1 OR f.telefono LIKE $2)";
+}
+std::string orderedChecks(bool pendiente) {
+  return " AND c.activo = 1 AND " + std::string(historialMatch(storage::Engine::Sqlite)) +
+         historialFilters(storage::Engine::Sqlite, false, false, pendiente);
+}
+// "edge(e) AS MATERIALIZED (...)"; `onlyWhen` opens the walk's condition (computed only
+// when the plan takes it).
+std::string orderedEdge(bool pendiente, HistoryWalk walk, std::string_view onlyWhen) {
+  return "edge(e) AS MATERIALIZED (SELECT CASE WHEN count(*) < $5 THEN 9223372036854775807 ELSE max(r) | 63 END"
+         " FROM (SELECT f.rowid AS r FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id"
+         " CROSS JOIN clientes c ON c.id = g.cliente_id WHERE " +
+         std::string(onlyWhen) + std::string(orderedDocs(walk)) + " AND f.rowid >= 0" + orderedChecks(pendiente) +
+         " ORDER BY f.rowid LIMIT $5))";
+}
+// The sales up to the edge, in the history's order (no LIMIT).
+std::string orderedSales(bool pendiente, HistoryWalk walk) {
+  static const std::string select = [] {
+    std::string s(kGafaSelect);
+    const std::string from = "FROM gafas g JOIN clientes c";
+    s.replace(s.find(from), from.size(),
+              "FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id CROSS JOIN clientes c");
+    return s;
+  }();
+  return select + " WHERE " + std::string(orderedDocs(walk)) + " AND f.rowid <= (SELECT e FROM edge)" +
+         orderedChecks(pendiente) + " ORDER BY g.created_at DESC, g.id";
+}
+
 }  // namespace
 
 std::string historialSql(bool query, bool from, bool to, bool pendiente, TextIndex text,
-                         TextIndex digits, storage::Engine e) {
+                         TextIndex digits, storage::Engine e, HistoryWalk walk) {
+  if (e != storage::Engine::Sqlite || from || to) walk = HistoryWalk::kDates;
   if (!query) {
     return walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + historialFilters(e, from, to, pendiente) +
            " ORDER BY g.created_at DESC, g.id LIMIT $5";
@@ -350,8 +387,13 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
       " OR (SELECT count(*) FROM cand_items) > " + cap + ")";
   const std::string match(historialMatch(e));
   const std::string tail = historialFilters(e, from, to, pendiente) + " ORDER BY g.created_at DESC, g.id";
-  sql += " SELECT * FROM (" + walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + " AND " + match + tail +
-         limitWhen(true, "$5") + ") AS muchos";
+  if (walk == HistoryWalk::kDates) {
+    sql += " SELECT * FROM (" + walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + " AND " + match +
+           tail + limitWhen(true, "$5") + ") AS muchos";
+  } else {
+    sql += ", " + orderedEdge(pendiente, walk, "(SELECT many FROM plan) AND ") + " SELECT * FROM (" +
+           orderedSales(pendiente, walk) + limitWhen(true, "$5") + ") AS muchos";
+  }
   sql += " UNION ALL SELECT * FROM (" + std::string(kGafaSelect) +
          " WHERE " + gid + " IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
          " UNION ALL SELECT gid FROM cand_rx UNION ALL SELECT gid FROM cand_items) AND c.activo = 1 AND " +
@@ -360,27 +402,8 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
 }
 
 std::string historialOrderedSql(bool pendiente) {
-  // The sale documents newest first (their rowid is the history's order, in groups of
-  // one millisecond; see migration 22), each checked by the same conditions as every
-  // plan. `edge` is the last rowid of the group holding the limit-th sale that passes:
-  // no later document can come before it, so the sales up to there, sorted, are the
-  // answer. The documents of stamps outside the order (below zero) are always read.
-  static const std::string sql = [] {
-    std::string select(kGafaSelect);
-    const std::string from = "FROM gafas g JOIN clientes c";
-    select.replace(select.find(from), from.size(),
-                   "FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id CROSS JOIN clientes c");
-    return select;
-  }();
-  const std::string match(historialMatch(storage::Engine::Sqlite));
-  const std::string checks = " AND c.activo = 1 AND " + match +
-                             historialFilters(storage::Engine::Sqlite, false, false, pendiente);
-  return "WITH edge(e) AS MATERIALIZED (SELECT CASE WHEN count(*) < $5 THEN 9223372036854775807 ELSE max(r) | 63 END"
-         " FROM (SELECT f.rowid AS r FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id"
-         " CROSS JOIN clientes c ON c.id = g.cliente_id WHERE f.busqueda_ventas_fts MATCH $8 AND f.rowid >= 0" +
-         checks + " ORDER BY f.rowid LIMIT $5)) " + sql +
-         " WHERE f.busqueda_ventas_fts MATCH $8 AND f.rowid <= (SELECT e FROM edge)" + checks +
-         " ORDER BY g.created_at DESC, g.id LIMIT $5";
+  return "WITH " + orderedEdge(pendiente, HistoryWalk::kPhrase, "") + " " + orderedSales(pendiente, HistoryWalk::kPhrase) +
+         " LIMIT $5";
 }
 
 std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext&, const Json& query,
@@ -397,17 +420,26 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  // A period starts far down the history's order: the candidate plans serve it.
-  const std::string ordered = local.db.engine() == storage::Engine::Sqlite && from.empty() && to.empty()
-                                  ? ventasQuery(q, domain::digitsOrSelf(q))
-                                  : std::string();
-  const std::string sql = !q.empty() && !ordered.empty()
-                              ? historialOrderedSql(pendiente)
-                              : historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente, textIndexFor(text),
-                                             textIndexFor(digits), local.db.engine());
+  // Which walk: a text of words is read from the sale documents in the history's order
+  // at once (its trigrams are rare in them, so its documents come cheap even when few).
+  // Digits are everywhere in the documents (prescriptions, documents, phones), so a text
+  // with digits first counts its candidates, read through the patients' and the
+  // prescriptions' indexes, and walks the documents only when they are many; so does a
+  // text no phrase can serve, its documents read in order. A period starts far down the
+  // history's order: the candidates or the dates serve it.
+  const std::string phrase = ventasQuery(q, domain::digitsOrSelf(q));
+  const bool hasDigits = domain::digitsOrSelf(q) != q;
+  std::string sql;
+  if (!q.empty() && !phrase.empty() && !hasDigits && from.empty() && to.empty() &&
+      local.db.engine() == storage::Engine::Sqlite) {
+    sql = historialOrderedSql(pendiente);
+  } else {
+    sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente, textIndexFor(text), textIndexFor(digits),
+                       local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase);
+  }
   std::vector<domain::Gafa> sales = readGafaHeads(
       local.db, sql,
-      Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits), ordered}));
+      Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits), phrase}));
   std::vector<domain::HistorialEntry> out;
   out.reserve(sales.size());
   for (domain::Gafa& gafa : assembleGafas(local.db, std::move(sales))) {

@@ -74,16 +74,23 @@ std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
 // The same search as a plain scan of every patient: the rows the indexed plan must give.
 std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine::Sqlite);
 
+// How the history search walks its order when a text proposes many sales: down the
+// dates, or through the sale documents kept in that order (migration 22) — those the
+// phrase query $8 proposes (ventasQuery), or all of them in order, matched on their text.
+enum class HistoryWalk { kDates, kPhrase, kDocuments };
+
 // The first statement of the history search for a filter shape (fixed fragments):
 // $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit, $6 / $7 the pair index's
 // queries of $1 / $2. Exposed for the benchmark, which runs the same text bare.
 std::string historialSql(bool query, bool from, bool to, bool pendiente,
                          TextIndex text = TextIndex::kTrigram,
                          TextIndex digits = TextIndex::kTrigram,
-                         storage::Engine e = storage::Engine::Sqlite);
+                         storage::Engine e = storage::Engine::Sqlite,
+                         HistoryWalk walk = HistoryWalk::kDates);
 // The history search with a text through the sale documents kept in its order
 // (ventasQuery, services/text_search.h), for a text that index serves and no period:
-// the parameters of historialSql, $8 the documents' query.
+// the parameters of historialSql, $8 the documents' query. Used as it stands for a text
+// without digits; historialSql walks the same way when its candidates are many.
 std::string historialOrderedSql(bool pendiente);
 // The same search as a plain scan of every sale: the rows the indexed plan must give.
 std::string historialScanSql(bool query, bool from, bool to, bool pendiente,

@@ -60,6 +60,8 @@ std::string ventasQuery(std::string_view text, std::string_view digits) {
   const std::string t = phrase(text);
   const std::string d = phrase(digits);
   if (t.empty() || d.empty()) return {};
+  // One phrase in either column reads its terms once.
+  if (t == d) return t;
   return "texto : " + t + " OR telefono : " + d;
 }
 

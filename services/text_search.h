@@ -50,8 +50,9 @@ TextIndex textIndexFor(std::string_view likePattern);
 
 // The sale documents' query (an FTS5 expression, bound as a value) for the text and
 // the digit pattern of a history search: the text as a phrase in the documents, or the
-// digits as a phrase in the phones. Empty when either holds a LIKE wildcard or fewer than
-// three characters: a phrase is then no superset of the LIKE's rows.
+// digits as a phrase in the phones (one phrase in either column when both are the same
+// text). Empty when either holds a LIKE wildcard or fewer than three characters: a phrase
+// is then no superset of the LIKE's rows.
 std::string ventasQuery(std::string_view text, std::string_view digits);
 
 // The pair index's query (an FTS5 expression, bound as a value) for a pattern of
