@@ -160,7 +160,7 @@ std::vector<Query> queries() {
                  static const std::string sql = zs::historialOrderedSql(false);
                  runBareSales(s.db->raw(), sql,
                               Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40, nullptr, nullptr,
-                                           zs::ventasQuery("Quispe Ramos", "Quispe Ramos")}));
+                                           zs::phraseQuery("Quispe Ramos", "Quispe Ramos")}));
                }});
   q.push_back({"searchClientes/text_20",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {}, "Quispe Ra")); },

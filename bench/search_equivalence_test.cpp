@@ -101,7 +101,7 @@ class SearchEquivalence : public ::testing::Test {
     // The history's own plan: the sale documents read newest first.
     const std::string t = domain::trim(q);
     if (!blank && from.empty() && to.empty() && domain::digitsOrSelf(t) == t &&
-        !zs::ventasQuery(t, t).empty()) {
+        !zs::phraseQuery(t, t).empty()) {
       ++ordered_;
     }
     if (!blank) {

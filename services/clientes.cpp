@@ -162,6 +162,14 @@ std::string_view clienteMatch(storage::Engine e) {
                                       : kClienteMatchText<storage::Engine::Postgres>.view();
 }
 constexpr std::string_view kClienteOrder = " ORDER BY apellido, nombre, id";
+// The same conditions on the patient row `c` (joined to its search document).
+constexpr auto kClienteMatchOfC =
+    SqlText("(") + like<storage::Engine::Sqlite>("c.nombre", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("c.apellido", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("(c.nombre || ' ' || c.apellido)", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("(c.apellido || ' ' || c.nombre)", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("COALESCE(c.dni, '')", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("COALESCE(c.telefono, '')", "$2") + ")";
 
 template <storage::Engine E>
 constexpr auto kHistorialMatchText =
@@ -269,6 +277,16 @@ std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, stora
   return sql;
 }
 
+std::string clienteOrderedSql() {
+  // The documents' ids follow the list order (migration 23): the first `limit` patients
+  // the phrase proposes that pass the conditions, read in that order, are the answer.
+  return "WITH hits(cid) AS MATERIALIZED (SELECT b.cliente_id FROM busqueda_clientes_fts f"
+         " CROSS JOIN busqueda_clientes b ON b.id = f.rowid CROSS JOIN clientes c ON c.id = b.cliente_id"
+         " WHERE f.busqueda_clientes_fts MATCH $6 AND c.activo = 1 AND " +
+         std::string(kClienteMatchOfC.view()) + " ORDER BY f.rowid LIMIT $3) " + std::string(kClienteColumns) +
+         " WHERE id IN (SELECT cid FROM hits)" + std::string(kClienteOrder) + " LIMIT $3";
+}
+
 std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   const std::int64_t n = catalog_input::limitValue(limit, 20);
   const std::string q = catalog_input::searchText(trimmedText(query));
@@ -282,6 +300,15 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
   }
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
+  // A text of words: its patients in list order straight from the documents. Digits are
+  // dense in the documents (document numbers, phones): such a text counts its candidates
+  // first, as do the texts no phrase can serve.
+  const std::string phrase = phraseQuery(q, q);
+  if (!phrase.empty() && domain::digitsOrSelf(q) == q && local.db.engine() == storage::Engine::Sqlite) {
+    static const std::string ordered = clienteOrderedSql();
+    local.db.forEachRow(ordered, Json::array({text, digits, n, nullptr, nullptr, phrase}), collect);
+    return out;
+  }
   local.db.forEachRow(
       clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine()),
       Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
@@ -427,7 +454,7 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
   // prescriptions' indexes, and walks the documents only when they are many; so does a
   // text no phrase can serve, its documents read in order. A period starts far down the
   // history's order: the candidates or the dates serve it.
-  const std::string phrase = ventasQuery(q, domain::digitsOrSelf(q));
+  const std::string phrase = phraseQuery(q, domain::digitsOrSelf(q));
   const bool hasDigits = domain::digitsOrSelf(q) != q;
   std::string sql;
   if (!q.empty() && !phrase.empty() && !hasDigits && from.empty() && to.empty() &&

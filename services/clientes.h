@@ -71,12 +71,16 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
                              TextIndex digits = TextIndex::kTrigram,
                              storage::Engine e = storage::Engine::Sqlite);
+// The patient search for a text of words through the trigram index of the documents,
+// whose ids follow the list order: the parameters of clienteSearchSql, $6 the phrase
+// (phraseQuery of the text with itself).
+std::string clienteOrderedSql();
 // The same search as a plain scan of every patient: the rows the indexed plan must give.
 std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine::Sqlite);
 
 // How the history search walks its order when a text proposes many sales: down the
 // dates, or through the sale documents kept in that order (migration 22) — those the
-// phrase query $8 proposes (ventasQuery), or all of them in order, matched on their text.
+// phrase query $8 proposes (phraseQuery), or all of them in order, matched on their text.
 enum class HistoryWalk { kDates, kPhrase, kDocuments };
 
 // The first statement of the history search for a filter shape (fixed fragments):
@@ -88,7 +92,7 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente,
                          storage::Engine e = storage::Engine::Sqlite,
                          HistoryWalk walk = HistoryWalk::kDates);
 // The history search with a text through the sale documents kept in its order
-// (ventasQuery, services/text_search.h), for a text that index serves and no period:
+// (phraseQuery, services/text_search.h), for a text that index serves and no period:
 // the parameters of historialSql, $8 the documents' query. Used as it stands for a text
 // without digits; historialSql walks the same way when its candidates are many.
 std::string historialOrderedSql(bool pendiente);

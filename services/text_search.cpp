@@ -56,7 +56,7 @@ std::string phrase(std::string_view text) {
 
 }  // namespace
 
-std::string ventasQuery(std::string_view text, std::string_view digits) {
+std::string phraseQuery(std::string_view text, std::string_view digits) {
   const std::string t = phrase(text);
   const std::string d = phrase(digits);
   if (t.empty() || d.empty()) return {};

@@ -48,12 +48,12 @@ enum class TextIndex {
 };
 TextIndex textIndexFor(std::string_view likePattern);
 
-// The sale documents' query (an FTS5 expression, bound as a value) for the text and
-// the digit pattern of a history search: the text as a phrase in the documents, or the
+// The phrase query (an FTS5 expression, bound as a value) of a search's text and digit
+// pattern over the documents of migrations 22 and 23: the text as a phrase in them, or the
 // digits as a phrase in the phones (one phrase in either column when both are the same
 // text). Empty when either holds a LIKE wildcard or fewer than three characters: a phrase
 // is then no superset of the LIKE's rows.
-std::string ventasQuery(std::string_view text, std::string_view digits);
+std::string phraseQuery(std::string_view text, std::string_view digits);
 
 // The pair index's query (an FTS5 expression, bound as a value) for a pattern of
 // kPairs: the hexadecimal token of the folded pair, or the prefix of those of a single

@@ -621,6 +621,106 @@ CREATE TRIGGER IF NOT EXISTS items_ventas_au AFTER UPDATE OF id, nombre, codigo 
 END;
 )sql";
 
+// 23: the patients' search documents in the patients' list order. The patient search
+// lists by surname, then name, then id, with a limit; through the indexes of 20 and 21 a
+// text shared by many patients gathers all of them and sorts them. Here each document's
+// id (the rowid the trigram and pair indexes hand out) follows that order: 2^32 apart
+// when built, a new or renamed patient taking the middle of the gap between the
+// documents of its neighbours in the order (found through idx_clientes_clave). When a gap
+// has closed (about thirty patients landing one after another in the same place) every
+// document is numbered again first, 2^32 apart, inside the same transaction: slow, and
+// rare. The index then hands out a text's patients in list order, and the search stops at
+// its limit. Only the ids change here: the documents and indexes are rebuilt with the
+// same contents, and the triggers on the documents are recreated as they were.
+constexpr const char* kV23 = R"sql(
+CREATE INDEX IF NOT EXISTS idx_clientes_clave ON clientes (apellido, nombre, id);
+DROP TRIGGER IF EXISTS clientes_busqueda_ai;
+DROP TRIGGER IF EXISTS clientes_busqueda_au;
+DROP TRIGGER IF EXISTS busqueda_clientes_ai;
+DROP TRIGGER IF EXISTS busqueda_clientes_ad;
+DROP TRIGGER IF EXISTS busqueda_clientes_au;
+DROP TRIGGER IF EXISTS busqueda_clientes_pares_ai;
+DROP TRIGGER IF EXISTS busqueda_clientes_pares_ad;
+DROP TRIGGER IF EXISTS busqueda_clientes_pares_au;
+
+DELETE FROM busqueda_clientes;
+INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
+  SELECT row_number() OVER (ORDER BY apellido, nombre, id) * 4294967296, id,
+    nombre || ' ' || apellido || char(10) || apellido || ' ' || nombre || char(10) || COALESCE(dni, ''), COALESCE(telefono, '')
+  FROM clientes;
+INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('rebuild');
+INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts) VALUES ('delete-all');
+INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono)
+  SELECT id, (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(texto)) SELECT group_concat(hex(lower(substr(texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(telefono)) SELECT group_concat(hex(lower(substr(telefono, i, 2))), ' ') FROM p)
+  FROM busqueda_clientes;
+
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_ai AFTER INSERT ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (rowid, texto, telefono) VALUES (new.id, new.texto, new.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_ad AFTER DELETE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts, rowid, texto, telefono) VALUES ('delete', old.id, old.texto, old.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_au AFTER UPDATE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts, rowid, texto, telefono) VALUES ('delete', old.id, old.texto, old.telefono);
+  INSERT INTO busqueda_clientes_fts (rowid, texto, telefono) VALUES (new.id, new.texto, new.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_ai AFTER INSERT ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.texto)) SELECT group_concat(hex(lower(substr(new.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono)) SELECT group_concat(hex(lower(substr(new.telefono, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_ad AFTER DELETE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts, rowid, texto, telefono) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.texto)) SELECT group_concat(hex(lower(substr(old.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono)) SELECT group_concat(hex(lower(substr(old.telefono, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_au AFTER UPDATE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts, rowid, texto, telefono) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.texto)) SELECT group_concat(hex(lower(substr(old.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono)) SELECT group_concat(hex(lower(substr(old.telefono, i, 2))), ' ') FROM p));
+  INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.texto)) SELECT group_concat(hex(lower(substr(new.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono)) SELECT group_concat(hex(lower(substr(new.telefono, i, 2))), ' ') FROM p));
+END;
+
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ai AFTER INSERT ON clientes BEGIN
+  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
+  UPDATE busqueda_clientes SET id = -4611686018427387904 - r.n
+    FROM (SELECT b.id AS bid, row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS n
+          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id) AS r
+    WHERE busqueda_clientes.id = r.bid AND (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n));
+  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 4294967296 WHERE id < -4611686018427387904;
+  INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
+    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 4294967296 WHEN p IS NULL THEN n - 4294967296 WHEN n IS NULL THEN p + 4294967296
+                ELSE p + (n - p) / 2 END,
+      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
+    FROM (SELECT
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n);
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes BEGIN
+  DELETE FROM busqueda_clientes WHERE cliente_id = old.id;
+  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
+  UPDATE busqueda_clientes SET id = -4611686018427387904 - r.n
+    FROM (SELECT b.id AS bid, row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS n
+          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id) AS r
+    WHERE busqueda_clientes.id = r.bid AND (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n));
+  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 4294967296 WHERE id < -4611686018427387904;
+  INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
+    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 4294967296 WHEN p IS NULL THEN n - 4294967296 WHEN n IS NULL THEN p + 4294967296
+                ELSE p + (n - p) / 2 END,
+      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
+    FROM (SELECT
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n);
+END;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -647,6 +747,7 @@ const std::vector<Migration>& shopMigrations() {
       {20, "text search index for patients and sales", kV20},
       {21, "pair index for short search texts", kV21},
       {22, "sales search index in history order", kV22},
+      {23, "patient search documents in list order", kV23},
   };
   return list;
 }

@@ -138,7 +138,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_gafa_items_gafa", "idx_cobros_gafa", "idx_movements_stock",
                                             "idx_gafa_items_movement", "idx_encargos_gafa",
                                             "idx_busqueda_clientes_telefono",
-                                            "idx_clientes_orden", "idx_gafa_items_item"}));
+                                            "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
