@@ -199,8 +199,10 @@ std::string clienteDocs(storage::Engine e, TextIndex index, std::string_view col
       s.append(join).append(" WHERE f.").append(column).append(" LIKE ").append(like);
       break;
     case TextIndex::kPairs:
+      // Column "*": both columns, one pass over the pair's postings.
       s = "busqueda_clientes_pares_fts f CROSS JOIN busqueda_clientes b ON b.id = f.rowid";
-      s.append(join).append(" WHERE f.").append(column).append(" MATCH ").append(pairs);
+      s.append(join).append(column == "*" ? " WHERE f.busqueda_clientes_pares_fts" : " WHERE f." + std::string(column))
+          .append(" MATCH ").append(pairs);
       break;
     case TextIndex::kScan:
       s = "busqueda_clientes b";
@@ -257,15 +259,19 @@ std::string clienteSearchScanSql(bool query, storage::Engine e) {
          std::string(kClienteOrder) + " LIMIT $3";
 }
 
-std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, storage::Engine e) {
+std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, storage::Engine e, bool oneText) {
   // Without a query the partial index idx_clientes_orden is the order itself.
   if (!query) return clienteSearchScanSql(false);
   const std::string cap = std::to_string(kClientesCandidateCap);
   const std::string capPlusOne = std::to_string(kClientesCandidateCap + 1);
+  // A short text without digits is its own digit pattern: one look-up in both columns.
+  const bool both = oneText && text == TextIndex::kPairs && digits == TextIndex::kPairs;
   std::string sql = "WITH cand_texto(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(e, text, "texto", "$1", "$4") + " LIMIT " + capPlusOne +
-                    "), cand_telefono(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(e, digits, "telefono", "$2", "$5") + " LIMIT " + capPlusOne +
+                    clienteDocs(e, text, both ? "*" : "texto", "$1", "$4") + " LIMIT " + capPlusOne +
+                    "), cand_telefono(cid) AS MATERIALIZED (" +
+                    (both ? std::string("SELECT NULL WHERE 0")
+                          : "SELECT b.cliente_id FROM " + clienteDocs(e, digits, "telefono", "$2", "$5") + " LIMIT " +
+                                capPlusOne) +
                     "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
                     " OR (SELECT count(*) FROM cand_telefono) > " + cap + ")";
   sql += " SELECT * FROM (" + std::string(kClienteColumns) + " WHERE activo = 1 AND " +
@@ -310,7 +316,7 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
     return out;
   }
   local.db.forEachRow(
-      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine()),
+      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine(), text == digits),
       Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
 }
@@ -387,7 +393,7 @@ std::string orderedSales(bool pendiente, HistoryWalk walk) {
 }  // namespace
 
 std::string historialSql(bool query, bool from, bool to, bool pendiente, TextIndex text,
-                         TextIndex digits, storage::Engine e, HistoryWalk walk) {
+                         TextIndex digits, storage::Engine e, HistoryWalk walk, bool oneText) {
   if (e != storage::Engine::Sqlite || from || to) walk = HistoryWalk::kDates;
   if (!query) {
     return walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + historialFilters(e, from, to, pendiente) +
@@ -397,14 +403,17 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
   const std::string gid = rowKey(e, "g");
   const std::string cap = std::to_string(kGafasCandidateCap);
   const std::string capPlusOne = std::to_string(kGafasCandidateCap + 1);
+  const bool both = oneText && text == TextIndex::kPairs && digits == TextIndex::kPairs;
   // Sales proposed by their patient's names and document, by the phone, by the
   // prescription, by the items on their lines: as rowids (read from the indexes alone,
   // never from the wide sale rows; they only live inside this one statement).
   std::string sql =
       "WITH cand_texto(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
-      clienteDocs(e, text, "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
-      "), cand_telefono(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
-      clienteDocs(e, digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      clienteDocs(e, text, both ? "*" : "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_telefono(gid) AS MATERIALIZED (" +
+      (both ? std::string("SELECT NULL WHERE 0")
+            : "SELECT " + gid + " FROM " + clienteDocs(e, digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " +
+                  capPlusOne) +
       "), cand_rx(gid) AS MATERIALIZED (SELECT " + gid + " FROM " + gafaDocs(e, text) + " LIMIT " + capPlusOne +
       "), cand_items(gid) AS MATERIALIZED (SELECT " + gid + " FROM items i " + std::string(orderedJoin(e)) +
       " gafa_items gi ON gi.item_id = i.id " + std::string(orderedJoin(e)) + " gafas g ON g.id = gi.gafa_id WHERE " +
@@ -462,7 +471,7 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
     sql = historialOrderedSql(pendiente);
   } else {
     sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente, textIndexFor(text), textIndexFor(digits),
-                       local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase);
+                       local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase, !hasDigits);
   }
   std::vector<domain::Gafa> sales = readGafaHeads(
       local.db, sql,

@@ -68,9 +68,11 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 // serves $1 / $2 (textIndexFor, services/text_search.h); they change the plan, never the
 // rows. On PostgreSQL the search documents carry their own trigram index, so both are
 // read directly.
+// `oneText`: $1 and $2 are the same pattern (a text without digits), so a short text is
+// looked up once in both columns of the pair index.
 std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
                              TextIndex digits = TextIndex::kTrigram,
-                             storage::Engine e = storage::Engine::Sqlite);
+                             storage::Engine e = storage::Engine::Sqlite, bool oneText = false);
 // The patient search for a text of words through the trigram index of the documents,
 // whose ids follow the list order: the parameters of clienteSearchSql, $6 the phrase
 // (phraseQuery of the text with itself).
@@ -90,7 +92,7 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente,
                          TextIndex text = TextIndex::kTrigram,
                          TextIndex digits = TextIndex::kTrigram,
                          storage::Engine e = storage::Engine::Sqlite,
-                         HistoryWalk walk = HistoryWalk::kDates);
+                         HistoryWalk walk = HistoryWalk::kDates, bool oneText = false);
 // The history search with a text through the sale documents kept in its order
 // (phraseQuery, services/text_search.h), for a text that index serves and no period:
 // the parameters of historialSql, $8 the documents' query. Used as it stands for a text

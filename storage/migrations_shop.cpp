@@ -624,12 +624,13 @@ END;
 // 23: the patients' search documents in the patients' list order. The patient search
 // lists by surname, then name, then id, with a limit; through the indexes of 20 and 21 a
 // text shared by many patients gathers all of them and sorts them. Here each document's
-// id (the rowid the trigram and pair indexes hand out) follows that order: 2^32 apart
+// id (the rowid the trigram and pair indexes hand out) follows that order: 2^40 apart
 // when built, a new or renamed patient taking the middle of the gap between the
 // documents of its neighbours in the order (found through idx_clientes_clave). When a gap
-// has closed (about thirty patients landing one after another in the same place) every
-// document is numbered again first, 2^32 apart, inside the same transaction: slow, and
-// rare. The index then hands out a text's patients in list order, and the search stops at
+// has closed (about forty patients landing one after another in the same place, each
+// right after the one before) every document is numbered again first, inside the same
+// transaction: seconds on a large shop, and rare (ids are random, so even patients of one
+// name land anywhere among their namesakes). The index then hands out a text's patients in list order, and the search stops at
 // its limit. Only the ids change here: the documents and indexes are rebuilt with the
 // same contents, and the triggers on the documents are recreated as they were.
 constexpr const char* kV23 = R"sql(
@@ -645,7 +646,7 @@ DROP TRIGGER IF EXISTS busqueda_clientes_pares_au;
 
 DELETE FROM busqueda_clientes;
 INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
-  SELECT row_number() OVER (ORDER BY apellido, nombre, id) * 4294967296, id,
+  SELECT row_number() OVER (ORDER BY apellido, nombre, id) * 1099511627776, id,
     nombre || ' ' || apellido || char(10) || apellido || ' ' || nombre || char(10) || COALESCE(dni, ''), COALESCE(telefono, '')
   FROM clientes;
 INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('rebuild');
@@ -688,13 +689,14 @@ CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ai AFTER INSERT ON clientes BEGIN
   DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
   UPDATE busqueda_clientes SET id = -4611686018427387904 - r.n
     FROM (SELECT b.id AS bid, row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS n
-          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id) AS r
-    WHERE busqueda_clientes.id = r.bid AND (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n));
-  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 4294967296 WHERE id < -4611686018427387904;
+          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id
+          WHERE (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n))) AS r
+    WHERE busqueda_clientes.id = r.bid;
+  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 1099511627776 WHERE id < -4611686018427387904;
   INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
-    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 4294967296 WHEN p IS NULL THEN n - 4294967296 WHEN n IS NULL THEN p + 4294967296
+    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS NULL THEN p + 1099511627776
                 ELSE p + (n - p) / 2 END,
       new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
     FROM (SELECT
@@ -706,13 +708,14 @@ CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, ap
   DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
   UPDATE busqueda_clientes SET id = -4611686018427387904 - r.n
     FROM (SELECT b.id AS bid, row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS n
-          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id) AS r
-    WHERE busqueda_clientes.id = r.bid AND (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n));
-  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 4294967296 WHERE id < -4611686018427387904;
+          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id
+          WHERE (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n))) AS r
+    WHERE busqueda_clientes.id = r.bid;
+  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 1099511627776 WHERE id < -4611686018427387904;
   INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
-    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 4294967296 WHEN p IS NULL THEN n - 4294967296 WHEN n IS NULL THEN p + 4294967296
+    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS NULL THEN p + 1099511627776
                 ELSE p + (n - p) / 2 END,
       new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
     FROM (SELECT

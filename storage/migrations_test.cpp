@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "storage/shop_database.h"
@@ -324,6 +325,45 @@ TEST(ShopMigrations, SalesDocumentsFollowTheHistoryOrderAndEveryWrite) {
   for (const auto& c : cases) EXPECT_EQ(docs(c.query), c.ids) << c.query;
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_ventas_fts"), scalar(*db, "SELECT count(*) FROM gafas"));
   db->execute("INSERT INTO busqueda_ventas_fts (busqueda_ventas_fts) VALUES ('integrity-check')");
+}
+
+// The patients' documents are numbered in list order (surname, name, id) when built and
+// stay so through inserts and renames, also when a gap closes (here: patients created one
+// right after another in the same place, until every document is numbered again).
+TEST(ShopMigrations, PatientDocumentsFollowTheListOrderThroughInsertsAndRenames) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 22);
+  db->execute(R"(
+    INSERT INTO clientes (id, nombre, apellido, created_at) VALUES
+      ('c1', 'Lucía', 'Quispe Mamani', 't'), ('c2', 'Jorge', 'Alva', 't'), ('c3', 'Ana', 'Zela', 't'),
+      ('c4', 'Ana', 'Alva', 't');)");
+  migrateUpTo(*db, latestShopVersion());
+  // Patients whose document's place differs from their place in the list (0 when in step).
+  const std::string outOfOrder =
+      "SELECT count(*) FROM (SELECT row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS r, "
+      "row_number() OVER (ORDER BY b.id) AS s FROM busqueda_clientes b JOIN clientes c ON c.id = b.cliente_id) "
+      "WHERE r <> s";
+  EXPECT_EQ(scalar(*db, "SELECT group_concat(cliente_id) FROM (SELECT cliente_id FROM busqueda_clientes ORDER BY id)"),
+            "c4,c2,c1,c3");
+  db->transaction([&] {
+    for (int i = 0; i < 50; ++i) {  // each lands right after the one before: the gap closes
+      char id[8];
+      std::snprintf(id, sizeof id, "m%02d", i);
+      db->execute("INSERT INTO clientes (id, nombre, apellido, created_at) VALUES ($1, 'Rosa', 'Mamani', 't')",
+                  Json::array({id}));
+    }
+    db->execute("UPDATE clientes SET apellido = 'Aguilar' WHERE id = 'c3'");
+    db->execute("INSERT INTO clientes (id, nombre, apellido, created_at) VALUES ('c0', 'Zoila', 'Zúñiga', 't')");
+  });
+  EXPECT_EQ(scalar(*db, outOfOrder), 0);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes"), 55);
+  EXPECT_EQ(scalar(*db, "SELECT cliente_id FROM busqueda_clientes ORDER BY id LIMIT 1"), "c3");
+  db->execute("INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('integrity-check')");
+  db->execute("INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts) VALUES ('integrity-check')");
+  EXPECT_EQ(scalar(*db, "SELECT group_concat(b.cliente_id) FROM busqueda_clientes_fts f JOIN busqueda_clientes b "
+                        "ON b.id = f.rowid WHERE f.texto LIKE '%aguilar%'"),
+            "c3");
 }
 
 TEST(ShopMigrations, VersionOneWithoutMovementsGainsNoBranch) {
