@@ -100,7 +100,7 @@ class SearchEquivalence : public ::testing::Test {
     ++compared_;
     // The history's own plan: the sale documents read newest first.
     const std::string t = domain::trim(q);
-    if (!blank && from.empty() && to.empty() && domain::digitsOrSelf(t) == t &&
+    if (!blank && from.empty() && to.empty() && t.find_first_of("0123456789") == std::string::npos &&
         !zs::phraseQuery(t, t).empty()) {
       ++ordered_;
     }

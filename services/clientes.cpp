@@ -310,13 +310,15 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
   // dense in the documents (document numbers, phones): such a text counts its candidates
   // first, as do the texts no phrase can serve.
   const std::string phrase = phraseQuery(q, q);
-  if (!phrase.empty() && domain::digitsOrSelf(q) == q && local.db.engine() == storage::Engine::Sqlite) {
+  if (!phrase.empty() && q.find_first_of("0123456789") == std::string::npos &&
+      local.db.engine() == storage::Engine::Sqlite) {
     static const std::string ordered = clienteOrderedSql();
     local.db.forEachRow(ordered, Json::array({text, digits, n, nullptr, nullptr, phrase}), collect);
     return out;
   }
   local.db.forEachRow(
-      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine(), text == digits),
+      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine(),
+                       q.find_first_of("0123456789") == std::string::npos),
       Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
 }
@@ -464,14 +466,15 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
   // text no phrase can serve, its documents read in order. A period starts far down the
   // history's order: the candidates or the dates serve it.
   const std::string phrase = phraseQuery(q, domain::digitsOrSelf(q));
-  const bool hasDigits = domain::digitsOrSelf(q) != q;
+  const bool hasDigits = q.find_first_of("0123456789") != std::string::npos;
   std::string sql;
   if (!q.empty() && !phrase.empty() && !hasDigits && from.empty() && to.empty() &&
       local.db.engine() == storage::Engine::Sqlite) {
     sql = historialOrderedSql(pendiente);
   } else {
     sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente, textIndexFor(text), textIndexFor(digits),
-                       local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase, !hasDigits);
+                       local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase,
+                       !hasDigits);
   }
   std::vector<domain::Gafa> sales = readGafaHeads(
       local.db, sql,
