@@ -165,7 +165,10 @@ std::vector<Query> queries() {
   q.push_back({"searchClientes/text_20",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {}, "Quispe Ra")); },
                [](Shop& s, std::int64_t) {
-                 runBare(s.db->raw(), zs::clienteSearchSql(true), Json::array({"%Quispe Ra%", "%Quispe Ra%", 20}));
+                 static const std::string sql = zs::clienteOrderedSql();
+                 runBare(s.db->raw(), sql,
+                         Json::array({"%Quispe Ra%", "%Quispe Ra%", 20, nullptr, nullptr,
+                                      zs::phraseQuery("Quispe Ra", "Quispe Ra")}));
                }});
   q.push_back({"searchClientes/blank_20",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {})); },
