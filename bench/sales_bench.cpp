@@ -9,8 +9,9 @@
 //
 // Text search at scale: a set of texts a person types (names, document, phone in groups,
 // prescription, item code, one common word, two letters, one letter) through searchHistorial and
-// searchClientes, timed on the shop and on a second shop with twice the patients and
-// sales (goal: <= 30 ms each, and flat: the doubled shop within 1.25x), each result
+// searchClientes, timed on the shop and on a second shop with twice the patients and sales, the
+// calls alternating between the two (a shared machine's load then weighs on both alike)
+// (goal: <= 30 ms each, and flat: the doubled shop within 1.25x), each result
 // checked against the plain scan. Memory: the process's resident size over 10,000 calls.
 // Rows for the summary table of `make bench` go to ZELMORA_BENCH_TABLE (bench_table.h).
 //
@@ -45,6 +46,7 @@
 #include "services/gafas.h"
 #include "services/local.h"
 #include "services/sucursales.h"
+#include "services/text_search.h"
 #include "storage/client_store.h"
 #include "storage/shop_database.h"
 
@@ -156,13 +158,18 @@ std::vector<Query> queries() {
   q.push_back({"searchHistorial/text_40",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchHistorial(*s.local, {}, "Quispe Ramos")); },
                [](Shop& s, std::int64_t) {
-                 runBareSales(s.db->raw(), zs::historialSql(true, false, false, false),
-                              Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40}));
+                 static const std::string sql = zs::historialOrderedSql(false);
+                 runBareSales(s.db->raw(), sql,
+                              Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40, nullptr, nullptr,
+                                           zs::phraseQuery("Quispe Ramos", "Quispe Ramos")}));
                }});
   q.push_back({"searchClientes/text_20",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {}, "Quispe Ra")); },
                [](Shop& s, std::int64_t) {
-                 runBare(s.db->raw(), zs::clienteSearchSql(true), Json::array({"%Quispe Ra%", "%Quispe Ra%", 20}));
+                 static const std::string sql = zs::clienteOrderedSql();
+                 runBare(s.db->raw(), sql,
+                         Json::array({"%Quispe Ra%", "%Quispe Ra%", 20, nullptr, nullptr,
+                                      zs::phraseQuery("Quispe Ra", "Quispe Ra")}));
                }});
   q.push_back({"searchClientes/blank_20",
                [](Shop& s, std::int64_t) { return zelmora::domain::jsonText(zs::searchClientes(*s.local, {})); },
@@ -247,6 +254,27 @@ TextFigures measureTexts(zs::Local& local, st::Database& db) {
   }
   f.blank = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchClientes(local, {})); });
   return f;
+}
+
+// The same texts on two shops, the calls alternating between them (each text's best of
+// 7 on each), so a load that comes and goes on a shared machine weighs on both alike
+// and the ratio between the shops stays the shops' own.
+void measureTextsAlternating(zs::Local& a, TextFigures& fa, zs::Local& b, TextFigures& fb) {
+  auto timeOne = [](const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (int round = 0; round < 7; ++round) {
+    for (const std::string& q : kTexts) {
+      for (auto [local, f] : {std::pair<zs::Local*, TextFigures*>{&a, &fa}, {&b, &fb}}) {
+        const double h = timeOne([&] { benchmark::DoNotOptimize(zs::searchHistorial(*local, {}, q)); });
+        const double c = timeOne([&] { benchmark::DoNotOptimize(zs::searchClientes(*local, {}, q)); });
+        f->historial[q] = round == 0 ? h : std::min(f->historial[q], h);
+        f->clientes[q] = round == 0 ? c : std::min(f->clientes[q], c);
+      }
+    }
+  }
 }
 
 double worst(const std::map<std::string, double>& m) {
@@ -352,7 +380,7 @@ int main(int argc, char** argv) {
   report("listGafasForCliente", perCliente);
 
   // ---- Text search at scale: this shop, then one with twice the patients and sales ----
-  const TextFigures base = measureTexts(*s.local, *s.db);
+  TextFigures base = measureTexts(*s.local, *s.db);
   const double scanMs = bestMs(3, [&] {
     s.db->select(zs::historialScanSql(true, false, false, false),
                  Json::array({"%Quispe Ramos%", "%Quispe Ramos%", nullptr, nullptr, 40}));
@@ -372,10 +400,6 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 10000; ++i) mixedCall(i);
   const long rssAfter = residentKb();
 
-  s.local.reset();
-  s.db.reset();
-  std::filesystem::remove_all(s.dir);
-
   TextFigures doubled;
   const bool withDouble = envInt("ZELMORA_BENCH_DOUBLE", 1) != 0;
   if (withDouble) {
@@ -394,12 +418,16 @@ int main(int argc, char** argv) {
     if (sqlite3_exec(db2->raw(), "ANALYZE", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
     auto store2 = st::ClientStore::inMemory();
     zs::Local local2(*db2, *store2, s.clock);
-    doubled = measureTexts(local2, *db2);
+    doubled = measureTexts(local2, *db2);  // results compared with the plain scan; times replaced below
+    measureTextsAlternating(*s.local, base, local2, doubled);
     db2.reset();
     std::filesystem::remove_all(dir2);
   }
+  s.local.reset();
+  s.db.reset();
+  std::filesystem::remove_all(s.dir);
 
-  std::printf("\nBúsqueda de texto, ms (mejor de 7): historial / pacientes; tienda doble entre paréntesis\n");
+  std::printf("\nBúsqueda de texto, ms (mejor de 7, las dos tiendas alternadas): historial / pacientes; tienda doble entre paréntesis\n");
   for (const std::string& q : kTexts) {
     std::printf("  %-16s %7.2f / %7.2f", q.c_str(), base.historial.at(q), base.clientes.at(q));
     if (withDouble) std::printf("   (%7.2f / %7.2f)", doubled.historial.at(q), doubled.clientes.at(q));

@@ -12,6 +12,7 @@
 // are taken; the test counts that each one was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -97,6 +98,12 @@ class SearchEquivalence : public ::testing::Test {
                     Json::array({text, digits, from, to, histLimit}));
     EXPECT_EQ(histIds, ids(scan)) << "searchHistorial(" << q << ") shape " << shape;
     ++compared_;
+    // The history's own plan: the sale documents read newest first.
+    const std::string t = domain::trim(q);
+    if (!blank && from.empty() && to.empty() && t.find_first_of("0123456789") == std::string::npos &&
+        !zs::phraseQuery(t, t).empty()) {
+      ++ordered_;
+    }
     if (!blank) {
       // Which plan the patient search took: the walk when a candidate list passed its cap.
       const std::size_t many =
@@ -205,12 +212,12 @@ class SearchEquivalence : public ::testing::Test {
   static inline GeneratedSales sales_;
   static inline domain::SystemClock clock_;
   static inline zs::Local* local_ = nullptr;
-  int compared_ = 0, walked_ = 0, proposed_ = 0;
+  int compared_ = 0, walked_ = 0, proposed_ = 0, ordered_ = 0;
 };
 
 TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
   std::mt19937 rng(15);
-  for (int i = 0; i < 240; ++i) compare(randomQuery(rng), rng);
+  for (int i = 0; i < 400; ++i) compare(randomQuery(rng), rng);
   for (const char* q : {"Quispe", "a", "e", "9", "1", "%", "%%", "_", "esfera", "-1.25",
                         "Lucía Quispe", "Quispe Lucía", "LUCÍA", "lucía", "Lucia",
                         // Short texts through the pair index: ASCII case folded, accents
@@ -224,12 +231,32 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
   }
   EXPECT_GT(walked_, 3) << "the walk was hardly taken";
   EXPECT_GT(proposed_, 100) << "the proposed rows were hardly taken";
+  EXPECT_GT(ordered_, 60) << "the history's ordered documents were hardly read";
 }
 
 TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
   std::mt19937 rng(16);
   const Json some = db_->select("SELECT id FROM clientes ORDER BY id LIMIT 6");
   const std::string a = some[0]["id"], b = some[1]["id"], c = some[2]["id"];
+  // The renamed patient's sales, and his old full name and an item's old code, which must
+  // stop finding them at once.
+  const Json before = db_->select(
+      "SELECT c.nombre || ' ' || c.apellido AS nombre, (SELECT count(*) FROM gafas WHERE cliente_id = c.id) AS n "
+      "FROM clientes c WHERE c.id = $1",
+      Json::array({a}));
+  const std::string oldName = before[0]["nombre"];
+  const std::string oldCode =
+      db_->select("SELECT i.codigo FROM items i WHERE i.id = (SELECT item_id FROM gafa_items ORDER BY id LIMIT 1)")[0]["codigo"];
+  const std::string renamedSale =
+      db_->select("SELECT gafa_id FROM gafa_items ORDER BY id LIMIT 1")[0]["gafa_id"];
+  auto saleIds = [&](const std::string& q) {
+    std::vector<std::string> out;
+    for (const auto& e : zs::searchHistorial(*local_, {}, q, {{"limit", 100000}})) out.push_back(e.gafa->id);
+    return out;
+  };
+  auto holds = [](const std::vector<std::string>& v, const std::string& id) {
+    return std::find(v.begin(), v.end(), id) != v.end();
+  };
   db_->transaction([&] {
     db_->execute(
         "UPDATE clientes SET nombre = 'Ñusta', apellido = 'Yupanqui Cárdenas' WHERE id = $1",
@@ -256,11 +283,28 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
       "OFFSET 3)",
       Json::array({nuevo["id"]}));
 
+  // Seventy sales of one millisecond, the newest of the shop (more than one millisecond's
+  // slots in the history's order), and three with a stamp of another shape: the first
+  // rows of most searches come from among them.
+  db_->execute(
+      "UPDATE gafas SET created_at = '2027-03-01T10:00:00.000Z' WHERE id IN (SELECT id FROM gafas ORDER BY id "
+      "LIMIT 70 OFFSET 10)");
+  db_->execute(
+      "UPDATE gafas SET created_at = '2027-02-28 09:00' WHERE id IN (SELECT id FROM gafas ORDER BY id LIMIT 3 "
+      "OFFSET 200)");
   for (const char* q : {"Ñusta", "yupanqui", "Cárdenas Ñusta", "987 123", "x1234567", "-7.77",
                         "Única", "uni-777", "Ticona", "951753", "70707070", "Wilfredo Ticona"}) {
     compare(q, rng);
   }
   EXPECT_EQ(zs::searchClientes(*local_, {}, "Ñusta").size(), 1u);
+  EXPECT_EQ(static_cast<std::int64_t>(saleIds("Ñusta Yupanqui Cárdenas").size()), before[0]["n"].get<std::int64_t>());
+  for (const std::string& id : saleIds(oldName)) {
+    EXPECT_NE(db_->select("SELECT cliente_id FROM gafas WHERE id = $1", Json::array({id}))[0]["cliente_id"], a)
+        << "the old name still finds the renamed patient's sale " << id;
+  }
+  for (const auto& found : zs::searchClientes(*local_, {}, oldName, 1000)) EXPECT_NE(found.id, a);
+  EXPECT_TRUE(holds(saleIds("UNI-777"), renamedSale));
+  EXPECT_FALSE(holds(saleIds(oldCode), renamedSale)) << oldCode;
   // The renamed item's sales are found by its new name.
   EXPECT_FALSE(zs::searchHistorial(*local_, {}, "Montura Única").empty());
 

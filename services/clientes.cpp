@@ -162,6 +162,14 @@ std::string_view clienteMatch(storage::Engine e) {
                                       : kClienteMatchText<storage::Engine::Postgres>.view();
 }
 constexpr std::string_view kClienteOrder = " ORDER BY apellido, nombre, id";
+// The same conditions on the patient row `c` (joined to its search document).
+constexpr auto kClienteMatchOfC =
+    SqlText("(") + like<storage::Engine::Sqlite>("c.nombre", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("c.apellido", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("(c.nombre || ' ' || c.apellido)", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("(c.apellido || ' ' || c.nombre)", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("COALESCE(c.dni, '')", "$1") + " OR " +
+    like<storage::Engine::Sqlite>("COALESCE(c.telefono, '')", "$2") + ")";
 
 template <storage::Engine E>
 constexpr auto kHistorialMatchText =
@@ -191,8 +199,10 @@ std::string clienteDocs(storage::Engine e, TextIndex index, std::string_view col
       s.append(join).append(" WHERE f.").append(column).append(" LIKE ").append(like);
       break;
     case TextIndex::kPairs:
+      // Column "*": both columns, one pass over the pair's postings.
       s = "busqueda_clientes_pares_fts f CROSS JOIN busqueda_clientes b ON b.id = f.rowid";
-      s.append(join).append(" WHERE f.").append(column).append(" MATCH ").append(pairs);
+      s.append(join).append(column == "*" ? " WHERE f.busqueda_clientes_pares_fts" : " WHERE f." + std::string(column))
+          .append(" MATCH ").append(pairs);
       break;
     case TextIndex::kScan:
       s = "busqueda_clientes b";
@@ -249,15 +259,19 @@ std::string clienteSearchScanSql(bool query, storage::Engine e) {
          std::string(kClienteOrder) + " LIMIT $3";
 }
 
-std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, storage::Engine e) {
+std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, storage::Engine e, bool oneText) {
   // Without a query the partial index idx_clientes_orden is the order itself.
   if (!query) return clienteSearchScanSql(false);
   const std::string cap = std::to_string(kClientesCandidateCap);
   const std::string capPlusOne = std::to_string(kClientesCandidateCap + 1);
+  // A short text without digits is its own digit pattern: one look-up in both columns.
+  const bool both = oneText && text == TextIndex::kPairs && digits == TextIndex::kPairs;
   std::string sql = "WITH cand_texto(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(e, text, "texto", "$1", "$4") + " LIMIT " + capPlusOne +
-                    "), cand_telefono(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
-                    clienteDocs(e, digits, "telefono", "$2", "$5") + " LIMIT " + capPlusOne +
+                    clienteDocs(e, text, both ? "*" : "texto", "$1", "$4") + " LIMIT " + capPlusOne +
+                    "), cand_telefono(cid) AS MATERIALIZED (" +
+                    (both ? std::string("SELECT NULL WHERE 0")
+                          : "SELECT b.cliente_id FROM " + clienteDocs(e, digits, "telefono", "$2", "$5") + " LIMIT " +
+                                capPlusOne) +
                     "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
                     " OR (SELECT count(*) FROM cand_telefono) > " + cap + ")";
   sql += " SELECT * FROM (" + std::string(kClienteColumns) + " WHERE activo = 1 AND " +
@@ -267,6 +281,16 @@ std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, stora
          " AND activo = 1 AND " +
          std::string(clienteMatch(e)) + std::string(kClienteOrder) + limitWhen(false, "$3") + ") AS pocos";
   return sql;
+}
+
+std::string clienteOrderedSql() {
+  // The documents' ids follow the list order (migration 23): the first `limit` patients
+  // the phrase proposes that pass the conditions, read in that order, are the answer.
+  return "WITH hits(cid) AS MATERIALIZED (SELECT b.cliente_id FROM busqueda_clientes_fts f"
+         " CROSS JOIN busqueda_clientes b ON b.id = f.rowid CROSS JOIN clientes c ON c.id = b.cliente_id"
+         " WHERE f.busqueda_clientes_fts MATCH $6 AND c.activo = 1 AND " +
+         std::string(kClienteMatchOfC.view()) + " ORDER BY f.rowid LIMIT $3) " + std::string(kClienteColumns) +
+         " WHERE id IN (SELECT cid FROM hits)" + std::string(kClienteOrder) + " LIMIT $3";
 }
 
 std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
@@ -282,8 +306,19 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
   }
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
+  // A text of words: its patients in list order straight from the documents. Digits are
+  // dense in the documents (document numbers, phones): such a text counts its candidates
+  // first, as do the texts no phrase can serve.
+  const std::string phrase = phraseQuery(q, q);
+  if (!phrase.empty() && q.find_first_of("0123456789") == std::string::npos &&
+      local.db.engine() == storage::Engine::Sqlite) {
+    static const std::string ordered = clienteOrderedSql();
+    local.db.forEachRow(ordered, Json::array({text, digits, n, nullptr, nullptr, phrase}), collect);
+    return out;
+  }
   local.db.forEachRow(
-      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine()),
+      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine(),
+                       q.find_first_of("0123456789") == std::string::npos),
       Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
 }
@@ -321,10 +356,47 @@ const std::string& walkSelect(storage::Engine e) {
 constexpr std::string_view kPatientOfSaleActive =
     "(SELECT a.activo FROM clientes a WHERE a.id = g.cliente_id) = 1";
 
+// The sale documents newest first (their rowid is the history's order, in groups of one
+// millisecond; see migration 22), each checked by the same conditions as every plan.
+// `edge` is the last rowid of the group holding the limit-th sale that passes: no later
+// document can come before it, so the sales up to there, sorted, are the answer. The
+// documents of stamps outside the order (below zero) are always read. The documents
+// proposed by the phrase query $8, or, for texts it cannot serve, read in order with the
+// patterns on their own text (a short text common enough to stop soon).
+std::string_view orderedDocs(HistoryWalk walk) {
+  return walk == HistoryWalk::kPhrase ? "f.busqueda_ventas_fts MATCH $8" : "(f.texto LIKE $1 OR f.telefono LIKE $2)";
+}
+std::string orderedChecks(bool pendiente) {
+  return " AND c.activo = 1 AND " + std::string(historialMatch(storage::Engine::Sqlite)) +
+         historialFilters(storage::Engine::Sqlite, false, false, pendiente);
+}
+// "edge(e) AS MATERIALIZED (...)"; `onlyWhen` opens the walk's condition (computed only
+// when the plan takes it).
+std::string orderedEdge(bool pendiente, HistoryWalk walk, std::string_view onlyWhen) {
+  return "edge(e) AS MATERIALIZED (SELECT CASE WHEN count(*) < $5 THEN 9223372036854775807 ELSE max(r) | 63 END"
+         " FROM (SELECT f.rowid AS r FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id"
+         " CROSS JOIN clientes c ON c.id = g.cliente_id WHERE " +
+         std::string(onlyWhen) + std::string(orderedDocs(walk)) + " AND f.rowid >= 0" + orderedChecks(pendiente) +
+         " ORDER BY f.rowid LIMIT $5))";
+}
+// The sales up to the edge, in the history's order (no LIMIT).
+std::string orderedSales(bool pendiente, HistoryWalk walk) {
+  static const std::string select = [] {
+    std::string s(kGafaSelect);
+    const std::string from = "FROM gafas g JOIN clientes c";
+    s.replace(s.find(from), from.size(),
+              "FROM busqueda_ventas_fts f CROSS JOIN gafas g ON g.id = f.gafa_id CROSS JOIN clientes c");
+    return s;
+  }();
+  return select + " WHERE " + std::string(orderedDocs(walk)) + " AND f.rowid <= (SELECT e FROM edge)" +
+         orderedChecks(pendiente) + " ORDER BY g.created_at DESC, g.id";
+}
+
 }  // namespace
 
 std::string historialSql(bool query, bool from, bool to, bool pendiente, TextIndex text,
-                         TextIndex digits, storage::Engine e) {
+                         TextIndex digits, storage::Engine e, HistoryWalk walk, bool oneText) {
+  if (e != storage::Engine::Sqlite || from || to) walk = HistoryWalk::kDates;
   if (!query) {
     return walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + historialFilters(e, from, to, pendiente) +
            " ORDER BY g.created_at DESC, g.id LIMIT $5";
@@ -333,14 +405,17 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
   const std::string gid = rowKey(e, "g");
   const std::string cap = std::to_string(kGafasCandidateCap);
   const std::string capPlusOne = std::to_string(kGafasCandidateCap + 1);
+  const bool both = oneText && text == TextIndex::kPairs && digits == TextIndex::kPairs;
   // Sales proposed by their patient's names and document, by the phone, by the
   // prescription, by the items on their lines: as rowids (read from the indexes alone,
   // never from the wide sale rows; they only live inside this one statement).
   std::string sql =
       "WITH cand_texto(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
-      clienteDocs(e, text, "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
-      "), cand_telefono(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
-      clienteDocs(e, digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      clienteDocs(e, text, both ? "*" : "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      "), cand_telefono(gid) AS MATERIALIZED (" +
+      (both ? std::string("SELECT NULL WHERE 0")
+            : "SELECT " + gid + " FROM " + clienteDocs(e, digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " +
+                  capPlusOne) +
       "), cand_rx(gid) AS MATERIALIZED (SELECT " + gid + " FROM " + gafaDocs(e, text) + " LIMIT " + capPlusOne +
       "), cand_items(gid) AS MATERIALIZED (SELECT " + gid + " FROM items i " + std::string(orderedJoin(e)) +
       " gafa_items gi ON gi.item_id = i.id " + std::string(orderedJoin(e)) + " gafas g ON g.id = gi.gafa_id WHERE " +
@@ -350,13 +425,23 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
       " OR (SELECT count(*) FROM cand_items) > " + cap + ")";
   const std::string match(historialMatch(e));
   const std::string tail = historialFilters(e, from, to, pendiente) + " ORDER BY g.created_at DESC, g.id";
-  sql += " SELECT * FROM (" + walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + " AND " + match + tail +
-         limitWhen(true, "$5") + ") AS muchos";
+  if (walk == HistoryWalk::kDates) {
+    sql += " SELECT * FROM (" + walkSelect(e) + " WHERE " + std::string(kPatientOfSaleActive) + " AND " + match +
+           tail + limitWhen(true, "$5") + ") AS muchos";
+  } else {
+    sql += ", " + orderedEdge(pendiente, walk, "(SELECT many FROM plan) AND ") + " SELECT * FROM (" +
+           orderedSales(pendiente, walk) + limitWhen(true, "$5") + ") AS muchos";
+  }
   sql += " UNION ALL SELECT * FROM (" + std::string(kGafaSelect) +
          " WHERE " + gid + " IN (SELECT gid FROM cand_texto UNION ALL SELECT gid FROM cand_telefono"
          " UNION ALL SELECT gid FROM cand_rx UNION ALL SELECT gid FROM cand_items) AND c.activo = 1 AND " +
          match + tail + limitWhen(false, "$5") + ") AS pocos";
   return sql;
+}
+
+std::string historialOrderedSql(bool pendiente) {
+  return "WITH " + orderedEdge(pendiente, HistoryWalk::kPhrase, "") + " " + orderedSales(pendiente, HistoryWalk::kPhrase) +
+         " LIMIT $5";
 }
 
 std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext&, const Json& query,
@@ -373,10 +458,27 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  const std::string sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente,
-                                       textIndexFor(text), textIndexFor(digits), local.db.engine());
+  // Which walk: a text of words is read from the sale documents in the history's order
+  // at once (its trigrams are rare in them, so its documents come cheap even when few).
+  // Digits are everywhere in the documents (prescriptions, documents, phones), so a text
+  // with digits first counts its candidates, read through the patients' and the
+  // prescriptions' indexes, and walks the documents only when they are many; so does a
+  // text no phrase can serve, its documents read in order. A period starts far down the
+  // history's order: the candidates or the dates serve it.
+  const std::string phrase = phraseQuery(q, domain::digitsOrSelf(q));
+  const bool hasDigits = q.find_first_of("0123456789") != std::string::npos;
+  std::string sql;
+  if (!q.empty() && !phrase.empty() && !hasDigits && from.empty() && to.empty() &&
+      local.db.engine() == storage::Engine::Sqlite) {
+    sql = historialOrderedSql(pendiente);
+  } else {
+    sql = historialSql(!q.empty(), !from.empty(), !to.empty(), pendiente, textIndexFor(text), textIndexFor(digits),
+                       local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase,
+                       !hasDigits);
+  }
   std::vector<domain::Gafa> sales = readGafaHeads(
-      local.db, sql, Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits)}));
+      local.db, sql,
+      Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits), phrase}));
   std::vector<domain::HistorialEntry> out;
   out.reserve(sales.size());
   for (domain::Gafa& gafa : assembleGafas(local.db, std::move(sales))) {

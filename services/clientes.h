@@ -68,11 +68,22 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 // serves $1 / $2 (textIndexFor, services/text_search.h); they change the plan, never the
 // rows. On PostgreSQL the search documents carry their own trigram index, so both are
 // read directly.
+// `oneText`: $1 and $2 are the same pattern (a text without digits), so a short text is
+// looked up once in both columns of the pair index.
 std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
                              TextIndex digits = TextIndex::kTrigram,
-                             storage::Engine e = storage::Engine::Sqlite);
+                             storage::Engine e = storage::Engine::Sqlite, bool oneText = false);
+// The patient search for a text of words through the trigram index of the documents,
+// whose ids follow the list order: the parameters of clienteSearchSql, $6 the phrase
+// (phraseQuery of the text with itself).
+std::string clienteOrderedSql();
 // The same search as a plain scan of every patient: the rows the indexed plan must give.
 std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine::Sqlite);
+
+// How the history search walks its order when a text proposes many sales: down the
+// dates, or through the sale documents kept in that order (migration 22) — those the
+// phrase query $8 proposes (phraseQuery), or all of them in order, matched on their text.
+enum class HistoryWalk { kDates, kPhrase, kDocuments };
 
 // The first statement of the history search for a filter shape (fixed fragments):
 // $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit, $6 / $7 the pair index's
@@ -80,7 +91,13 @@ std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine
 std::string historialSql(bool query, bool from, bool to, bool pendiente,
                          TextIndex text = TextIndex::kTrigram,
                          TextIndex digits = TextIndex::kTrigram,
-                         storage::Engine e = storage::Engine::Sqlite);
+                         storage::Engine e = storage::Engine::Sqlite,
+                         HistoryWalk walk = HistoryWalk::kDates, bool oneText = false);
+// The history search with a text through the sale documents kept in its order
+// (phraseQuery, services/text_search.h), for a text that index serves and no period:
+// the parameters of historialSql, $8 the documents' query. Used as it stands for a text
+// without digits; historialSql walks the same way when its candidates are many.
+std::string historialOrderedSql(bool pendiente);
 // The same search as a plain scan of every sale: the rows the indexed plan must give.
 std::string historialScanSql(bool query, bool from, bool to, bool pendiente,
                             storage::Engine e = storage::Engine::Sqlite);

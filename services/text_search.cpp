@@ -39,6 +39,32 @@ TextIndex textIndexFor(std::string_view likePattern) {
   return shortCore(likePattern).empty() ? TextIndex::kScan : TextIndex::kPairs;
 }
 
+namespace {
+
+// The text as one FTS5 phrase, or empty when it cannot stand for '%' + text + '%'.
+std::string phrase(std::string_view text) {
+  int points = 0;
+  std::string out = "\"";
+  for (char ch : text) {
+    if (ch == '%' || ch == '_') return {};
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++points;
+    out += ch;
+    if (ch == '"') out += '"';
+  }
+  return points >= 3 ? out + "\"" : std::string();
+}
+
+}  // namespace
+
+std::string phraseQuery(std::string_view text, std::string_view digits) {
+  const std::string t = phrase(text);
+  const std::string d = phrase(digits);
+  if (t.empty() || d.empty()) return {};
+  // One phrase in either column reads its terms once.
+  if (t == d) return t;
+  return "texto : " + t + " OR telefono : " + d;
+}
+
 std::string pairsQuery(std::string_view likePattern) {
   const std::string_view core = shortCore(likePattern);
   if (core.empty()) return {};

@@ -12,6 +12,13 @@
 // The candidate lists are read with LIMIT threshold + 1, so counting costs no more than
 // the threshold whatever the shop's size.
 //
+// The history search has a third index (migration 22): one document per sale with
+// everything the history matches, keyed in the history's own order (newest first), so a
+// text's documents come out newest first and the search stops at its limit instead of
+// gathering and sorting every sale the text proposes; the candidate arms above remain
+// for the texts it cannot serve (a wildcard typed, fewer than three characters) and for
+// a period's search, which starts far down the order.
+//
 // A text of one or two characters gives the trigram index nothing to look up; the pair
 // index of migration 21 serves it (every pair of neighbouring characters of each
 // document, a one-character text being the prefix of its pairs). A pattern that neither
@@ -40,6 +47,13 @@ enum class TextIndex {
   kScan,     // neither: the documents are read
 };
 TextIndex textIndexFor(std::string_view likePattern);
+
+// The phrase query (an FTS5 expression, bound as a value) of a search's text and digit
+// pattern over the documents of migrations 22 and 23: the text as a phrase in them, or the
+// digits as a phrase in the phones (one phrase in either column when both are the same
+// text). Empty when either holds a LIKE wildcard or fewer than three characters: a phrase
+// is then no superset of the LIKE's rows.
+std::string phraseQuery(std::string_view text, std::string_view digits);
 
 // The pair index's query (an FTS5 expression, bound as a value) for a pattern of
 // kPairs: the hexadecimal token of the folded pair, or the prefix of those of a single

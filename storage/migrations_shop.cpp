@@ -520,6 +520,210 @@ CREATE TRIGGER IF NOT EXISTS busqueda_gafas_pares_au AFTER UPDATE ON busqueda_ga
 END;
 )sql";
 
+// 22: the sales history's own search index, kept in the history's order. The history
+// lists sales newest first and stops at its limit; with the indexes of 20 and 21 it first
+// gathers every sale a text proposes (through the patient, the prescription, the items)
+// and sorts them, so a text shared by many sales costs all of them, and the plan that
+// walks the dates instead lengthens as a text's sales thin out in a bigger shop. Here
+// each sale has one document holding everything the history matches (the patient's
+// "nombre apellido" and document, the prescription, the name and code of each item on
+// its lines; the patient's phone apart, for the digit pattern), and its rowid is its
+// place in the history's order: the 17 digits of `created_at`
+// ("YYYY-MM-DDTHH:MM:SS.mmmZ"), newest smallest, times 64, plus a slot for the sales of
+// one millisecond. The index then hands out a text's documents newest first and the
+// search stops after its limit. A stamp of another shape, or a 65th sale in one
+// millisecond, goes below zero, where every search reads it. As with the other indexes
+// the documents only propose sales; the LIKE conditions on the real columns decide.
+// A document is rewritten whenever what it holds changes, inside the writing
+// transaction: the sale itself (prescription, patient, stamp), its lines, its patient's
+// names, document or phone, an item's name or code, a patient or item inserted under an
+// id sales already name. The other tables' triggers rewrite through the sale's own
+// (`UPDATE gafas SET rx = rx`), so the sales of one change take their slots one by one.
+constexpr const char* kV22 = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_ventas_fts USING fts5(gafa_id UNINDEXED, texto, telefono, tokenize = 'trigram');
+DELETE FROM busqueda_ventas_fts;
+INSERT INTO busqueda_ventas_fts (rowid, gafa_id, texto, telefono)
+  SELECT CASE WHEN base IS NOT NULL AND n <= 64 THEN base + n - 1
+              ELSE -row_number() OVER (PARTITION BY base IS NOT NULL AND n <= 64 ORDER BY id) END,
+         id, texto, telefono
+  FROM (SELECT id, base, row_number() OVER (PARTITION BY base ORDER BY id) AS n, texto, telefono
+    FROM (SELECT g.id, CASE WHEN g.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(g.created_at, 1, 4) || substr(g.created_at, 6, 2) || substr(g.created_at, 9, 2) || substr(g.created_at, 12, 2) || substr(g.created_at, 15, 2) || substr(g.created_at, 18, 2) || substr(g.created_at, 21, 3) AS INTEGER)) * 64 END AS base,
+      COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(g.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = g.id), '') AS texto,
+      COALESCE(c.telefono, '') AS telefono
+      FROM gafas g LEFT JOIN clientes c ON c.id = g.cliente_id));
+
+CREATE TRIGGER IF NOT EXISTS gafas_ventas_ai AFTER INSERT ON gafas BEGIN
+  INSERT INTO busqueda_ventas_fts (rowid, gafa_id, texto, telefono)
+    SELECT COALESCE(
+      (SELECT CASE WHEN last IS NULL THEN base WHEN last < base + 63 THEN last + 1 END FROM (SELECT k.base AS base,
+         (SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid BETWEEN k.base AND k.base + 63 ORDER BY v.rowid DESC LIMIT 1) AS last)
+       WHERE base IS NOT NULL),
+      min(COALESCE((SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 ORDER BY v.rowid LIMIT 1), 0), 0) - 1),
+      new.id,
+      COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(new.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = new.id), ''),
+      COALESCE(c.telefono, '')
+    FROM (SELECT CASE WHEN new.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(new.created_at, 1, 4) || substr(new.created_at, 6, 2) || substr(new.created_at, 9, 2) || substr(new.created_at, 12, 2) || substr(new.created_at, 15, 2) || substr(new.created_at, 18, 2) || substr(new.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k LEFT JOIN clientes c ON c.id = new.cliente_id;
+END;
+CREATE TRIGGER IF NOT EXISTS gafas_ventas_au AFTER UPDATE OF id, cliente_id, rx, created_at ON gafas BEGIN
+  UPDATE busqueda_ventas_fts SET gafa_id = new.id,
+    texto = (SELECT COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(new.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = new.id), '')
+      FROM (SELECT 1) LEFT JOIN clientes c ON c.id = new.cliente_id),
+    telefono = (SELECT COALESCE(c.telefono, '') FROM (SELECT 1) LEFT JOIN clientes c ON c.id = new.cliente_id)
+  WHERE new.created_at IS old.created_at AND rowid IN (
+    SELECT v.rowid FROM (SELECT CASE WHEN old.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(old.created_at, 1, 4) || substr(old.created_at, 6, 2) || substr(old.created_at, 9, 2) || substr(old.created_at, 12, 2) || substr(old.created_at, 15, 2) || substr(old.created_at, 18, 2) || substr(old.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k CROSS JOIN busqueda_ventas_fts v
+      WHERE v.rowid BETWEEN k.base AND k.base + 63 AND v.gafa_id = old.id
+    UNION ALL SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 AND v.gafa_id = old.id);
+  DELETE FROM busqueda_ventas_fts WHERE new.created_at IS NOT old.created_at AND rowid IN (
+    SELECT v.rowid FROM (SELECT CASE WHEN old.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(old.created_at, 1, 4) || substr(old.created_at, 6, 2) || substr(old.created_at, 9, 2) || substr(old.created_at, 12, 2) || substr(old.created_at, 15, 2) || substr(old.created_at, 18, 2) || substr(old.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k CROSS JOIN busqueda_ventas_fts v
+      WHERE v.rowid BETWEEN k.base AND k.base + 63 AND v.gafa_id = old.id
+    UNION ALL SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 AND v.gafa_id = old.id);
+  INSERT INTO busqueda_ventas_fts (rowid, gafa_id, texto, telefono)
+    SELECT COALESCE(
+      (SELECT CASE WHEN last IS NULL THEN base WHEN last < base + 63 THEN last + 1 END FROM (SELECT k.base AS base,
+         (SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid BETWEEN k.base AND k.base + 63 ORDER BY v.rowid DESC LIMIT 1) AS last)
+       WHERE base IS NOT NULL),
+      min(COALESCE((SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 ORDER BY v.rowid LIMIT 1), 0), 0) - 1),
+      new.id,
+      COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || COALESCE(new.rx, '') ||
+      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = new.id), ''),
+      COALESCE(c.telefono, '')
+    FROM (SELECT CASE WHEN new.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(new.created_at, 1, 4) || substr(new.created_at, 6, 2) || substr(new.created_at, 9, 2) || substr(new.created_at, 12, 2) || substr(new.created_at, 15, 2) || substr(new.created_at, 18, 2) || substr(new.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k LEFT JOIN clientes c ON c.id = new.cliente_id WHERE new.created_at IS NOT old.created_at;
+END;
+CREATE TRIGGER IF NOT EXISTS gafas_ventas_ad AFTER DELETE ON gafas BEGIN
+  DELETE FROM busqueda_ventas_fts WHERE rowid IN (
+    SELECT v.rowid FROM (SELECT CASE WHEN old.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]Z' THEN (99999999999999999 - CAST(substr(old.created_at, 1, 4) || substr(old.created_at, 6, 2) || substr(old.created_at, 9, 2) || substr(old.created_at, 12, 2) || substr(old.created_at, 15, 2) || substr(old.created_at, 18, 2) || substr(old.created_at, 21, 3) AS INTEGER)) * 64 END AS base) k CROSS JOIN busqueda_ventas_fts v
+      WHERE v.rowid BETWEEN k.base AND k.base + 63 AND v.gafa_id = old.id
+    UNION ALL SELECT v.rowid FROM busqueda_ventas_fts v WHERE v.rowid < 0 AND v.gafa_id = old.id);
+END;
+CREATE TRIGGER IF NOT EXISTS gafa_items_ventas_ai AFTER INSERT ON gafa_items BEGIN
+  UPDATE gafas SET rx = rx WHERE id = new.gafa_id;
+END;
+CREATE TRIGGER IF NOT EXISTS gafa_items_ventas_au AFTER UPDATE OF gafa_id, item_id ON gafa_items BEGIN
+  UPDATE gafas SET rx = rx WHERE id IN (old.gafa_id, new.gafa_id);
+END;
+CREATE TRIGGER IF NOT EXISTS gafa_items_ventas_ad AFTER DELETE ON gafa_items BEGIN
+  UPDATE gafas SET rx = rx WHERE id = old.gafa_id;
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_ventas_ai AFTER INSERT ON clientes BEGIN
+  UPDATE gafas SET rx = rx WHERE cliente_id = new.id;
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_ventas_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes BEGIN
+  UPDATE gafas SET rx = rx WHERE cliente_id IN (old.id, new.id);
+END;
+CREATE TRIGGER IF NOT EXISTS items_ventas_ai AFTER INSERT ON items BEGIN
+  UPDATE gafas SET rx = rx WHERE id IN (SELECT gafa_id FROM gafa_items WHERE item_id = new.id);
+END;
+CREATE TRIGGER IF NOT EXISTS items_ventas_au AFTER UPDATE OF id, nombre, codigo ON items BEGIN
+  UPDATE gafas SET rx = rx WHERE id IN (SELECT gafa_id FROM gafa_items WHERE item_id IN (old.id, new.id));
+END;
+)sql";
+
+// 23: the patients' search documents in the patients' list order. The patient search
+// lists by surname, then name, then id, with a limit; through the indexes of 20 and 21 a
+// text shared by many patients gathers all of them and sorts them. Here each document's
+// id (the rowid the trigram and pair indexes hand out) follows that order: 2^40 apart
+// when built, a new or renamed patient taking the middle of the gap between the
+// documents of its neighbours in the order (found through idx_clientes_clave). When a gap
+// has closed (about forty patients landing one after another in the same place, each
+// right after the one before) every document is numbered again first, inside the same
+// transaction: seconds on a large shop, and rare (ids are random, so even patients of one
+// name land anywhere among their namesakes). The index then hands out a text's patients in list order, and the search stops at
+// its limit. Only the ids change here: the documents and indexes are rebuilt with the
+// same contents, and the triggers on the documents are recreated as they were.
+constexpr const char* kV23 = R"sql(
+CREATE INDEX IF NOT EXISTS idx_clientes_clave ON clientes (apellido, nombre, id);
+DROP TRIGGER IF EXISTS clientes_busqueda_ai;
+DROP TRIGGER IF EXISTS clientes_busqueda_au;
+DROP TRIGGER IF EXISTS busqueda_clientes_ai;
+DROP TRIGGER IF EXISTS busqueda_clientes_ad;
+DROP TRIGGER IF EXISTS busqueda_clientes_au;
+DROP TRIGGER IF EXISTS busqueda_clientes_pares_ai;
+DROP TRIGGER IF EXISTS busqueda_clientes_pares_ad;
+DROP TRIGGER IF EXISTS busqueda_clientes_pares_au;
+
+DELETE FROM busqueda_clientes;
+INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
+  SELECT row_number() OVER (ORDER BY apellido, nombre, id) * 1099511627776, id,
+    nombre || ' ' || apellido || char(10) || apellido || ' ' || nombre || char(10) || COALESCE(dni, ''), COALESCE(telefono, '')
+  FROM clientes;
+INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('rebuild');
+INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts) VALUES ('delete-all');
+INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono)
+  SELECT id, (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(texto)) SELECT group_concat(hex(lower(substr(texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(telefono)) SELECT group_concat(hex(lower(substr(telefono, i, 2))), ' ') FROM p)
+  FROM busqueda_clientes;
+
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_ai AFTER INSERT ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (rowid, texto, telefono) VALUES (new.id, new.texto, new.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_ad AFTER DELETE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts, rowid, texto, telefono) VALUES ('delete', old.id, old.texto, old.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_au AFTER UPDATE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts, rowid, texto, telefono) VALUES ('delete', old.id, old.texto, old.telefono);
+  INSERT INTO busqueda_clientes_fts (rowid, texto, telefono) VALUES (new.id, new.texto, new.telefono);
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_ai AFTER INSERT ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.texto)) SELECT group_concat(hex(lower(substr(new.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono)) SELECT group_concat(hex(lower(substr(new.telefono, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_ad AFTER DELETE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts, rowid, texto, telefono) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.texto)) SELECT group_concat(hex(lower(substr(old.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono)) SELECT group_concat(hex(lower(substr(old.telefono, i, 2))), ' ') FROM p));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_pares_au AFTER UPDATE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts, rowid, texto, telefono) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.texto)) SELECT group_concat(hex(lower(substr(old.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono)) SELECT group_concat(hex(lower(substr(old.telefono, i, 2))), ' ') FROM p));
+  INSERT INTO busqueda_clientes_pares_fts (rowid, texto, telefono) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.texto) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.texto)) SELECT group_concat(hex(lower(substr(new.texto, i, 2))), ' ') FROM p),
+    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) > 0 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono)) SELECT group_concat(hex(lower(substr(new.telefono, i, 2))), ' ') FROM p));
+END;
+
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ai AFTER INSERT ON clientes BEGIN
+  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
+  UPDATE busqueda_clientes SET id = -4611686018427387904 - r.n
+    FROM (SELECT b.id AS bid, row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS n
+          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id
+          WHERE (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n))) AS r
+    WHERE busqueda_clientes.id = r.bid;
+  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 1099511627776 WHERE id < -4611686018427387904;
+  INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
+    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS NULL THEN p + 1099511627776
+                ELSE p + (n - p) / 2 END,
+      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
+    FROM (SELECT
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n);
+END;
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes BEGIN
+  DELETE FROM busqueda_clientes WHERE cliente_id = old.id;
+  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
+  UPDATE busqueda_clientes SET id = -4611686018427387904 - r.n
+    FROM (SELECT b.id AS bid, row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS n
+          FROM busqueda_clientes b CROSS JOIN clientes c ON c.id = b.cliente_id
+          WHERE (SELECT p IS NOT NULL AND n IS NOT NULL AND n - p < 2 FROM (SELECT
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+            (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n))) AS r
+    WHERE busqueda_clientes.id = r.bid;
+  UPDATE busqueda_clientes SET id = (-4611686018427387904 - id) * 1099511627776 WHERE id < -4611686018427387904;
+  INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
+    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS NULL THEN p + 1099511627776
+                ELSE p + (n - p) / 2 END,
+      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
+    FROM (SELECT
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
+      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n);
+END;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -545,6 +749,8 @@ const std::vector<Migration>& shopMigrations() {
       {19, "encargo sale link", kV19},
       {20, "text search index for patients and sales", kV20},
       {21, "pair index for short search texts", kV21},
+      {22, "sales search index in history order", kV22},
+      {23, "patient search documents in list order", kV23},
   };
   return list;
 }

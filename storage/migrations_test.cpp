@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "storage/shop_database.h"
@@ -113,6 +114,10 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
   for (const std::string fts : {"busqueda_clientes_fts", "busqueda_gafas_fts"}) {
     for (const char* suffix : {"", "_config", "_data", "_docsize", "_idx"}) expectedTables.insert(fts + suffix);
   }
+  // The sales' documents in the history's order, with their own content.
+  for (const char* suffix : {"", "_config", "_content", "_data", "_docsize", "_idx"}) {
+    expectedTables.insert(std::string("busqueda_ventas_fts") + suffix);
+  }
   // The pair indexes of the short texts: contentless, without sizes.
   for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts"}) {
     for (const char* suffix : {"", "_config", "_data", "_idx"}) expectedTables.insert(fts + suffix);
@@ -134,7 +139,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_gafa_items_gafa", "idx_cobros_gafa", "idx_movements_stock",
                                             "idx_gafa_items_movement", "idx_encargos_gafa",
                                             "idx_busqueda_clientes_telefono",
-                                            "idx_clientes_orden", "idx_gafa_items_item"}));
+                                            "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
@@ -254,6 +259,111 @@ TEST(ShopMigrations, SearchIndexIsBuiltForExistingPatientsAndSalesAndFollowsWrit
   for (const auto& c : cases) EXPECT_EQ(pairs(c.table, c.column, c.query), c.ids) << c.table << " " << c.query;
   db->execute("INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts) VALUES ('integrity-check')");
   db->execute("INSERT INTO busqueda_gafas_pares_fts (busqueda_gafas_pares_fts) VALUES ('integrity-check')");
+}
+
+// The sales' documents in the history's order: built for the sales already there
+// (rowids newest first; one millisecond shared; a stamp of another shape below zero),
+// then rewritten by every write that changes what a sale's document holds.
+TEST(ShopMigrations, SalesDocumentsFollowTheHistoryOrderAndEveryWrite) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 21);
+  db->execute(R"(
+    INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'Centro', 't');
+    INSERT INTO items (id, tipo, codigo, nombre, created_at, updated_at) VALUES ('i1', 'montura', 'M-0001', 'Montura Roja', 't', 't');
+    INSERT INTO clientes (id, nombre, apellido, telefono, dni, created_at) VALUES
+      ('c1', 'Lucía', 'Quispe Mamani', '987654321', '45871236', 't'),
+      ('c2', 'Jorge', 'Alva', NULL, NULL, 't');
+    INSERT INTO gafas (id, cliente_id, sucursal_id, rx, created_at) VALUES
+      ('g1', 'c1', 's', '{"od":{"esfera":-1.5}}', '2024-06-01T05:00:00.000Z'),
+      ('g2', 'c2', 's', '{}', '2024-06-01T05:00:00.000Z'),
+      ('g3', 'c2', 's', '{}', '2025-01-02T08:30:00.250Z'),
+      ('g4', 'c1', 's', '{}', '2023-05-01 10:00:00');
+    INSERT INTO movements (id, item_id, tipo, cantidad, created_at, sucursal_id) VALUES ('m1', 'i1', 'salida_venta', 1, 't', 's');
+    INSERT INTO gafa_items (id, gafa_id, item_id, cantidad, movement_id, precio_unitario) VALUES ('l1', 'g1', 'i1', 1, 'm1', 100);)");
+  migrateUpTo(*db, latestShopVersion());
+  // Sale ids of the documents a query proposes, in rowid order.
+  auto docs = [&](const std::string& query) {
+    Json out = Json::array();
+    for (const Json& r : db->select("SELECT gafa_id FROM busqueda_ventas_fts WHERE busqueda_ventas_fts MATCH $1 "
+                                    "ORDER BY rowid", Json::array({query}))) {
+      out.push_back(r["gafa_id"]);
+    }
+    return out;
+  };
+  Json order = Json::array();
+  for (const Json& r : db->select("SELECT gafa_id FROM busqueda_ventas_fts ORDER BY rowid")) order.push_back(r["gafa_id"]);
+  EXPECT_EQ(order, Json::array({"g4", "g3", "g1", "g2"}));
+  EXPECT_EQ(docs("texto : \"m-0001\""), Json::array({"g1"}));  // the item's code, case folded
+  EXPECT_EQ(docs("texto : \"lucía quispe\""), Json::array({"g4", "g1"}));
+  EXPECT_EQ(docs("telefono : \"654\""), Json::array({"g4", "g1"}));
+  EXPECT_LT(scalar(*db, "SELECT rowid FROM busqueda_ventas_fts WHERE gafa_id = 'g4'").get<std::int64_t>(), 0);
+
+  db->transaction([&] {
+    db->execute("UPDATE clientes SET nombre = 'Rosa', telefono = '956123478' WHERE id = 'c2'");
+    db->execute("UPDATE items SET codigo = 'X-777' WHERE id = 'i1'");
+    db->execute(R"(INSERT INTO gafas (id, cliente_id, sucursal_id, rx, created_at) VALUES
+                   ('g5', 'c2', 's', '{}', '2026-01-01T00:00:00.000Z'))");
+    db->execute("INSERT INTO movements (id, item_id, tipo, cantidad, created_at, sucursal_id) VALUES ('m2', 'i1', 'salida_venta', 1, 't', 's')");
+    db->execute("INSERT INTO gafa_items (id, gafa_id, item_id, cantidad, movement_id, precio_unitario) VALUES ('l2', 'g5', 'i1', 1, 'm2', 100)");
+    db->execute("UPDATE gafas SET rx = '{\"oi\":{\"eje\":175}}' WHERE id = 'g2'");
+    db->execute("DELETE FROM gafa_items WHERE id = 'l1'");
+    db->execute("DELETE FROM gafas WHERE id = 'g3'");
+  });
+  const struct {
+    const char* query;
+    Json ids;
+  } cases[] = {
+      {"texto : \"rosa alva\"", Json::array({"g5", "g2"})},   // renamed patient: found at once...
+      {"texto : \"jorge\"", Json::array()},                   // ...the old name no longer
+      {"telefono : \"123478\"", Json::array({"g5", "g2"})},
+      {"texto : \"x-777\"", Json::array({"g5"})},             // renamed item, on the new sale only:
+      {"texto : \"m-0001\"", Json::array()},                  // g1's line was removed
+      {"texto : \"eje\"", Json::array({"g2"})},
+      {"texto : \"esfera\"", Json::array({"g1"})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docs(c.query), c.ids) << c.query;
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_ventas_fts"), scalar(*db, "SELECT count(*) FROM gafas"));
+  db->execute("INSERT INTO busqueda_ventas_fts (busqueda_ventas_fts) VALUES ('integrity-check')");
+}
+
+// The patients' documents are numbered in list order (surname, name, id) when built and
+// stay so through inserts and renames, also when a gap closes (here: patients created one
+// right after another in the same place, until every document is numbered again).
+TEST(ShopMigrations, PatientDocumentsFollowTheListOrderThroughInsertsAndRenames) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 22);
+  db->execute(R"(
+    INSERT INTO clientes (id, nombre, apellido, created_at) VALUES
+      ('c1', 'Lucía', 'Quispe Mamani', 't'), ('c2', 'Jorge', 'Alva', 't'), ('c3', 'Ana', 'Zela', 't'),
+      ('c4', 'Ana', 'Alva', 't');)");
+  migrateUpTo(*db, latestShopVersion());
+  // Patients whose document's place differs from their place in the list (0 when in step).
+  const std::string outOfOrder =
+      "SELECT count(*) FROM (SELECT row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS r, "
+      "row_number() OVER (ORDER BY b.id) AS s FROM busqueda_clientes b JOIN clientes c ON c.id = b.cliente_id) "
+      "WHERE r <> s";
+  EXPECT_EQ(scalar(*db, "SELECT group_concat(cliente_id) FROM (SELECT cliente_id FROM busqueda_clientes ORDER BY id)"),
+            "c4,c2,c1,c3");
+  db->transaction([&] {
+    for (int i = 0; i < 50; ++i) {  // each lands right after the one before: the gap closes
+      char id[8];
+      std::snprintf(id, sizeof id, "m%02d", i);
+      db->execute("INSERT INTO clientes (id, nombre, apellido, created_at) VALUES ($1, 'Rosa', 'Mamani', 't')",
+                  Json::array({id}));
+    }
+    db->execute("UPDATE clientes SET apellido = 'Aguilar' WHERE id = 'c3'");
+    db->execute("INSERT INTO clientes (id, nombre, apellido, created_at) VALUES ('c0', 'Zoila', 'Zúñiga', 't')");
+  });
+  EXPECT_EQ(scalar(*db, outOfOrder), 0);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes"), 55);
+  EXPECT_EQ(scalar(*db, "SELECT cliente_id FROM busqueda_clientes ORDER BY id LIMIT 1"), "c3");
+  db->execute("INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('integrity-check')");
+  db->execute("INSERT INTO busqueda_clientes_pares_fts (busqueda_clientes_pares_fts) VALUES ('integrity-check')");
+  EXPECT_EQ(scalar(*db, "SELECT group_concat(b.cliente_id) FROM busqueda_clientes_fts f JOIN busqueda_clientes b "
+                        "ON b.id = f.rowid WHERE f.texto LIKE '%aguilar%'"),
+            "c3");
 }
 
 TEST(ShopMigrations, VersionOneWithoutMovementsGainsNoBranch) {
