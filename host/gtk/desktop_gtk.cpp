@@ -80,7 +80,7 @@ struct Run {
   CoreOpening* core = nullptr;
   bool coreEnded = false, startFailed = false;
   bool startDrawn = false;     // the start screen reached the display while the core opened
-  std::string startDrawnText;  // what it said then
+  std::string startDrawnText;  // what it said when last drawn before the core was ready
   double coreReadyMs = 0;
   MainWindow main{};
   gtk::AppScheme* scheme = nullptr;
@@ -524,7 +524,7 @@ gboolean checkFailureScreen(gpointer data) {
 
 gboolean onStartDrawn(GtkWidget*, cairo_t*, gpointer data) {
   auto* run = static_cast<Run*>(data);
-  if (!run->coreEnded && !run->startDrawn) {
+  if (!run->coreEnded) {
     run->startDrawn = true;
     run->startDrawnText = gtk_label_get_text(run->main.text);
   }

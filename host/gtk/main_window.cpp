@@ -55,7 +55,6 @@ void buildStartScreen(MainWindow& main) {
   gtk_widget_set_name(GTK_WIDGET(main.title), "start-title");
   main.text = newLabel(kTextOpening);
   gtk_widget_set_name(GTK_WIDGET(main.text), "start-text");
-  gtk_label_set_selectable(main.text, TRUE);  // a reason can be copied into a report
   main.close = GTK_BUTTON(gtk_button_new_with_label(kTextClose));
   gtk_widget_set_halign(GTK_WIDGET(main.close), GTK_ALIGN_CENTER);
   g_signal_connect_swapped(main.close, "clicked", G_CALLBACK(gtk_widget_destroy), main.window);
@@ -93,6 +92,9 @@ void showStartFailure(MainWindow& main, const std::string& reason) {
   gtk_label_set_text(main.text, reason.c_str());
   gtk_widget_show(GTK_WIDGET(main.title));
   gtk_widget_show(GTK_WIDGET(main.close));
+  // The reason can be copied into a report; the focus goes to the button, not the text
+  // (a focused selectable label shows its text selected).
+  gtk_label_set_selectable(main.text, TRUE);
   gtk_stack_set_visible_child_name(main.stack, "start");
   gtk_widget_grab_focus(GTK_WIDGET(main.close));
 }
