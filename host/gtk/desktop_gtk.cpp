@@ -4,9 +4,10 @@
 //            opening ended: a core that cannot start is the reason given);
 //   building web context with the app:// scheme, window `main`, shown at once on its
 //            start screen ("Abriendo la óptica…"; "Actualizando la base de datos…" when the
-//            core says it upgrades the database);
-//   ready    the core's thread tells the main loop: the page is shown and asked for, or
-//            the failure is shown (reason and "Cerrar");
+//            core says it upgrades the database); the page starts loading behind it, its
+//            calls held by the scheme;
+//   ready    the core's thread tells the main loop: the held calls go to the core and the
+//            page is shown, or the failure is shown (reason and "Cerrar");
 //   running  page loading / loaded; operations answered as they come;
 //   closing  window destroyed -> main loop quits -> the core's thread is joined ->
 //            function returns.
@@ -47,6 +48,9 @@ constexpr const char* kStaticPage =
     "<body style=\"background:#f1f5f9\"><h1>Cargando…</h1></body></html>";
 constexpr const char* kBenchPage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Zelmora</title></head><body></body></html>";
+
+// How long the start screen shows only the background before it says what is happening.
+constexpr guint kRevealStartTextMs = 400;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -524,14 +528,12 @@ gboolean checkFailureScreen(gpointer data) {
 
 gboolean onStartDrawn(GtkWidget*, cairo_t*, gpointer data) {
   auto* run = static_cast<Run*>(data);
-  if (!run->coreEnded) {
+  if (!run->coreEnded && gtk_widget_get_visible(GTK_WIDGET(run->main.text))) {
     run->startDrawn = true;
     run->startDrawnText = gtk_label_get_text(run->main.text);
   }
   return FALSE;
 }
-
-void loadPage(Run* run);
 
 gboolean onCoreUpgrading(gpointer data) {
   auto* core = static_cast<CoreOpening*>(data);
@@ -544,11 +546,14 @@ gboolean onCoreEnded(gpointer data) {
   Run* run = core->run;
   if (run == nullptr || run->finished) return G_SOURCE_REMOVE;
   std::optional<std::string> failure;
+  api::Dispatcher* dispatcher = nullptr;
   {
     std::lock_guard<std::mutex> lock(core->mu);
     failure = core->failure;
-    run->scheme->setDispatcher(core->dispatcher);
+    dispatcher = core->dispatcher;
   }
+  // The page's calls held meanwhile go to the core now (or are refused after a failure).
+  run->scheme->setDispatcher(dispatcher);
   run->coreEnded = true;
   run->coreReadyMs = msSince(run->options.processStart);
   if (failure) {
@@ -575,7 +580,7 @@ gboolean onCoreEnded(gpointer data) {
                 << " ms, before the start screen was drawn" << std::endl;
     }
   }
-  loadPage(run);
+  gtk::showPage(run->main);
   return G_SOURCE_REMOVE;
 }
 
@@ -642,8 +647,9 @@ bool desktopAvailable() {
 
 namespace {
 
+// The page loads while the core opens, behind the start screen: its files need no core,
+// and its calls wait in the scheme until the core is there.
 void loadPage(Run* run) {
-  gtk::showPage(run->main);
   if (run->options.mode == DesktopMode::BenchTransport) {
     webkit_web_view_load_html(run->main.view, kBenchPage, "app://localhost/bench");
   } else if (run->options.staticPage) {
@@ -712,6 +718,14 @@ int runDesktop(const CoreOpener& openCore, const transport::AssetTable& assets,
     std::lock_guard<std::mutex> lock(core.mu);
     core.run = &run;
   }
+  scheme.holdCalls();
+  loadPage(&run);
+  // The text appears only when the start takes long enough to be noticed.
+  g_timeout_add(kRevealStartTextMs, [](gpointer data) -> gboolean {
+    auto* r = static_cast<Run*>(data);
+    if (!r->coreEnded) gtk::revealStartText(r->main);
+    return G_SOURCE_REMOVE;
+  }, &run);
   gtk_widget_show_all(GTK_WIDGET(run.main.window));
   gtk_main();
 

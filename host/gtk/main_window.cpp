@@ -50,7 +50,6 @@ void buildStartScreen(MainWindow& main) {
   gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
   main.spinner = GTK_SPINNER(gtk_spinner_new());
   gtk_widget_set_size_request(GTK_WIDGET(main.spinner), 32, 32);
-  gtk_spinner_start(main.spinner);
   main.title = newLabel(kTextFailureTitle);
   gtk_widget_set_name(GTK_WIDGET(main.title), "start-title");
   main.text = newLabel(kTextOpening);
@@ -62,12 +61,14 @@ void buildStartScreen(MainWindow& main) {
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(main.title), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(main.text), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(main.close), FALSE, FALSE, 0);
-  gtk_widget_show_all(box);
-  // Only the spinner and the text until a failure.
-  gtk_widget_set_no_show_all(GTK_WIDGET(main.title), TRUE);
-  gtk_widget_set_no_show_all(GTK_WIDGET(main.close), TRUE);
-  gtk_widget_hide(GTK_WIDGET(main.title));
-  gtk_widget_hide(GTK_WIDGET(main.close));
+  // Nothing but the background until revealStartText (a quick start shows no text that
+  // flashes, and draws no spinner while the page is being started); the title and the
+  // button only for a failure.
+  for (GtkWidget* w : {GTK_WIDGET(main.spinner), GTK_WIDGET(main.title), GTK_WIDGET(main.text),
+                       GTK_WIDGET(main.close)}) {
+    gtk_widget_set_no_show_all(w, TRUE);
+  }
+  gtk_widget_show(box);
   main.start = box;
 }
 
@@ -81,6 +82,12 @@ void showStartText(MainWindow& main, const char* text) {
   gtk_label_set_text(main.text, text);
 }
 
+void revealStartText(MainWindow& main) {
+  gtk_spinner_start(main.spinner);
+  gtk_widget_show(GTK_WIDGET(main.spinner));
+  gtk_widget_show(GTK_WIDGET(main.text));
+}
+
 void showPage(MainWindow& main) {
   gtk_spinner_stop(main.spinner);
   gtk_stack_set_visible_child_name(main.stack, "page");
@@ -90,6 +97,7 @@ void showStartFailure(MainWindow& main, const std::string& reason) {
   gtk_spinner_stop(main.spinner);
   gtk_widget_hide(GTK_WIDGET(main.spinner));
   gtk_label_set_text(main.text, reason.c_str());
+  gtk_widget_show(GTK_WIDGET(main.text));
   gtk_widget_show(GTK_WIDGET(main.title));
   gtk_widget_show(GTK_WIDGET(main.close));
   // The reason can be copied into a report; the focus goes to the button, not the text

@@ -3,7 +3,9 @@
 //
 // The window can be shown before the core is open: it then shows the start screen (a
 // spinner and a line saying what is happening) in place of the page. States:
-//   start    showStartText: spinner and text ("Abriendo la óptica…", ...)
+//   start    the background only; revealStartText (once the start takes long enough to
+//            be noticed): spinner and text ("Abriendo la óptica…", ...), which
+//            showStartText changes
 //   page     showPage: the web view (once the core is ready; before the page is loaded)
 //   failure  showStartFailure: "No se pudo iniciar", the reason and a "Cerrar" button that
 //            closes the window (the program then ends with its failure status)
@@ -40,10 +42,11 @@ struct MainWindow {
 };
 
 // REQUIRES: gtk initialised. The window is not shown yet; once shown it shows the start
-// screen with kTextOpening.
+// screen (kTextOpening once revealed).
 MainWindow createMainWindow(WebKitWebContext* context);
 
 void showStartText(MainWindow& main, const char* text);
+void revealStartText(MainWindow& main);
 void showPage(MainWindow& main);
 void showStartFailure(MainWindow& main, const std::string& reason);
 
