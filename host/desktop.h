@@ -5,9 +5,9 @@
 // 960x640, background #f1f5f9), serves the embedded page at app://localhost/, answers
 // POST app://localhost/ipc/<name> through the dispatcher without blocking the window,
 // and returns when the window closes.
-// Needs: a dispatcher that is ready (database opened and migrated) before the page is
-//   loaded and outlives the call; it may be null only for the static-page benchmark. The
-//   window does not wait for it: see runDesktop.
+// Needs: a dispatcher (database opened and migrated) that outlives the call; it may be
+//   null only for the static-page benchmark. Neither the window nor the page's loading
+//   waits for it: the page's calls are held until it is there (see runDesktop).
 // Thread-safety: call once, from the main thread.
 #pragma once
 
@@ -67,8 +67,8 @@ using CoreOpener = std::function<api::Dispatcher*(const std::function<void()>& u
 
 // Returns the process exit code. `openCore` starts on its own thread at once, before the
 // display is opened. The window is shown at once with a start screen saying what is
-// happening ("Abriendo la óptica…", "Actualizando la base de datos…"); the page is asked
-// for when the core is ready. When the core cannot start, `reportFailure` gets the reason
+// happening ("Abriendo la óptica…", "Actualizando la base de datos…", after a moment);
+// the page loads behind it at once, its calls held, and is shown when the core is ready. When the core cannot start, `reportFailure` gets the reason
 // at once (the program writes it to stderr) and the window shows it under "No se pudo
 // iniciar" with a "Cerrar" button; closing it returns kCoreFailedExitCode (the
 // benchmarks return it at once; the self-test checks the screen and presses the button).
