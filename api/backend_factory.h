@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ struct AppOptions {
   std::filesystem::path dataDir;
   // The remote service's base URL; defaults to the build setting ZELMORA_REMOTE_URL.
   std::string remoteUrl = ZELMORA_REMOTE_URL;
+  // Called (on the opening thread) when the shop database is about to be brought up to
+  // date, which may take seconds on a large shop; empty: nobody is told.
+  std::function<void()> onUpgrade;
 };
 
 std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options);

@@ -13,7 +13,7 @@ std::unique_ptr<Dispatcher> makeDispatcher(const AppOptions& options) {
   // Opened and migrated here, on the caller's thread, so that a database that cannot
   // start stops the program before anything is served; from then on only the worker
   // touches it.
-  auto database = storage::openShopDatabase(options.dataDir);
+  auto database = storage::openShopDatabase(options.dataDir, options.onUpgrade);
   auto clientStore = storage::ClientStore::openFile(options.dataDir);
   FacadeOptions facadeOptions;
   facadeOptions.remoteUrl = options.remoteUrl;

@@ -5,8 +5,9 @@
 // 960x640, background #f1f5f9), serves the embedded page at app://localhost/, answers
 // POST app://localhost/ipc/<name> through the dispatcher without blocking the window,
 // and returns when the window closes.
-// Needs: a dispatcher that is ready (database opened and migrated) before the page is
-//   loaded and outlives the call; it may be null only for the static-page benchmark.
+// Needs: a dispatcher (database opened and migrated) that outlives the call; it may be
+//   null only for the static-page benchmark. Neither the window nor the page's loading
+//   waits for it: the page's calls are held until it is there (see runDesktop).
 // Thread-safety: call once, from the main thread.
 #pragma once
 
@@ -55,13 +56,26 @@ inline constexpr int kNoDisplayExitCode = 3;
 // True when a display is named in the environment.
 bool desktopAvailable();
 
-// Returns the process exit code (kNoDisplayExitCode when the display cannot be opened).
-// The window is built while the core opens: `awaitCore` is called once, on this thread,
-// after the window exists and before it is shown or the page is asked for, and returns
-// the dispatcher (null only for the static-page benchmark). When it throws, the window
-// is destroyed unseen and the exception goes on to the caller (also when the display
-// cannot be opened: a core that cannot start is reported first).
-int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
-               const transport::AssetTable& assets, const DesktopOptions& options);
+// Exit code of the program when the core could not start.
+inline constexpr int kCoreFailedExitCode = 1;
 
+// Opens the core on a thread of its own: runs there once and returns the dispatcher (null
+// only for the static-page benchmark) or throws the reason the program cannot start. It
+// may call `upgrading`, from that thread, when the shop database is being brought up to
+// date (seconds on a large shop).
+using CoreOpener = std::function<api::Dispatcher*(const std::function<void()>& upgrading)>;
+
+// Returns the process exit code. `openCore` starts on its own thread at once, before the
+// display is opened. The window is shown at once with a start screen saying what is
+// happening ("Abriendo la óptica…", "Actualizando la base de datos…", after a moment);
+// the page loads behind it at once, its calls held, and is shown when the core is ready. When the core cannot start, `reportFailure` gets the reason
+// at once (the program writes it to stderr) and the window shows it under "No se pudo
+// iniciar" with a "Cerrar" button; closing it returns kCoreFailedExitCode (the
+// benchmarks return it at once; the self-test checks the screen and presses the button).
+// Without a display: a core that cannot start is reported first (kCoreFailedExitCode),
+// otherwise kNoDisplayExitCode. Closing the window while the core opens waits for the
+// opening to end (a migration is never cut short) before returning.
+int runDesktop(const CoreOpener& openCore, const transport::AssetTable& assets,
+               const DesktopOptions& options,
+               const std::function<void(const std::string& reason)>& reportFailure);
 }  // namespace zelmora::host

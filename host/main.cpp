@@ -8,14 +8,16 @@
 //   zelmora db generate [--sales N ...] DIR          a large made-up shop (measuring)
 //   zelmora hub migrate|account add|serve ...        the multi-shop service (hub/hub_command.h)
 //
-// Start-up order of the window and of `serve`: options, data folder, the dispatcher
-// (which opens `optica.db` and applies every pending migration), and only then the
-// socket, or the window shown (the window is built while the dispatcher opens). Any failure up to there ends the process with a line
-// "Zelmora: error al iniciar la aplicación: ..." on stderr and exit code 1; no window.
+// Start-up order of `serve`: options, data folder, the dispatcher (which opens `optica.db`
+// and applies every pending migration), and only then the socket; any failure up to there
+// ends the process with a line "Zelmora: error al iniciar la aplicación: ..." on stderr
+// and exit code 1. The window: options, data folder, then the dispatcher opens on a thread
+// of its own while the window shows what is happening; a failure writes the same line at
+// once, is shown in the window until it is closed, and ends with exit code 1.
 // Without a display the window exits with code 3 (kNoDisplayExitCode).
 #include <chrono>
 #include <cstdlib>
-#include <future>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -199,19 +201,20 @@ int main(int argc, char** argv) {
               << std::endl;
     return zelmora::host::kNoDisplayExitCode;
   }
-  // The core (database opened and migrated) starts on a thread of its own while the
-  // window is built: neither waits for the other, and the window is shown only once the
-  // core is ready — a core that cannot start still ends the program before any window.
-  std::future<std::unique_ptr<zelmora::api::Dispatcher>> core;
-  if (!staticPage) core = std::async(std::launch::async, [&options] { return startCore(options); });
+  // The core (database opened and migrated) opens on a thread of its own while the window
+  // is shown on its start screen; a core that cannot start is written to stderr at once
+  // and shown in the window until the user closes it (host/desktop.h).
   std::unique_ptr<zelmora::api::Dispatcher> dispatcher;
   try {
     return zelmora::host::runDesktop(
-        [&]() -> zelmora::api::Dispatcher* {
-          if (core.valid()) dispatcher = core.get();
+        [&](const std::function<void()>& upgrading) -> zelmora::api::Dispatcher* {
+          if (staticPage) return nullptr;
+          zelmora::api::AppOptions opening = options;
+          opening.onUpgrade = upgrading;
+          dispatcher = startCore(opening);
           return dispatcher.get();
         },
-        zelmora::host::embeddedUi(), desktop);
+        zelmora::host::embeddedUi(), desktop, [](const std::string& reason) { fatal(reason); });
   } catch (const std::exception& e) {
     return fatal(e.what());
   }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
+#include "storage/database.h"
 #include "storage/testing/temp_dir.h"
 
 namespace zelmora::storage {
@@ -51,6 +54,79 @@ TEST(ClientStore, TheInMemoryStoreAnswersAsTheFileDoes) {
   for (const char* key : {"optica_a", "optica", "optica_b", "nada"}) {
     EXPECT_EQ(memory->get(key), file->get(key)) << key;
   }
+}
+
+// Two windows on one data folder each keep their own store on the same client.db: a
+// value one of them (or any other connection) changes must be what the other reads next,
+// although reads are answered from memory.
+TEST(ClientStore, SeesWhatAnotherConnectionChangedInTheFile) {
+  TempDir dir;
+  auto mine = ClientStore::openFile(dir.path());
+  auto other = ClientStore::openFile(dir.path());
+  auto raw = Database::openFile(dir.file("client.db"));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"another store sets", [&] { other->set("optica_theme", "noche"); }, "noche"},
+      {"another store sets again", [&] { other->set("optica_theme", "clasico"); }, "clasico"},
+      {"another store removes", [&] { other->remove("optica_theme"); }, std::nullopt},
+      {"SQL inserts", [&] {
+         raw->execute("INSERT INTO client_store (key, value) VALUES ('optica_theme', 'liso')");
+       }, "liso"},
+      {"SQL updates inside a transaction",
+       [&] { raw->transaction([&] { raw->execute("UPDATE client_store SET value = 'x'"); }); }, "x"},
+  };
+  auto runCases = [&](const char* mode) {
+    for (const Case& c : cases) {
+      (void)mine->get("optica_theme");  // held in memory now
+      (void)mine->get("optica_theme");
+      c.change();
+      EXPECT_EQ(mine->get("optica_theme"), c.expected) << mode << ": " << c.what;
+      EXPECT_EQ(other->get("optica_theme"), c.expected) << mode << ": " << c.what;
+    }
+    // Its own writes are read back at once, and the other store sees them.
+    mine->set("optica_shortcuts", "{}");
+    EXPECT_EQ(mine->get("optica_shortcuts"), "{}") << mode;
+    EXPECT_EQ(other->get("optica_shortcuts"), "{}") << mode;
+    mine->remove("optica_shortcuts");
+    EXPECT_EQ(mine->get("optica_shortcuts"), std::nullopt) << mode;
+    EXPECT_EQ(other->get("optica_shortcuts"), std::nullopt) << mode;
+    other->set("optica_shortcuts", "[1]");
+    mine->set("optica_theme", "noche");  // a write right after another store's write
+    EXPECT_EQ(mine->get("optica_shortcuts"), "[1]") << mode;
+    other->remove("optica_shortcuts");
+    raw->execute("DELETE FROM client_store");
+  };
+  runCases("rollback journal");
+  // A tool may have turned the file to WAL, where the header's change counter stands still.
+  raw->select("PRAGMA journal_mode = WAL");
+  ASSERT_EQ(raw->select("PRAGMA journal_mode")[0]["journal_mode"], "wal");
+  runCases("WAL");
+}
+
+// A write the file refuses fails, and memory keeps answering what the file holds.
+TEST(ClientStore, AFailedWriteLeavesTheStoredValue) {
+  TempDir dir;
+  auto store = ClientStore::openFile(dir.path());
+  store->set("optica_theme", "noche");
+  store->set("optica_shortcuts", "{}");
+  auto raw = Database::openFile(dir.file("client.db"));
+  raw->execute(
+      "CREATE TRIGGER refuse_update BEFORE UPDATE ON client_store WHEN NEW.value = 'mala'"
+      " BEGIN SELECT RAISE(ABORT, 'rechazado'); END");
+  raw->execute(
+      "CREATE TRIGGER refuse_delete BEFORE DELETE ON client_store WHEN OLD.key = 'optica_shortcuts'"
+      " BEGIN SELECT RAISE(ABORT, 'rechazado'); END");
+  EXPECT_EQ(store->get("optica_theme"), "noche");  // read after the file changed
+  EXPECT_THROW(store->set("optica_theme", "mala"), ClientStoreError);
+  EXPECT_EQ(store->get("optica_theme"), "noche");
+  EXPECT_EQ(store->get("optica_shortcuts"), "{}");
+  EXPECT_THROW(store->remove("optica_shortcuts"), ClientStoreError);
+  EXPECT_EQ(store->get("optica_shortcuts"), "{}");
+  EXPECT_EQ(ClientStore::openFile(dir.path())->get("optica_theme"), "noche");
 }
 
 TEST(ClientStore, InMemoryStoreIsPrivateToItsObject) {

@@ -130,6 +130,36 @@ TEST(MigrationRunner, FailingEntryLeavesNoTraceAndStopsTheList) {
   EXPECT_FALSE(db->inTransaction());
 }
 
+// The window says "Actualizando la base de datos…" only when an existing shop is brought
+// up to date: never for a new file, never for one already up to date, and before the
+// migrations run (they may take seconds).
+TEST(ShopDatabaseOpen, TellsOfAnUpgradeOnlyForAnExistingShopWithPendingMigrations) {
+  struct Case {
+    const char* what;
+    std::int64_t existingVersion;  // 0: no file yet; -1: up to date
+    bool told;
+  };
+  const Case cases[] = {{"new file", 0, false}, {"version 15", 15, true}, {"up to date", -1, false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.existingVersion > 0) {
+      auto db = openUnmigrated(dir);
+      migrateUpTo(*db, c.existingVersion);
+    } else if (c.existingVersion < 0) {
+      openShopDatabase(dir.path());
+    }
+    int told = 0;
+    std::int64_t versionWhenTold = -1;
+    auto db = openShopDatabase(dir.path(), [&] {
+      ++told;
+      versionWhenTold = checkShopDatabase(dir.path()).version;
+    });
+    EXPECT_EQ(told, c.told ? 1 : 0) << c.what;
+    if (c.told) EXPECT_EQ(versionWhenTold, c.existingVersion) << c.what;
+    EXPECT_EQ(inspectMigrations(*db, shopMigrations()).pending.size(), 0u) << c.what;
+  }
+}
+
 TEST(ShopDatabaseCheck, ReportsSoundPendingAndDamagedFilesWithoutChangingThem) {
   TempDir dir;
   auto missing = checkShopDatabase(dir.path());

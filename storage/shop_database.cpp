@@ -33,6 +33,18 @@ std::unique_ptr<Database> openShopDatabase(const std::filesystem::path& dataDir,
   return db;
 }
 
+std::unique_ptr<Database> openShopDatabase(const std::filesystem::path& dataDir,
+                                           const std::function<void()>& beforeUpgrade) {
+  const std::vector<Migration>& list = shopMigrations();
+  auto db = Database::open(kShopDatabaseUrl, dataDir);
+  if (beforeUpgrade) {
+    const MigrationStatus status = inspectMigrations(*db, list);
+    if (status.bookkeeping && status.version > 0 && !status.pending.empty()) beforeUpgrade();
+  }
+  applyMigrations(*db, list);
+  return db;
+}
+
 ShopCheckReport checkShopDatabase(const std::filesystem::path& dataDir) {
   return checkShopDatabase(dataDir, shopMigrations());
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ namespace zelmora::storage {
 std::unique_ptr<Database> openShopDatabase(const std::filesystem::path& dataDir);
 std::unique_ptr<Database> openShopDatabase(const std::filesystem::path& dataDir,
                                            const std::vector<Migration>& list);
+// The same, telling `beforeUpgrade` (when given) just before migrations are applied to a
+// database that already had some: bringing a large shop up to date can take seconds, and
+// the window says so meanwhile. A new, empty database is not an upgrade.
+std::unique_ptr<Database> openShopDatabase(const std::filesystem::path& dataDir,
+                                           const std::function<void()>& beforeUpgrade);
 
 struct ShopCheckReport {
   std::filesystem::path file;

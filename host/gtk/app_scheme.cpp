@@ -124,6 +124,38 @@ void AppScheme::install(WebKitWebContext* context) {
       [](gpointer p) { delete static_cast<std::shared_ptr<State>*>(p); });
 }
 
+void AppScheme::setDispatcher(api::Dispatcher* dispatcher) {
+  state_->dispatcher = dispatcher;
+  state_->holding = false;
+  std::vector<HeldCall> held;
+  held.swap(state_->held);
+  for (HeldCall& h : held) {
+    call(state_, h.request, std::move(h.name), std::move(h.body));
+    g_object_unref(h.request);
+  }
+}
+
+void AppScheme::call(const std::shared_ptr<State>& state, WebKitURISchemeRequest* request,
+                     std::string name, std::string body) {
+  if (state->dispatcher == nullptr) {
+    refuse(request, 503, kServiceUnavailable);
+    return;
+  }
+  g_object_ref(request);
+  auto* pending = new PendingAnswer{request, state->observer, name, {}};
+  try {
+    state->dispatcher->handleAsync(std::move(name), std::move(body), [pending](std::string answer) {
+      pending->answer = std::move(answer);
+      // Back to the GTK thread: WebKit objects are only touched there.
+      g_main_context_invoke(nullptr, deliverAnswer, pending);
+    });
+  } catch (...) {
+    // The dispatcher promises not to throw; if it does, `done` never runs.
+    pending->answer = transport::transportErrorJson(500, transport::kInternalErrorMessage);
+    deliverAnswer(pending);
+  }
+}
+
 void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
   const std::shared_ptr<State> state = *static_cast<std::shared_ptr<State>*>(data);
   const char* rawPath = webkit_uri_scheme_request_get_path(request);
@@ -155,23 +187,12 @@ void AppScheme::onRequest(WebKitURISchemeRequest* request, gpointer data) {
       return;
     }
     std::string name = path.substr(kIpcPrefix.size());
-    if (state->dispatcher == nullptr) {
-      refuse(request, 503, kServiceUnavailable);
+    if (state->dispatcher == nullptr && state->holding) {
+      g_object_ref(request);
+      state->held.push_back(HeldCall{request, std::move(name), std::move(body)});
       return;
     }
-    g_object_ref(request);
-    auto* pending = new PendingAnswer{request, state->observer, name, {}};
-    try {
-      state->dispatcher->handleAsync(std::move(name), std::move(body), [pending](std::string answer) {
-        pending->answer = std::move(answer);
-        // Back to the GTK thread: WebKit objects are only touched there.
-        g_main_context_invoke(nullptr, deliverAnswer, pending);
-      });
-    } catch (...) {
-      // The dispatcher promises not to throw; if it does, `done` never runs.
-      pending->answer = transport::transportErrorJson(500, transport::kInternalErrorMessage);
-      deliverAnswer(pending);
-    }
+    call(state, request, std::move(name), std::move(body));
     return;
   }
 

@@ -43,17 +43,29 @@ class AppScheme {
   AppScheme(api::Dispatcher* dispatcher, const transport::AssetTable& assets);
   // Registers the scheme on `context` as secure and CORS-enabled.
   void install(WebKitWebContext* context);
-  // The dispatcher, when it was not ready at construction (the window is built while the
-  // core opens). REQUIRES: no request has arrived yet (the page is not loaded).
-  void setDispatcher(api::Dispatcher* dispatcher) { state_->dispatcher = dispatcher; }
+  // While the core opens, the page may already load: its calls are held (in arrival
+  // order) instead of answered 503, and go to the dispatcher once it is set.
+  void holdCalls() { state_->holding = true; }
+  // The dispatcher, when it was not ready at construction (the window is built and the
+  // page loads while the core opens): the held calls go to it now, in arrival order; with
+  // null (the core could not start) they are answered 503.
+  void setDispatcher(api::Dispatcher* dispatcher);
   SchemeObserver& observer() { return *state_->observer; }
 
  private:
+  struct HeldCall {
+    WebKitURISchemeRequest* request;  // referenced while held
+    std::string name, body;
+  };
   struct State {
     api::Dispatcher* dispatcher;
     const transport::AssetTable* assets;
     std::shared_ptr<SchemeObserver> observer = std::make_shared<SchemeObserver>();
+    bool holding = false;
+    std::vector<HeldCall> held;
   };
+  static void call(const std::shared_ptr<State>& state, WebKitURISchemeRequest* request,
+                   std::string name, std::string body);
   static void onRequest(WebKitURISchemeRequest* request, gpointer data);
   std::shared_ptr<State> state_;
 };

@@ -1,8 +1,16 @@
 // Lifecycle of the desktop run:
-//   init     gtk_init_check; no display ends here with a message;
-//   building web context with the app:// scheme, window `main` (not yet shown);
+//   opening  the core's thread starts first and opens the core meanwhile;
+//   init     gtk_init_check; no display ends here with a message (after the core's
+//            opening ended: a core that cannot start is the reason given);
+//   building web context with the app:// scheme, window `main`, shown at once on its
+//            start screen ("Abriendo la óptica…"; "Actualizando la base de datos…" when the
+//            core says it upgrades the database); the page starts loading behind it, its
+//            calls held by the scheme;
+//   ready    the core's thread tells the main loop: the held calls go to the core and the
+//            page is shown, or the failure is shown (reason and "Cerrar");
 //   running  page loading / loaded; operations answered as they come;
-//   closing  window destroyed -> main loop quits -> function returns.
+//   closing  window destroyed -> main loop quits -> the core's thread is joined ->
+//            function returns.
 // The self-test and the benchmarks ride on the same run: they watch the page load and
 // the answers, act on the window, print what they found and close it.
 #include <dirent.h>
@@ -12,6 +20,9 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -38,12 +49,43 @@ constexpr const char* kStaticPage =
 constexpr const char* kBenchPage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Zelmora</title></head><body></body></html>";
 
+// How long the start screen shows only the background before it says what is happening.
+constexpr guint kRevealStartTextMs = 400;
+
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+struct Run;
+
+// The core opening on its own thread, and what the main loop learns of it. The thread
+// writes under the mutex and wakes the main loop with an idle source; only the main
+// loop reads `run`.
+struct CoreOpening {
+  std::mutex mu;
+  bool ended = false;
+  api::Dispatcher* dispatcher = nullptr;
+  std::optional<std::string> failure;
+  Run* run = nullptr;
+  std::thread thread;
+
+  void start(const CoreOpener& open);
+  void join() {
+    if (thread.joinable()) thread.join();
+    // Wake-ups never dispatched (no main loop ran, or it ended first) go with this object.
+    while (g_source_remove_by_user_data(this)) {
+    }
+  }
+};
+
 struct Run {
   DesktopOptions options;
+  std::function<void(const std::string&)> reportFailure;
+  CoreOpening* core = nullptr;
+  bool coreEnded = false, startFailed = false;
+  bool startDrawn = false;     // the start screen reached the display while the core opened
+  std::string startDrawnText;  // what it said when last drawn before the core was ready
+  double coreReadyMs = 0;
   MainWindow main{};
   gtk::AppScheme* scheme = nullptr;
   int exitCode = 0;
@@ -462,6 +504,106 @@ void waitForFirstScreen(Run* run) {
   }
 }
 
+// ---- the core's opening ----------------------------------------------------------------
+
+// The self-test of a start that failed: the failure screen is there with its reason, and
+// its "Cerrar" button closes the window.
+gboolean checkFailureScreen(gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  const bool titleShown = gtk_widget_get_mapped(GTK_WIDGET(run->main.title));
+  const bool closeShown = gtk_widget_get_mapped(GTK_WIDGET(run->main.close));
+  const std::string reason = gtk_label_get_text(run->main.text);
+  std::cout << "self-test: failure shown: " << (titleShown ? gtk_label_get_text(run->main.title) : "(no title)")
+            << " / " << reason << " / button " << (closeShown ? gtk_button_get_label(run->main.close) : "(none)")
+            << std::endl;
+  run->check(titleShown && closeShown && !reason.empty(), "the start failure is shown with its reason and a close button");
+  if (run->watchdog) g_source_remove(run->watchdog);
+  run->watchdog = 0;
+  run->finished = true;
+  run->exitCode = run->failures.empty() ? kCoreFailedExitCode : 2;
+  std::cout << "self-test: pressing " << gtk::kTextClose << std::endl;
+  gtk_button_clicked(run->main.close);  // destroys the window: the main loop ends
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onStartDrawn(GtkWidget*, cairo_t*, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  if (!run->coreEnded && gtk_widget_get_visible(GTK_WIDGET(run->main.text))) {
+    run->startDrawn = true;
+    run->startDrawnText = gtk_label_get_text(run->main.text);
+  }
+  return FALSE;
+}
+
+gboolean onCoreUpgrading(gpointer data) {
+  auto* core = static_cast<CoreOpening*>(data);
+  if (core->run != nullptr && !core->run->coreEnded) gtk::showStartText(core->run->main, gtk::kTextUpgrading);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onCoreEnded(gpointer data) {
+  auto* core = static_cast<CoreOpening*>(data);
+  Run* run = core->run;
+  if (run == nullptr || run->finished) return G_SOURCE_REMOVE;
+  std::optional<std::string> failure;
+  api::Dispatcher* dispatcher = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(core->mu);
+    failure = core->failure;
+    dispatcher = core->dispatcher;
+  }
+  // The page's calls held meanwhile go to the core now (or are refused after a failure).
+  run->scheme->setDispatcher(dispatcher);
+  run->coreEnded = true;
+  run->coreReadyMs = msSince(run->options.processStart);
+  if (failure) {
+    run->startFailed = true;
+    run->reportFailure(*failure);
+    gtk::showStartFailure(run->main, *failure);
+    if (run->options.mode == DesktopMode::SelfTest) {
+      // Once the failure screen has been drawn.
+      g_timeout_add(300, checkFailureScreen, run);
+    } else if (run->options.mode != DesktopMode::Normal) {
+      run->finish(kCoreFailedExitCode);
+    }
+    return G_SOURCE_REMOVE;
+  }
+  if (run->options.mode == DesktopMode::BenchStartup && !run->options.staticPage) {
+    std::cout << "core-ready-ms " << run->coreReadyMs << std::endl;
+  }
+  if (run->options.mode == DesktopMode::SelfTest) {
+    if (run->startDrawn) {
+      std::cout << "self-test: start screen drawn while the core opened: \"" << run->startDrawnText
+                << "\"; core ready after " << static_cast<int>(run->coreReadyMs) << " ms" << std::endl;
+    } else {
+      std::cout << "self-test: core ready after " << static_cast<int>(run->coreReadyMs)
+                << " ms, before the start screen was drawn" << std::endl;
+    }
+  }
+  gtk::showPage(run->main);
+  return G_SOURCE_REMOVE;
+}
+
+void CoreOpening::start(const CoreOpener& open) {
+  thread = std::thread([this, open] {
+    std::optional<std::string> reason;
+    api::Dispatcher* opened = nullptr;
+    try {
+      opened = open([this] { g_idle_add(onCoreUpgrading, this); });
+    } catch (const std::exception& e) {
+      reason = e.what();
+    } catch (...) {
+      reason = "error desconocido";
+    }
+    std::lock_guard<std::mutex> lock(mu);
+    ended = true;
+    dispatcher = opened;
+    failure = std::move(reason);
+    // Ahead of drawing and input: the page is what the user is waiting for.
+    g_idle_add_full(G_PRIORITY_HIGH, onCoreEnded, this, nullptr);
+  });
+}
+
 // ---- wiring ----------------------------------------------------------------------------
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -503,17 +645,43 @@ bool desktopAvailable() {
   return (x && *x) || (wayland && *wayland);
 }
 
-int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
-               const transport::AssetTable& assets, const DesktopOptions& options) {
+namespace {
+
+// The page loads while the core opens, behind the start screen: its files need no core,
+// and its calls wait in the scheme until the core is there.
+void loadPage(Run* run) {
+  if (run->options.mode == DesktopMode::BenchTransport) {
+    webkit_web_view_load_html(run->main.view, kBenchPage, "app://localhost/bench");
+  } else if (run->options.staticPage) {
+    webkit_web_view_load_html(run->main.view, kStaticPage, "app://localhost/");
+  } else {
+    webkit_web_view_load_uri(run->main.view, kStartUri);
+  }
+}
+
+}  // namespace
+
+int runDesktop(const CoreOpener& openCore, const transport::AssetTable& assets,
+               const DesktopOptions& options,
+               const std::function<void(const std::string&)>& reportFailure) {
+  // First, so the core opens while the display and the window are set up.
+  CoreOpening core;
+  core.start(openCore);
   if (!gtk_init_check(nullptr, nullptr)) {
+    core.join();
     // A core that cannot start is the reason to give, display or not.
-    awaitCore();
+    if (core.failure) {
+      reportFailure(*core.failure);
+      return kCoreFailedExitCode;
+    }
     std::cerr << "Zelmora: no se pudo abrir la pantalla; sin pantalla use `zelmora serve`"
               << std::endl;
     return kNoDisplayExitCode;
   }
   Run run;
   run.options = options;
+  run.reportFailure = reportFailure;
+  run.core = &core;
 
   WebKitWebContext* context = webkit_web_context_new();
   // The page comes from memory (app://): WebKit's caches of fetched files and of pages
@@ -538,39 +706,40 @@ int runDesktop(const std::function<api::Dispatcher*()>& awaitCore,
   g_signal_connect(run.main.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(run.main.view, "load-changed", G_CALLBACK(onLoadChanged), &run);
   g_signal_connect(run.main.view, "load-failed", G_CALLBACK(onLoadFailed), &run);
+  g_signal_connect_after(run.main.start, "draw", G_CALLBACK(onStartDrawn), &run);
   if (options.mode != DesktopMode::Normal) {
     run.watchdog = g_timeout_add_seconds(options.mode == DesktopMode::BenchTransport ? 900 : 120,
                                      onWatchdog, &run);
   }
 
-  // The window and its web view are built by now; the core has been opening meanwhile.
-  try {
-    scheme.setDispatcher(awaitCore());
-  } catch (...) {
-    if (run.watchdog) g_source_remove(run.watchdog);
-    scheme.observer().onCallAnswered = nullptr;
-    // No main loop runs yet: the window goes without asking one to quit.
-    g_signal_handlers_disconnect_by_func(run.main.window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
-    gtk_widget_destroy(GTK_WIDGET(run.main.window));
-    g_object_unref(context);
-    throw;
+  // Shown at once on its start screen; the core's thread wakes the main loop when it is
+  // done (the wake-up may already be waiting).
+  {
+    std::lock_guard<std::mutex> lock(core.mu);
+    core.run = &run;
   }
-  if (options.mode == DesktopMode::BenchStartup && !options.staticPage) {
-    std::cout << "core-ready-ms " << msSince(options.processStart) << std::endl;
-  }
-
-  if (options.mode == DesktopMode::BenchTransport) {
-    webkit_web_view_load_html(run.main.view, kBenchPage, "app://localhost/bench");
-  } else if (options.staticPage) {
-    webkit_web_view_load_html(run.main.view, kStaticPage, "app://localhost/");
-  } else {
-    webkit_web_view_load_uri(run.main.view, kStartUri);
-  }
+  scheme.holdCalls();
+  loadPage(&run);
+  // The text appears only when the start takes long enough to be noticed.
+  g_timeout_add(kRevealStartTextMs, [](gpointer data) -> gboolean {
+    auto* r = static_cast<Run*>(data);
+    if (!r->coreEnded) gtk::revealStartText(r->main);
+    return G_SOURCE_REMOVE;
+  }, &run);
   gtk_widget_show_all(GTK_WIDGET(run.main.window));
   gtk_main();
 
   if (run.watchdog) g_source_remove(run.watchdog);
   scheme.observer().onCallAnswered = nullptr;
+  // Closed while the core was still opening: the opening ends first (a migration is never
+  // cut short), and a failure found meanwhile is still reported.
+  core.join();
+  if (!run.coreEnded && core.failure) {
+    reportFailure(*core.failure);
+    run.exitCode = kCoreFailedExitCode;
+  } else if (run.startFailed && run.options.mode == DesktopMode::Normal) {
+    run.exitCode = kCoreFailedExitCode;
+  }
   g_object_unref(context);
   return run.exitCode;
 }

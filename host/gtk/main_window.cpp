@@ -33,7 +33,79 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
+GtkLabel* newLabel(const char* text) {
+  GtkWidget* label = gtk_label_new(text);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
+  return GTK_LABEL(label);
+}
+
+// The start screen: centred, in the page's colours, so the switch to the page does not
+// flash. Built once; the states only change what is visible and the texts.
+void buildStartScreen(MainWindow& main) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+  gtk_widget_set_name(box, "start");
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  main.spinner = GTK_SPINNER(gtk_spinner_new());
+  gtk_widget_set_size_request(GTK_WIDGET(main.spinner), 32, 32);
+  main.title = newLabel(kTextFailureTitle);
+  gtk_widget_set_name(GTK_WIDGET(main.title), "start-title");
+  main.text = newLabel(kTextOpening);
+  gtk_widget_set_name(GTK_WIDGET(main.text), "start-text");
+  main.close = GTK_BUTTON(gtk_button_new_with_label(kTextClose));
+  gtk_widget_set_halign(GTK_WIDGET(main.close), GTK_ALIGN_CENTER);
+  g_signal_connect_swapped(main.close, "clicked", G_CALLBACK(gtk_widget_destroy), main.window);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(main.spinner), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(main.title), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(main.text), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(main.close), FALSE, FALSE, 0);
+  // Nothing but the background until revealStartText (a quick start shows no text that
+  // flashes, and draws no spinner while the page is being started); the title and the
+  // button only for a failure.
+  for (GtkWidget* w : {GTK_WIDGET(main.spinner), GTK_WIDGET(main.title), GTK_WIDGET(main.text),
+                       GTK_WIDGET(main.close)}) {
+    gtk_widget_set_no_show_all(w, TRUE);
+  }
+  gtk_widget_show(box);
+  main.start = box;
+}
+
+constexpr const char* kStartCss =
+    "#start { color: #334155; font-size: 15px; }"
+    "#start-title { color: #0f172a; font-size: 20px; font-weight: bold; }";
+
 }  // namespace
+
+void showStartText(MainWindow& main, const char* text) {
+  gtk_label_set_text(main.text, text);
+}
+
+void revealStartText(MainWindow& main) {
+  gtk_spinner_start(main.spinner);
+  gtk_widget_show(GTK_WIDGET(main.spinner));
+  gtk_widget_show(GTK_WIDGET(main.text));
+}
+
+void showPage(MainWindow& main) {
+  gtk_spinner_stop(main.spinner);
+  gtk_stack_set_visible_child_name(main.stack, "page");
+}
+
+void showStartFailure(MainWindow& main, const std::string& reason) {
+  gtk_spinner_stop(main.spinner);
+  gtk_widget_hide(GTK_WIDGET(main.spinner));
+  gtk_label_set_text(main.text, reason.c_str());
+  gtk_widget_show(GTK_WIDGET(main.text));
+  gtk_widget_show(GTK_WIDGET(main.title));
+  gtk_widget_show(GTK_WIDGET(main.close));
+  // The reason can be copied into a report; the focus goes to the button, not the text
+  // (a focused selectable label shows its text selected).
+  gtk_label_set_selectable(main.text, TRUE);
+  gtk_stack_set_visible_child_name(main.stack, "start");
+  gtk_widget_grab_focus(GTK_WIDGET(main.close));
+}
 
 MainWindow createMainWindow(WebKitWebContext* context) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -49,10 +121,11 @@ MainWindow createMainWindow(WebKitWebContext* context) {
 
   // Same colour as the page's default background, so nothing flashes before it paints.
   GtkCssProvider* css = gtk_css_provider_new();
-  const std::string rule = std::string("window#main { background-color: ") + kBackground + "; }";
+  const std::string rule =
+      std::string("window#main { background-color: ") + kBackground + "; }" + kStartCss;
   gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
 
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
@@ -60,8 +133,16 @@ MainWindow createMainWindow(WebKitWebContext* context) {
   gdk_rgba_parse(&background, kBackground);
   webkit_web_view_set_background_color(view, &background);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  return {GTK_WINDOW(window), view};
+  MainWindow main{GTK_WINDOW(window), view};
+  buildStartScreen(main);
+  main.stack = GTK_STACK(gtk_stack_new());
+  gtk_stack_set_transition_type(main.stack, GTK_STACK_TRANSITION_TYPE_NONE);
+  gtk_stack_add_named(main.stack, main.start, "start");
+  gtk_stack_add_named(main.stack, GTK_WIDGET(view), "page");
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_stack_set_visible_child_name(main.stack, "start");
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main.stack));
+  return main;
 }
 
 }  // namespace zelmora::host::gtk
