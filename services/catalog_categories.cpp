@@ -65,10 +65,17 @@ Json getCategory(Local& local, const CallContext&, const std::string& id) {
   return row.is_null() ? Json() : domain::toJson(domain::mapCategory(row));
 }
 
-Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, const Json& plantilla) {
+CategoryInput categoryInputFromArgs(const Json& nombre, const Json& plantilla) {
+  CategoryInput in;
+  in.nombre = domain::trim(catalog_input::text(nombre).value_or(""));
+  in.plantilla = Checked<std::string>::of([&] { return plantillaOrDefault(plantilla); });
+  return in;
+}
+
+Json createCategory(Local& local, const CallContext& ctx, const CategoryInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
-  const std::string plant = plantillaOrDefault(plantilla);
+  const std::string& name = input.nombre;
+  const std::string plant = input.plantilla.get();
   const std::string id = domain::newId();
 
   local.db.transaction([&] {

@@ -56,9 +56,15 @@ Json listMarcas(Local& local, const CallContext&) {
   return out;
 }
 
-Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
+MarcaInput marcaInputFromArgs(const Json& nombre) {
+  MarcaInput in;
+  in.nombre = domain::trim(catalog_input::text(nombre).value_or(""));
+  return in;
+}
+
+Json createMarca(Local& local, const CallContext& ctx, const MarcaInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
+  const std::string& name = input.nombre;
   const std::string id = domain::newId();
   local.db.transaction([&] {
     if (nameTaken(local, name, id)) throw ServiceError(kMarcaRepetida);

@@ -24,18 +24,14 @@ Json readProveedor(Local& local, const std::string& id) {
   return rows.empty() ? Json() : domain::toJson(domain::mapProveedor(rows.front()));
 }
 
-// Notes are kept trimmed; a blank note is no note.
-Json notasValue(const Json& value) {
-  const std::string n = domain::trim(catalog_input::text(value).value_or(""));
-  return n.empty() ? Json() : Json(n);
+// Notes are kept trimmed; a blank note (or one that is not text) is no note.
+std::optional<std::string> notasValue(const Json& value) {
+  std::string n = domain::trim(catalog_input::text(value).value_or(""));
+  if (n.empty()) return std::nullopt;
+  return n;
 }
 
 Json optionalText(const std::optional<std::string>& s) { return s ? Json(*s) : Json(); }
-
-Json phoneValue(const Json& value) {
-  const std::optional<std::string> p = domain::normalizePhone(value);
-  return p ? Json(*p) : Json();
-}
 
 }  // namespace
 
@@ -48,12 +44,19 @@ Json listProveedores(Local& local, const CallContext&) {
   return out;
 }
 
-Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre, const Json& telefono,
-                     const Json& notas) {
+ProveedorInput proveedorInputFromArgs(const Json& nombre, const Json& telefono, const Json& notas) {
+  ProveedorInput in;
+  in.nombre = domain::trim(catalog_input::text(nombre).value_or(""));
+  in.telefono = Checked<std::optional<std::string>>::of([&] { return domain::normalizePhone(telefono); });
+  in.notas = notasValue(notas);
+  return in;
+}
+
+Json createProveedor(Local& local, const CallContext& ctx, const ProveedorInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
-  const Json phone = phoneValue(telefono);
-  const Json note = notasValue(notas);
+  const std::string& name = input.nombre;
+  const Json phone = optionalText(input.telefono.get());
+  const Json note = optionalText(input.notas);
   const std::string id = domain::newId();
   local.db.transaction([&] {
     local.db.execute(
@@ -69,8 +72,8 @@ ProveedorPatch proveedorPatchFromJson(const Json& patch) {
   p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
   p.telefono = clearableField<std::string>(domain::member(patch, "telefono"), domain::normalizePhone);
   if (const Json* v = domain::member(patch, "notas")) {
-    const std::string n = domain::trim(catalog_input::text(*v).value_or(""));
-    p.notas = n.empty() ? Patch<std::string>::null() : Patch<std::string>::of(n);
+    const std::optional<std::string> n = notasValue(*v);
+    p.notas = n ? Patch<std::string>::of(*n) : Patch<std::string>::null();
   }
   return p;
 }
