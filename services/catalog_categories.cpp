@@ -67,7 +67,7 @@ Json getCategory(Local& local, const CallContext&, const std::string& id) {
 
 CategoryInput categoryInputFromArgs(const Json& nombre, const Json& plantilla) {
   CategoryInput in;
-  in.nombre = domain::trim(catalog_input::text(nombre).value_or(""));
+  in.nombre = catalog_input::trimmedText(nombre);
   in.plantilla = Checked<std::string>::of([&] { return plantillaOrDefault(plantilla); });
   return in;
 }
@@ -103,7 +103,7 @@ Json createCategory(Local& local, const CallContext& ctx, const CategoryInput& i
 
 CategoryPatch categoryPatchFromJson(const Json& patch) {
   CategoryPatch p;
-  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  p.nombre = catalog_input::trimmedText(patch, "nombre");
   if (const Json* v = domain::member(patch, "plantilla"); v != nullptr && !v->is_null()) {
     p.plantilla = Checked<std::string>::of([&] { return plantillaOrDefault(*v); });
   }

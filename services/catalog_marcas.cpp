@@ -58,7 +58,7 @@ Json listMarcas(Local& local, const CallContext&) {
 
 MarcaInput marcaInputFromArgs(const Json& nombre) {
   MarcaInput in;
-  in.nombre = domain::trim(catalog_input::text(nombre).value_or(""));
+  in.nombre = catalog_input::trimmedText(nombre);
   return in;
 }
 
@@ -76,7 +76,7 @@ Json createMarca(Local& local, const CallContext& ctx, const MarcaInput& input) 
 
 MarcaPatch marcaPatchFromJson(const Json& patch) {
   MarcaPatch p;
-  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  p.nombre = catalog_input::trimmedText(patch, "nombre");
   return p;
 }
 

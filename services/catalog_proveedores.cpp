@@ -26,7 +26,7 @@ Json readProveedor(Local& local, const std::string& id) {
 
 // Notes are kept trimmed; a blank note (or one that is not text) is no note.
 std::optional<std::string> notasValue(const Json& value) {
-  std::string n = domain::trim(catalog_input::text(value).value_or(""));
+  std::string n = catalog_input::trimmedText(value);
   if (n.empty()) return std::nullopt;
   return n;
 }
@@ -46,7 +46,7 @@ Json listProveedores(Local& local, const CallContext&) {
 
 ProveedorInput proveedorInputFromArgs(const Json& nombre, const Json& telefono, const Json& notas) {
   ProveedorInput in;
-  in.nombre = domain::trim(catalog_input::text(nombre).value_or(""));
+  in.nombre = catalog_input::trimmedText(nombre);
   in.telefono = Checked<std::optional<std::string>>::of([&] { return domain::normalizePhone(telefono); });
   in.notas = notasValue(notas);
   return in;
@@ -69,7 +69,7 @@ Json createProveedor(Local& local, const CallContext& ctx, const ProveedorInput&
 
 ProveedorPatch proveedorPatchFromJson(const Json& patch) {
   ProveedorPatch p;
-  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  p.nombre = catalog_input::trimmedText(patch, "nombre");
   p.telefono = clearableField<std::string>(domain::member(patch, "telefono"), domain::normalizePhone);
   if (const Json* v = domain::member(patch, "notas")) {
     const std::optional<std::string> n = notasValue(*v);

@@ -31,7 +31,7 @@ constexpr std::string_view kClienteColumns =
     "SELECT id, nombre, apellido, telefono, dni, fecha_nacimiento, notas, activo, created_at, "
     "created_by, updated_by FROM clientes";
 
-std::string trimmedText(const Json& value) { return domain::trim(catalog_input::textOrEmpty(&value)); }
+using catalog_input::trimmedText;
 
 Json textOrNull(const Json& value) {
   const std::string t = trimmedText(value);

@@ -114,8 +114,8 @@ StaffInput staffInputFromJson(const Json& input) {
   in.role = role && isStaffRole(*role) ? Checked<std::string>(role->get<std::string>())
                                        : Checked<std::string>::refused(domain::ApiError(400, kRolInvalido));
   in.pin = pinFromJson(domain::member(input, "pin"));
-  in.nombre = domain::trim(catalog_input::textOrEmpty(domain::member(input, "nombre")));
-  in.apellido = domain::trim(catalog_input::textOrEmpty(domain::member(input, "apellido")));
+  in.nombre = catalog_input::trimmedText(input, "nombre");
+  in.apellido = catalog_input::trimmedText(input, "apellido");
   const Json* dniIn = domain::member(input, "dni");
   const Json* telIn = domain::member(input, "telefono");
   in.dni = Checked<std::optional<std::string>>::of([&] { return domain::normalizeDni(dniIn ? *dniIn : Json()); });
