@@ -14,25 +14,32 @@ void addCatalogOperations(OperationTable& t) {
   auto add = [&t](const char* name, auto fn) { t.emplace(name, bindOperation(name, fn)); };
   using s::CallContext;
   using s::Local;
-  // Writes that take a record read it here, once, into the service's typed input. The
-  // readers never fail, so the service still runs its guard before any field is judged.
+  // Writes read their arguments here, once, into the service's typed input. The readers
+  // never fail, so the service still runs its guard before any field is judged.
   add("listCategories", &s::listCategories);
   add("getCategory", &s::getCategory);
-  add("createCategory", &s::createCategory);
+  add("createCategory", +[](Local& l, const CallContext& c, const Json& nombre, const Json& plantilla) {
+    return s::createCategory(l, c, s::categoryInputFromArgs(nombre, plantilla));
+  });
   add("updateCategory", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
     return s::updateCategory(l, c, id, s::categoryPatchFromJson(patch));
   });
   add("deleteCategory", &s::deleteCategory);
 
   add("listProveedores", &s::listProveedores);
-  add("createProveedor", &s::createProveedor);
+  add("createProveedor",
+      +[](Local& l, const CallContext& c, const Json& nombre, const Json& telefono, const Json& notas) {
+        return s::createProveedor(l, c, s::proveedorInputFromArgs(nombre, telefono, notas));
+      });
   add("updateProveedor", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
     return s::updateProveedor(l, c, id, s::proveedorPatchFromJson(patch));
   });
   add("deleteProveedor", &s::deleteProveedor);
 
   add("listMarcas", &s::listMarcas);
-  add("createMarca", &s::createMarca);
+  add("createMarca", +[](Local& l, const CallContext& c, const Json& nombre) {
+    return s::createMarca(l, c, s::marcaInputFromArgs(nombre));
+  });
   add("updateMarca", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
     return s::updateMarca(l, c, id, s::marcaPatchFromJson(patch));
   });
@@ -51,12 +58,17 @@ void addCatalogOperations(OperationTable& t) {
   add("postMovement", +[](Local& l, const CallContext& c, const Json& input) {
     return s::postMovement(l, c, s::movementInputFromJson(input));
   });
-  add("postSalidaVenta", &s::postSalidaVenta);
+  add("postSalidaVenta", +[](Local& l, const CallContext& c, const std::string& itemId, const Json& quantity,
+                             const Json& referencia, const Json& sucursalId) {
+    return s::postSalidaVenta(l, c, itemId, s::salidaVentaInputFromArgs(quantity, referencia, sucursalId));
+  });
   add("undoMovement", &s::undoMovement);
   add("listMovements", &s::listMovements);
 
   add("getAlertas", &s::getAlertas);
-  add("postInventarioAjustes", &s::postInventarioAjustes);
+  add("postInventarioAjustes", +[](Local& l, const CallContext& c, const Json& counts) {
+    return s::postInventarioAjustes(l, c, s::countInputFromJson(counts));
+  });
   add("listAllItemsForCount", &s::listAllItemsForCount);
 }
 

@@ -12,9 +12,12 @@ void addSalesOperations(OperationTable& t) {
   auto add = [&t](const char* name, auto fn) { t.emplace(name, bindOperation(name, fn)); };
   using s::CallContext;
   using s::Local;
-  // Writes that take a record read it here, once, into the service's typed input. The
-  // readers never fail, so the service still runs its guard before any field is judged.
-  add("createCliente", &s::createCliente);
+  // Writes read their arguments here, once, into the service's typed input. The readers
+  // never fail, so the service still runs its guard before any field is judged.
+  add("createCliente", +[](Local& l, const CallContext& c, const Json& nombre, const Json& apellido,
+                           const Json& telefono, const Json& notas, const Json& dni, const Json& fecha) {
+    return s::createCliente(l, c, s::clienteInputFromArgs(nombre, apellido, telefono, notas, dni, fecha));
+  });
   add("getCliente", &s::getCliente);
   add("updateCliente", +[](Local& l, const CallContext& c, const std::string& id, const Json& patch) {
     return s::updateCliente(l, c, id, s::clientePatchFromJson(patch));
@@ -40,7 +43,10 @@ void addSalesOperations(OperationTable& t) {
   add("listEncargos", +[](Local& l, const CallContext& c, const Json& status) {
     return s::listEncargos(l, c, s::encargoStatusFromJson(status));
   });
-  add("createEncargo", &s::createEncargo);
+  add("createEncargo", +[](Local& l, const CallContext& c, const Json& ticket, const Json& notas,
+                           const std::optional<std::string>& gafaId) {
+    return s::createEncargo(l, c, s::encargoInputFromArgs(ticket, notas, gafaId));
+  });
   add("advanceEncargo", &s::advanceEncargo);
 }
 

@@ -11,6 +11,8 @@ namespace zelmora::api {
 void addSessionOperations(OperationTable& t) {
   namespace s = services;
   auto add = [&t](const char* name, auto fn) { t.emplace(name, bindOperation(name, fn)); };
+  using s::CallContext;
+  using s::Local;
   // `login` takes e-mail and password in the remote backend; locally any arguments
   // get the same refusal, so they are taken as they come.
   add("login", &localLogin);
@@ -23,27 +25,47 @@ void addSessionOperations(OperationTable& t) {
   add("hasSetup", &s::hasSetup);
   // The wizard's record is read here, once, into the typed request (the reader never
   // fails, so the owner check once set up still comes first).
-  add("completeSetup", +[](s::Local& l, const s::CallContext& c, const Json& request) {
+  add("completeSetup", +[](Local& l, const CallContext& c, const Json& request) {
     return s::completeSetup(l, c, s::setupRequestFromJson(request));
   });
-  add("createOptica", +[](s::Local& l, const s::CallContext& c, const Json& request) {
+  add("createOptica", +[](Local& l, const CallContext& c, const Json& request) {
     return s::createOptica(l, c, s::opticaRequestFromJson(request));
   });
 
   add("getOpticaNombre", &s::getOpticaNombre);
   add("getOpticaEmail", &s::getOpticaEmail);
   add("getOpticaTelefono", &s::getOpticaTelefono);
-  add("setOpticaNombre", &s::setOpticaNombre);
-  add("setOpticaEmail", &s::setOpticaEmail);
-  add("setOpticaTelefono", &s::setOpticaTelefono);
-  add("setAllowUndo", &s::setAllowUndo);
-  add("setAllowAnularCobro", &s::setAllowAnularCobro);
-  add("setAllowPrecioCompra", &s::setAllowPrecioCompra);
-  add("setRequirePin", &s::setRequirePin);
+  // The setters' values are read here, once; a refused text is raised by the setter
+  // after its owner check. The switches take any value, as the page's truthiness reads it.
+  add("setOpticaNombre", +[](Local& l, const CallContext& c, const Json& nombre) {
+    return s::setOpticaNombre(l, c, s::settingTextFromJson(nombre, s::kNombreInvalido));
+  });
+  add("setOpticaEmail", +[](Local& l, const CallContext& c, const Json& email) {
+    return s::setOpticaEmail(l, c, s::settingTextFromJson(email, s::kCorreoInvalido));
+  });
+  add("setOpticaTelefono", +[](Local& l, const CallContext& c, const Json& telefono) {
+    return s::setOpticaTelefono(l, c, s::settingPhoneFromJson(telefono));
+  });
+  add("setAllowUndo", +[](Local& l, const CallContext& c, const Json& on) {
+    return s::setAllowUndo(l, c, s::truthy(on));
+  });
+  add("setAllowAnularCobro", +[](Local& l, const CallContext& c, const Json& on) {
+    return s::setAllowAnularCobro(l, c, s::truthy(on));
+  });
+  add("setAllowPrecioCompra", +[](Local& l, const CallContext& c, const Json& on) {
+    return s::setAllowPrecioCompra(l, c, s::truthy(on));
+  });
+  add("setRequirePin", +[](Local& l, const CallContext& c, const Json& on) {
+    return s::setRequirePin(l, c, s::truthy(on));
+  });
 
   add("listSucursales", &s::listSucursales);
-  add("createSucursal", &s::createSucursal);
-  add("updateSucursal", &s::updateSucursal);
+  add("createSucursal", +[](Local& l, const CallContext& c, const Json& nombre) {
+    return s::createSucursal(l, c, s::newSucursalNombre(nombre));
+  });
+  add("updateSucursal", +[](Local& l, const CallContext& c, const std::string& id, const Json& nombre) {
+    return s::updateSucursal(l, c, id, s::sucursalNombreFromJson(nombre));
+  });
   add("deleteSucursal", &s::deleteSucursal);
   add("resolveActiveSucursal", &s::resolveActiveSucursal);
 }

@@ -1,6 +1,7 @@
 // Wiring of the staff, access and audit operations.
 #include "api/local_backend.h"
 #include "services/audit.h"
+#include "services/catalog_input.h"
 #include "services/staff.h"
 
 namespace zelmora::api {
@@ -10,8 +11,8 @@ void addStaffOperations(OperationTable& t) {
   auto add = [&t](const char* name, auto fn) { t.emplace(name, bindOperation(name, fn)); };
   using s::CallContext;
   using s::Local;
-  // Writes that take a record read it here, once, into the service's typed input. The
-  // readers never fail, so the service still runs its guard before any field is judged.
+  // Writes read their arguments here, once, into the service's typed input. The readers
+  // never fail, so the service still runs its guard before any field is judged.
   // Reads that take options read them here, once, into the service's typed options.
   add("listStaff", +[](Local& l, const CallContext& c, const Json& options) {
     return s::listStaff(l, c, s::staffListOptionsFromJson(options));
@@ -23,8 +24,13 @@ void addStaffOperations(OperationTable& t) {
     return s::patchStaff(l, c, id, s::staffPatchFromJson(patch));
   });
   add("deleteStaff", &s::deleteStaff);
-  add("setOwnPin", &s::setOwnPin);
-  add("elevate", &s::elevate);
+  add("setOwnPin", +[](Local& l, const CallContext& c, const Json& pin, const Json& currentPin) {
+    return s::setOwnPin(l, c, s::ownPinInputFromArgs(pin, currentPin));
+  });
+  // A PIN that is not text is read as "", a wrong PIN like any other (counted).
+  add("elevate", +[](Local& l, const CallContext& c, const std::string& staffId, const Json& pin) {
+    return s::elevate(l, c, staffId, s::catalog_input::textOrEmpty(&pin));
+  });
   add("bloquear", &s::bloquear);
   add("listAudit", +[](Local& l, const CallContext& c, const Json& options) {
     return s::listAudit(l, c, s::auditFeedOptionsFromJson(options));

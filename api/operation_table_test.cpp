@@ -203,6 +203,44 @@ TEST_F(LocalShop, GuardsOfTheTableWithoutPin) {
   }
 }
 
+// The scalar arguments of a write are read before its guard, but a wrong one is judged
+// only after it: a member without the right gets the permission refusal, whatever the
+// fields; the owner gets the field's own message.
+TEST_F(LocalShop, ARefusedMemberLearnsNothingOfTheArguments) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* role;     // refused
+    const char* refusal;  // what the refused member is told
+    const char* owner;    // what the owner is told
+  };
+  const Case cases[] = {
+      {"createCliente", R"(["Ana", "Pérez", "12"])", "optometra", kNTP, "Teléfono inválido"},
+      {"createCliente", R"(["", "Pérez", "12"])", "optometra", kNTP, "Nombre obligatorio"},
+      {"createCliente", R"(["Ana", "Pérez", null, null, null, "1990-02-30"])", "optometra", kNTP,
+       "Fecha inválida"},
+      {"createCategory", R"(["Zapatos", "zapato"])", "optometra", kNTP, "Plantilla inválida"},
+      {"createProveedor", R"(["P", "12"])", "optometra", kNTP, "Teléfono inválido"},
+      {"postSalidaVenta", R"(["nope", 2.5])", "optometra", kNTP, "Cantidad inválido"},
+      {"postInventarioAjustes", R"([[{"itemId": "a"}]])", "optometra", kNTP, "Cantidad inválido"},
+      {"postInventarioAjustes", R"(["todo"])", "optometra", kNTP, "Conteo inválido"},
+      {"createEncargo", R"([5])", "optometra", kNTP, "Ticket inválido"},
+      {"setOpticaNombre", R"([5])", "vendedor", kRPD, "Nombre inválido"},
+      {"setOpticaEmail", R"([{}])", "vendedor", kRPD, "Correo inválido"},
+      {"setOpticaTelefono", R"(["12-34"])", "vendedor", kRPD, "Teléfono inválido"},
+      {"createSucursal", R"([5])", "vendedor", kRPD, "Nombre obligatorio"},
+      // The branch is looked up before its new name is judged.
+      {"updateSucursal", R"(["nope", 5])", "vendedor", kRPD, "Sucursal no encontrada"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.args);
+    const Json refused = app.call(c.name, Json::parse(c.args), ctxFor(c.role));
+    EXPECT_EQ(refused["error"], (Json{{"kind", "ApiError"}, {"status", 403}, {"message", c.refusal}}));
+    const Json owner = app.call(c.name, Json::parse(c.args), ctxFor("dueno"));
+    EXPECT_EQ(owner["error"]["message"], c.owner);
+  }
+}
+
 TEST_F(LocalShop, LocalSessionAnswers) {
   Json login = app.call("login", Json::array({"a@b.pe", "secreto"}));
   EXPECT_EQ(login["error"],

@@ -67,10 +67,17 @@ std::optional<domain::Category> getCategory(Local& local, const CallContext&, co
   return found;
 }
 
-Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, const Json& plantilla) {
+CategoryInput categoryInputFromArgs(const Json& nombre, const Json& plantilla) {
+  CategoryInput in;
+  in.nombre = catalog_input::trimmedText(nombre);
+  in.plantilla = Checked<std::string>::of([&] { return plantillaOrDefault(plantilla); });
+  return in;
+}
+
+Json createCategory(Local& local, const CallContext& ctx, const CategoryInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
-  const std::string plant = plantillaOrDefault(plantilla);
+  const std::string& name = input.nombre;
+  const std::string plant = input.plantilla.get();
   const std::string id = domain::newId();
 
   local.db.transaction([&] {
@@ -98,7 +105,7 @@ Json createCategory(Local& local, const CallContext& ctx, const Json& nombre, co
 
 CategoryPatch categoryPatchFromJson(const Json& patch) {
   CategoryPatch p;
-  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  p.nombre = catalog_input::trimmedText(patch, "nombre");
   if (const Json* v = domain::member(patch, "plantilla"); v != nullptr && !v->is_null()) {
     p.plantilla = Checked<std::string>::of([&] { return plantillaOrDefault(*v); });
   }

@@ -30,11 +30,23 @@ inline constexpr const char* kPlantillaInvalida = "Plantilla inválida";
 std::vector<domain::Category> listCategories(Local& local, const CallContext& ctx);
 // The category with that id, active or not; none when there is none.
 std::optional<domain::Category> getCategory(Local& local, const CallContext& ctx, const std::string& id);
-// `plantilla` default `generico` (null or missing); a value outside the four plantillas
-// is refused with InvalidFieldError "Plantilla inválida" (also by updateCategory).
+// A new category as the page sends it (positional: nombre, plantilla), read once;
+// reading never fails. `plantilla` defaults to `generico` (null or missing); a value
+// outside the four plantillas keeps the refusal InvalidFieldError "Plantilla inválida"
+// (also raised by updateCategory).
+struct CategoryInput {
+  CategoryInput() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;              // trimmed; "" when not text
+  Checked<std::string> plantilla;  // one of the four
+};
+CategoryInput categoryInputFromArgs(const Json& nombre, const Json& plantilla);
+
 // Returns the Category.
-Json createCategory(Local& local, const CallContext& ctx, const Json& nombre,
-                    const Json& plantilla = Json());
+Json createCategory(Local& local, const CallContext& ctx, const CategoryInput& input);
+inline Json createCategory(Local& local, const CallContext& ctx, const Json& nombre,
+                           const Json& plantilla = Json()) {
+  return createCategory(local, ctx, categoryInputFromArgs(nombre, plantilla));
+}
 // A change to a category ({nombre?, plantilla?}), read once; reading never fails.
 struct CategoryPatch {
   CategoryPatch() = default;  // not an aggregate: see services/input_fields.h

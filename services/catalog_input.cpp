@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "domain/errors.h"
+#include "domain/text.h"
 #include "domain/validation.h"
 
 namespace zelmora::services::catalog_input {
@@ -14,6 +15,12 @@ std::optional<std::string> text(const Json& value) {
 
 std::string textOrEmpty(const Json* value) {
   return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::string trimmedText(const Json& value) { return domain::trim(textOrEmpty(&value)); }
+
+std::string trimmedText(const Json& obj, std::string_view key) {
+  return domain::trim(textOrEmpty(domain::member(obj, key)));
 }
 
 std::optional<std::string> text(const Json& obj, std::string_view key) {

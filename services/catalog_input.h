@@ -30,6 +30,9 @@ std::optional<std::string> text(const Json& value);
 // The string itself, or "" when `value` is missing (nullptr) or not a string.
 // These three are the one rule for reading a text out of an input or a row.
 std::string textOrEmpty(const Json* value);
+// The same text trimmed: how every name and note of a write is read.
+std::string trimmedText(const Json& value);
+std::string trimmedText(const Json& obj, std::string_view key);
 // True when `obj` is an object that has `key` (any value, null included).
 bool has(const Json& obj, std::string_view key);
 // A row limit: a whole number >= 0 (text is not accepted); null or missing gives

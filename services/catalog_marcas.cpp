@@ -57,9 +57,15 @@ std::vector<domain::Marca> listMarcas(Local& local, const CallContext&) {
   return out;
 }
 
-Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
+MarcaInput marcaInputFromArgs(const Json& nombre) {
+  MarcaInput in;
+  in.nombre = catalog_input::trimmedText(nombre);
+  return in;
+}
+
+Json createMarca(Local& local, const CallContext& ctx, const MarcaInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
+  const std::string& name = input.nombre;
   const std::string id = domain::newId();
   local.db.transaction([&] {
     if (nameTaken(local, name, id)) throw ServiceError(kMarcaRepetida);
@@ -71,7 +77,7 @@ Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
 
 MarcaPatch marcaPatchFromJson(const Json& patch) {
   MarcaPatch p;
-  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  p.nombre = catalog_input::trimmedText(patch, "nombre");
   return p;
 }
 

@@ -23,8 +23,18 @@ inline constexpr const char* kMarcaRepetida = "Ya existe una marca con ese nombr
 
 // The active brands by `nombre`.
 std::vector<domain::Marca> listMarcas(Local& local, const CallContext& ctx);
+// A new brand as the page sends it (positional: nombre), read once; reading never fails.
+struct MarcaInput {
+  MarcaInput() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;  // trimmed; "" when not text
+};
+MarcaInput marcaInputFromArgs(const Json& nombre);
+
 // Returns the Marca.
-Json createMarca(Local& local, const CallContext& ctx, const Json& nombre);
+Json createMarca(Local& local, const CallContext& ctx, const MarcaInput& input);
+inline Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
+  return createMarca(local, ctx, marcaInputFromArgs(nombre));
+}
 // A change to a brand ({nombre?}), read once; reading never fails.
 struct MarcaPatch {
   MarcaPatch() = default;  // not an aggregate: see services/input_fields.h

@@ -26,18 +26,14 @@ Json readProveedor(Local& local, const std::string& id) {
   return domain::toJson(found);
 }
 
-// Notes are kept trimmed; a blank note is no note.
-Json notasValue(const Json& value) {
-  const std::string n = domain::trim(catalog_input::text(value).value_or(""));
-  return n.empty() ? Json() : Json(n);
+// Notes are kept trimmed; a blank note (or one that is not text) is no note.
+std::optional<std::string> notasValue(const Json& value) {
+  std::string n = catalog_input::trimmedText(value);
+  if (n.empty()) return std::nullopt;
+  return n;
 }
 
 Json optionalText(const std::optional<std::string>& s) { return s ? Json(*s) : Json(); }
-
-Json phoneValue(const Json& value) {
-  const std::optional<std::string> p = domain::normalizePhone(value);
-  return p ? Json(*p) : Json();
-}
 
 }  // namespace
 
@@ -50,12 +46,19 @@ std::vector<domain::Proveedor> listProveedores(Local& local, const CallContext&)
   return out;
 }
 
-Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre, const Json& telefono,
-                     const Json& notas) {
+ProveedorInput proveedorInputFromArgs(const Json& nombre, const Json& telefono, const Json& notas) {
+  ProveedorInput in;
+  in.nombre = catalog_input::trimmedText(nombre);
+  in.telefono = Checked<std::optional<std::string>>::of([&] { return domain::normalizePhone(telefono); });
+  in.notas = notasValue(notas);
+  return in;
+}
+
+Json createProveedor(Local& local, const CallContext& ctx, const ProveedorInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
-  const std::string name = domain::trim(catalog_input::text(nombre).value_or(""));
-  const Json phone = phoneValue(telefono);
-  const Json note = notasValue(notas);
+  const std::string& name = input.nombre;
+  const Json phone = optionalText(input.telefono.get());
+  const Json note = optionalText(input.notas);
   const std::string id = domain::newId();
   local.db.transaction([&] {
     local.db.execute(
@@ -68,11 +71,11 @@ Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre, c
 
 ProveedorPatch proveedorPatchFromJson(const Json& patch) {
   ProveedorPatch p;
-  p.nombre = domain::trim(catalog_input::text(patch, "nombre").value_or(""));
+  p.nombre = catalog_input::trimmedText(patch, "nombre");
   p.telefono = clearableField<std::string>(domain::member(patch, "telefono"), domain::normalizePhone);
   if (const Json* v = domain::member(patch, "notas")) {
-    const std::string n = domain::trim(catalog_input::text(*v).value_or(""));
-    p.notas = n.empty() ? Patch<std::string>::null() : Patch<std::string>::of(n);
+    const std::optional<std::string> n = notasValue(*v);
+    p.notas = n ? Patch<std::string>::of(*n) : Patch<std::string>::null();
   }
   return p;
 }

@@ -19,9 +19,22 @@ namespace zelmora::services {
 
 // The active suppliers by `nombre`.
 std::vector<domain::Proveedor> listProveedores(Local& local, const CallContext& ctx);
+// A new supplier as the page sends it (positional: nombre, telefono, notas; the last two
+// may be null or left out), read once; reading never fails.
+struct ProveedorInput {
+  ProveedorInput() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;                            // trimmed; "" when not text
+  Checked<std::optional<std::string>> telefono;  // digits only; null or blank is none
+  std::optional<std::string> notas;              // trimmed; null, blank or not text is none
+};
+ProveedorInput proveedorInputFromArgs(const Json& nombre, const Json& telefono, const Json& notas);
+
 // Returns the Proveedor. "Teléfono inválido" writes nothing.
-Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre,
-                     const Json& telefono = Json(), const Json& notas = Json());
+Json createProveedor(Local& local, const CallContext& ctx, const ProveedorInput& input);
+inline Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre,
+                            const Json& telefono = Json(), const Json& notas = Json()) {
+  return createProveedor(local, ctx, proveedorInputFromArgs(nombre, telefono, notas));
+}
 // A change to a supplier ({nombre?, telefono?, notas?}), read once; reading never fails.
 // A key that is present replaces the value (null, a blank phone or note clear it); a
 // missing key keeps it.

@@ -31,7 +31,7 @@ constexpr std::string_view kClienteColumns =
     "SELECT id, nombre, apellido, telefono, dni, fecha_nacimiento, notas, activo, created_at, "
     "created_by, updated_by FROM clientes";
 
-std::string trimmedText(const Json& value) { return domain::trim(catalog_input::textOrEmpty(&value)); }
+using catalog_input::trimmedText;
 
 Json textOrNull(const Json& value) {
   const std::string t = trimmedText(value);
@@ -47,17 +47,17 @@ struct ClienteFields {
   Json telefono, dni, fecha, notas;
 };
 
-ClienteFields validateFields(const Json& nombre, const Json& apellido, const Json& telefono,
-                             const Json& notas, const Json& dni, const Json& fecha) {
+// Raises the first refusal of a new patient, in the order the form shows its messages.
+ClienteFields validateFields(const ClienteInput& in) {
   ClienteFields f;
-  f.nombre = trimmedText(nombre);
+  f.nombre = in.nombre;
   if (f.nombre.empty()) throw ServiceError(kClienteNombreObligatorio);
-  f.apellido = trimmedText(apellido);
+  f.apellido = in.apellido;
   if (f.apellido.empty()) throw ServiceError(kApellidoObligatorio);
-  f.telefono = optionalJson(domain::normalizePhone(telefono));
-  f.dni = optionalJson(domain::normalizeDni(dni));
-  f.fecha = optionalJson(domain::normalizeDate(fecha));
-  f.notas = textOrNull(notas);
+  f.telefono = optionalJson(in.telefono.get());
+  f.dni = optionalJson(in.dni.get());
+  f.fecha = optionalJson(in.fechaNacimiento.get());
+  f.notas = optionalJson(in.notas);
   return f;
 }
 
@@ -73,10 +73,21 @@ std::optional<domain::Cliente> findCliente(storage::SqlHandle& db, const std::st
 
 }  // namespace
 
-domain::Cliente recordCliente(Local& local, const Json& nombre, const Json& apellido,
-                              const Json& telefono, const Json& notas, const Json& dni,
-                              const Json& fechaNacimiento) {
-  const ClienteFields f = validateFields(nombre, apellido, telefono, notas, dni, fechaNacimiento);
+ClienteInput clienteInputFromArgs(const Json& nombre, const Json& apellido, const Json& telefono,
+                                  const Json& notas, const Json& dni, const Json& fechaNacimiento) {
+  ClienteInput in;
+  in.nombre = trimmedText(nombre);
+  in.apellido = trimmedText(apellido);
+  in.telefono = Checked<std::optional<std::string>>::of([&] { return domain::normalizePhone(telefono); });
+  in.dni = Checked<std::optional<std::string>>::of([&] { return domain::normalizeDni(dni); });
+  in.fechaNacimiento =
+      Checked<std::optional<std::string>>::of([&] { return domain::normalizeDate(fechaNacimiento); });
+  if (std::string n = trimmedText(notas); !n.empty()) in.notas = std::move(n);
+  return in;
+}
+
+domain::Cliente recordCliente(Local& local, const ClienteInput& input) {
+  const ClienteFields f = validateFields(input);
   const std::string id = domain::newId();
   local.db.execute(
       "INSERT INTO clientes (id, nombre, apellido, telefono, dni, fecha_nacimiento, notas, "
@@ -86,14 +97,10 @@ domain::Cliente recordCliente(Local& local, const Json& nombre, const Json& apel
   return *findCliente(local.db, id);
 }
 
-Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, const Json& apellido,
-                   const Json& telefono, const Json& notas, const Json& dni,
-                   const Json& fechaNacimiento) {
+Json createCliente(Local& local, const CallContext& ctx, const ClienteInput& input) {
   requireCapability(local, ctx, domain::kCapPacientesWrite);
   Json result;
-  local.db.transaction([&] {
-    result = toJson(recordCliente(local, nombre, apellido, telefono, notas, dni, fechaNacimiento));
-  });
+  local.db.transaction([&] { result = toJson(recordCliente(local, input)); });
   return result;
 }
 

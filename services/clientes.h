@@ -25,10 +25,29 @@ inline constexpr const char* kClienteNombreObligatorio = "Nombre obligatorio";
 inline constexpr const char* kApellidoObligatorio = "Apellido obligatorio";
 inline constexpr const char* kClienteNoEncontradoMsg = "Cliente no encontrado";
 
-// Positional arguments as the page sends them; optional ones may be null.
-Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, const Json& apellido,
-                   const Json& telefono = Json(), const Json& notas = Json(),
-                   const Json& dni = Json(), const Json& fechaNacimiento = Json());
+// A new patient as the page sends it (positional: nombre, apellido, telefono, notas, dni,
+// fechaNacimiento; the optional ones may be null or left out), read once; reading never
+// fails. A value that is not text reads as blank: an empty name (refused by the
+// operation), no notes. Phone, document and date keep their validator's verdict.
+struct ClienteInput {
+  ClienteInput() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;    // trimmed; "" is refused
+  std::string apellido;  // trimmed; "" is refused
+  Checked<std::optional<std::string>> telefono;
+  Checked<std::optional<std::string>> dni;
+  Checked<std::optional<std::string>> fechaNacimiento;
+  std::optional<std::string> notas;  // trimmed; blank is none
+};
+ClienteInput clienteInputFromArgs(const Json& nombre, const Json& apellido, const Json& telefono,
+                                  const Json& notas, const Json& dni, const Json& fechaNacimiento);
+
+Json createCliente(Local& local, const CallContext& ctx, const ClienteInput& input);
+inline Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, const Json& apellido,
+                          const Json& telefono = Json(), const Json& notas = Json(),
+                          const Json& dni = Json(), const Json& fechaNacimiento = Json()) {
+  return createCliente(local, ctx,
+                       clienteInputFromArgs(nombre, apellido, telefono, notas, dni, fechaNacimiento));
+}
 // The patient whatever its `activo`, or none.
 std::optional<domain::Cliente> getCliente(Local& local, const CallContext& ctx, const std::string& id);
 // A change to a patient (any of nombre, apellido, telefono, dni, fechaNacimiento, notas),
@@ -104,8 +123,6 @@ std::string historialScanSql(bool query, bool from, bool to, bool pendiente,
 
 // Inner step shared with the demo seed: validate and insert, no guard; joins the
 // caller's transaction when there is one.
-domain::Cliente recordCliente(Local& local, const Json& nombre, const Json& apellido,
-                              const Json& telefono, const Json& notas, const Json& dni,
-                              const Json& fechaNacimiento);
+domain::Cliente recordCliente(Local& local, const ClienteInput& input);
 
 }  // namespace zelmora::services

@@ -249,9 +249,9 @@ void seedDemoPatients(Local& local, const std::string& sucursalId) {
 
     std::vector<std::string> clienteIds;
     for (const DemoPatient& p : demoPatients()) {
-      const domain::Cliente c = recordCliente(local, p.nombre, p.apellido, p.telefono,
-                                              p.notas ? Json(p.notas) : Json(), p.dni,
-                                              p.fechaNacimiento);
+      const domain::Cliente c = recordCliente(
+          local, clienteInputFromArgs(p.nombre, p.apellido, p.telefono, p.notas ? Json(p.notas) : Json(),
+                                      p.dni, p.fechaNacimiento));
       db.execute("UPDATE clientes SET created_at = $2 WHERE id = $1",
                  Json::array({c.id, backdatedIso(local.clock, p.daysAgo, p.hour, p.minute)}));
       clienteIds.push_back(c.id);

@@ -8,6 +8,7 @@
 #include "domain/ids.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
 #include "services/record_rows.h"
 #include "services/sucursales.h"
@@ -51,19 +52,27 @@ std::vector<domain::Encargo> listEncargos(Local& local, const CallContext&,
   return out;
 }
 
-Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket, const Json& notas,
-                   const std::optional<std::string>& gafaId) {
+EncargoInput encargoInputFromArgs(const Json& ticket, const Json& notas,
+                                  const std::optional<std::string>& gafaId) {
+  EncargoInput in;
+  in.ticket = catalog_input::text(ticket);
+  in.notas = catalog_input::text(notas);
+  if (in.notas && in.notas->empty()) in.notas.reset();
+  if (gafaId && !gafaId->empty()) in.gafaId = gafaId;
+  return in;
+}
+
+Json createEncargo(Local& local, const CallContext& ctx, const EncargoInput& input) {
   requireCapability(local, ctx, domain::kCapVentaCreate);
   const std::string sucursal = requireActiveSucursal(local);
   // The ticket is kept exactly as received. A value that is not text has no ticket to
   // keep, and the column refuses NULL, so it is refused here with a clear message.
-  if (!ticket.is_string()) throw domain::ServiceError("Ticket inválido");
-  const bool hasNotas = notas.is_string() && !notas.get<std::string>().empty();
-  const bool linked = gafaId && !gafaId->empty();
+  if (!input.ticket) throw domain::ServiceError(kTicketInvalido);
+  const std::optional<std::string>& gafaId = input.gafaId;
   const std::string id = domain::newId();
   Json result;
   local.db.transaction([&] {
-    if (linked &&
+    if (gafaId &&
         local.db.select("SELECT 1 FROM gafas WHERE id = $1", Json::array({*gafaId})).empty()) {
       throw domain::ServiceError(kVentaNoEncontrada);
     }
@@ -71,8 +80,8 @@ Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket, con
     local.db.execute(
         "INSERT INTO encargos (id, ticket, notas, status, created_at, updated_at, sucursal_id, "
         "gafa_id) VALUES ($1, $2, $3, 'enviado', $4, $4, $5, $6)",
-        Json::array({id, ticket, hasNotas ? notas : Json(), now, sucursal,
-                     linked ? Json(*gafaId) : Json()}));
+        Json::array({id, *input.ticket, input.notas ? Json(*input.notas) : Json(), now, sucursal,
+                     gafaId ? Json(*gafaId) : Json()}));
     result = readEncargo(local.db, id);
   });
   return result;

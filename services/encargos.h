@@ -26,12 +26,29 @@ std::optional<std::string> encargoStatusFromJson(const Json& status);
 // `entregado`). Newest `updated_at` first. No guard.
 std::vector<domain::Encargo> listEncargos(Local& local, const CallContext& ctx,
                                           const std::optional<std::string>& status = std::nullopt);
-// The ticket is stored as received; empty or absent notes are NULL. With a sale id
-// (not empty) the order links to that sale, which must exist ("Venta no encontrada");
-// the sale may belong to another branch (a patient may collect elsewhere).
-Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket,
-                   const Json& notas = Json(),
-                   const std::optional<std::string>& gafaId = std::nullopt);
+inline constexpr const char* kTicketInvalido = "Ticket inválido";
+
+// A new lab order as the page sends it (positional: ticket, notas, gafaId), read once;
+// reading never fails.
+struct EncargoInput {
+  EncargoInput() = default;  // not an aggregate: see services/input_fields.h
+  std::optional<std::string> ticket;  // text exactly as given; none is refused
+  std::optional<std::string> notas;   // text, not empty; else none
+  std::optional<std::string> gafaId;  // text, not empty; else none (no linked sale)
+};
+EncargoInput encargoInputFromArgs(const Json& ticket, const Json& notas,
+                                  const std::optional<std::string>& gafaId);
+
+// The ticket is stored as received (one that is not text: "Ticket inválido"); empty or
+// absent notes are NULL. With a sale id the order links to that sale, which must exist
+// ("Venta no encontrada"); the sale may belong to another branch (a patient may collect
+// elsewhere).
+Json createEncargo(Local& local, const CallContext& ctx, const EncargoInput& input);
+inline Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket,
+                          const Json& notas = Json(),
+                          const std::optional<std::string>& gafaId = std::nullopt) {
+  return createEncargo(local, ctx, encargoInputFromArgs(ticket, notas, gafaId));
+}
 Json advanceEncargo(Local& local, const CallContext& ctx, const std::string& id);
 
 }  // namespace zelmora::services

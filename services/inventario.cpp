@@ -10,6 +10,7 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/catalog_input.h"
 #include "services/catalog_items.h"
 #include "services/movements.h"
 #include "services/stock_sql.h"
@@ -22,13 +23,7 @@ namespace {
 // Figures in messages are written as plain numbers (3, -2; a fractional minimum as 2.5).
 std::string plain(double x) { return domain::jsonNumber(x).dump(); }
 
-struct CountEntry {
-  std::string itemId;
-  std::int64_t counted;
-};
-
-// The units found on the shelf: a whole number, given. A missing or null `counted`, or
-// text, would otherwise read as 0 and silently empty the item's stock.
+// The units found on the shelf: a whole number, given.
 std::int64_t countedUnits(const Json* counted) {
   if (counted == nullptr || !counted->is_number()) {
     throw domain::InvalidFieldError(std::string(kLabelCantidad) + domain::kInvalidoSuffix);
@@ -91,22 +86,30 @@ std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx) {
   return out;
 }
 
-Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& counts) {
+CountInput countInputFromJson(const Json& counts) {
+  CountInput in;
+  in.entries = Checked<std::vector<CountEntry>>::of([&] {
+    std::vector<CountEntry> entries;
+    if (counts.is_array()) {
+      entries.reserve(counts.size());
+      for (const Json& c : counts) {
+        entries.push_back({catalog_input::textOrEmpty(domain::member(c, "itemId")),
+                           countedUnits(domain::member(c, "counted"))});
+      }
+    } else if (!counts.is_null()) {
+      throw domain::InvalidFieldError(kConteoInvalido);
+    }
+    return entries;
+  });
+  return in;
+}
+
+Json postInventarioAjustes(Local& local, const CallContext& ctx, const CountInput& counts) {
   requireCapability(local, ctx, domain::kCapInventarioAjuste);
 
-  // The whole count is read and checked before anything is posted: a bad entry in the
+  // The whole count was read and checked before anything is posted: a bad entry in the
   // middle must not leave the shelf half corrected.
-  std::vector<CountEntry> entries;
-  if (counts.is_array()) {
-    for (const Json& c : counts) {
-      const Json* id = domain::member(c, "itemId");
-      const Json* counted = domain::member(c, "counted");
-      entries.push_back({id != nullptr && id->is_string() ? id->get<std::string>() : std::string(),
-                         countedUnits(counted)});
-    }
-  } else if (!counts.is_null()) {
-    throw domain::InvalidFieldError("Conteo inválido");
-  }
+  const std::vector<CountEntry>& entries = counts.entries.get();
   const std::string sucursalId = requireActiveSucursal(local);
 
   std::int64_t posted = 0;

@@ -10,12 +10,13 @@
 // Thread-safety: none (database worker only).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "domain/records.h"
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -34,10 +35,31 @@ std::string_view stockStatus(double stock, double minimo);
 // (at most 500): stock alerts, then expiry alerts of contact lenses. No capability.
 std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx);
 
-// counts: list of {itemId, counted}. Capability `inventario.ajuste`. Posts one `ajuste`
-// per item whose counted units differ from its stock at the active branch; unknown ids
-// are skipped. Returns the number of movements posted.
-Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& counts);
+inline constexpr const char* kConteoInvalido = "Conteo inválido";
+
+// One line of a count: the units found on the shelf for an item.
+struct CountEntry {
+  std::string itemId;  // "" when not text (matches no item)
+  std::int64_t counted = 0;
+};
+// A count as the page sends it (a list of {itemId, counted}; null is an empty count),
+// read once, whole; reading never fails. `counted` must be a whole number, given: a
+// missing or null one, or text, would otherwise read as 0 and silently empty the item's
+// stock. The first bad line's refusal ("Cantidad inválido"), or "Conteo inválido" for
+// something that is not a list, is kept.
+struct CountInput {
+  CountInput() = default;  // not an aggregate: see services/input_fields.h
+  Checked<std::vector<CountEntry>> entries;
+};
+CountInput countInputFromJson(const Json& counts);
+
+// Capability `inventario.ajuste`. Posts one `ajuste` per item whose counted units differ
+// from its stock at the active branch; unknown ids are skipped. Returns the number of
+// movements posted.
+Json postInventarioAjustes(Local& local, const CallContext& ctx, const CountInput& counts);
+inline Json postInventarioAjustes(Local& local, const CallContext& ctx, const Json& counts) {
+  return postInventarioAjustes(local, ctx, countInputFromJson(counts));
+}
 
 // The items a count starts from: searchItems with limit 1000 and `stocked`.
 std::vector<domain::Item> listAllItemsForCount(Local& local, const CallContext& ctx);

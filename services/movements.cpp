@@ -159,14 +159,24 @@ Json postMovement(Local& local, const CallContext& ctx, const MovementInput& in)
   return id;
 }
 
+SalidaVentaInput salidaVentaInputFromArgs(const Json& quantity, const Json& referencia,
+                                          const Json& sucursalId) {
+  SalidaVentaInput in;
+  if (!quantity.is_null()) {
+    in.cantidad = Checked<std::int64_t>::of([&] { return requireQuantity(quantity, kLabelCantidad); });
+  }
+  in.referencia = catalog_input::text(referencia);
+  in.sucursalId = catalog_input::text(sucursalId);
+  if (in.sucursalId && in.sucursalId->empty()) in.sucursalId.reset();
+  return in;
+}
+
 Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
-                     const Json& quantity, const Json& referencia, const Json& sucursalId) {
+                     const SalidaVentaInput& input) {
   requireCapability(local, ctx, domain::kCapVentaCreate);
-  const double q = quantity.is_null() ? 1 : static_cast<double>(requireQuantity(quantity, kLabelCantidad));
-  std::optional<std::string> ref;
-  if (referencia.is_string()) ref = referencia.get<std::string>();
-  std::optional<std::string> suc;
-  if (sucursalId.is_string() && !sucursalId.get<std::string>().empty()) suc = sucursalId.get<std::string>();
+  const double q = static_cast<double>(input.cantidad.get());
+  const std::optional<std::string>& ref = input.referencia;
+  const std::optional<std::string>& suc = input.sucursalId;
   std::string id;
   local.db.transaction([&] { id = saleStockOut(local, itemId, q, ref, suc); });
   return id;

@@ -20,6 +20,7 @@
 
 #include "domain/records.h"
 
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -87,10 +88,26 @@ inline Json postMovement(Local& local, const CallContext& ctx, const Json& input
   return postMovement(local, ctx, movementInputFromJson(input));
 }
 
-// Capability `venta.create`. quantity default 1.
+// A sale's stock-out as the page sends it (positional after the item id: quantity,
+// referencia, sucursalId; each may be null or left out), read once; reading never fails.
+struct SalidaVentaInput {
+  SalidaVentaInput() = default;  // not an aggregate: see services/input_fields.h
+  // null or missing: 1; else a whole number, or the refusal "Cantidad inválido".
+  Checked<std::int64_t> cantidad{1};
+  std::optional<std::string> referencia;  // text as given; anything else is none
+  std::optional<std::string> sucursalId;  // text, not empty; else none (the active branch)
+};
+SalidaVentaInput salidaVentaInputFromArgs(const Json& quantity, const Json& referencia,
+                                          const Json& sucursalId);
+
+// Capability `venta.create`.
 Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
-                     const Json& quantity = Json(), const Json& referencia = Json(),
-                     const Json& sucursalId = Json());
+                     const SalidaVentaInput& input);
+inline Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
+                            const Json& quantity = Json(), const Json& referencia = Json(),
+                            const Json& sucursalId = Json()) {
+  return postSalidaVenta(local, ctx, itemId, salidaVentaInputFromArgs(quantity, referencia, sucursalId));
+}
 
 // Capability `inventario.ajuste`, then the `allow_undo` switch (ApiError 403
 // "Deshacer está desactivado"). Returns null.

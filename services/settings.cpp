@@ -14,27 +14,31 @@
 namespace zelmora::services {
 namespace {
 
-// A text argument as the page sends it: a string as given, null as the empty text;
-// anything else is refused before any write.
-std::string textArg(const Json& value, const char* message) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return "";
-  throw domain::InvalidFieldError(message);
-}
-
-Json setSwitch(Local& local, const CallContext& ctx, const char* key, const Json& on) {
+Json setSwitch(Local& local, const CallContext& ctx, const char* key, bool on) {
   requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
-  const bool value = truthy(on);
-  local.db.transaction([&] { writeSetting(local, key, value ? "1" : "0"); });
+  local.db.transaction([&] { writeSetting(local, key, on ? "1" : "0"); });
   return nullptr;
 }
 
-Json setText(Local& local, const CallContext& ctx, const char* key, const std::string& value) {
-  local.db.transaction([&] { writeSetting(local, key, value); });
+// The owner check first, so a refused member never learns what was wrong with the value.
+Json setText(Local& local, const CallContext& ctx, const char* key, const Checked<std::string>& value) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const std::string& text = value.get();
+  local.db.transaction([&] { writeSetting(local, key, text); });
   return nullptr;
 }
 
 }  // namespace
+
+Checked<std::string> settingTextFromJson(const Json& value, const char* message) {
+  if (value.is_string()) return Checked<std::string>(value.get<std::string>());
+  if (value.is_null()) return Checked<std::string>(std::string());
+  return Checked<std::string>::of([message]() -> std::string { throw domain::InvalidFieldError(message); });
+}
+
+Checked<std::string> settingPhoneFromJson(const Json& value) {
+  return Checked<std::string>::of([&] { return domain::normalizePhone(value).value_or(""); });
+}
 
 bool truthy(const Json& value) {
   if (value.is_boolean()) return value.get<bool>();
@@ -95,36 +99,32 @@ Json getOpticaTelefono(Local& local, const CallContext&) {
   return readSetting(local, kKeyOpticaTelefono).value_or("");
 }
 
-Json setOpticaNombre(Local& local, const CallContext& ctx, const Json& nombre) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
-  return setText(local, ctx, kKeyOpticaNombre, textArg(nombre, "Nombre inválido"));
+Json setOpticaNombre(Local& local, const CallContext& ctx, const Checked<std::string>& nombre) {
+  return setText(local, ctx, kKeyOpticaNombre, nombre);
 }
 
-Json setOpticaEmail(Local& local, const CallContext& ctx, const Json& email) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
-  return setText(local, ctx, kKeyOpticaEmail, textArg(email, "Correo inválido"));
+Json setOpticaEmail(Local& local, const CallContext& ctx, const Checked<std::string>& email) {
+  return setText(local, ctx, kKeyOpticaEmail, email);
 }
 
-Json setOpticaTelefono(Local& local, const CallContext& ctx, const Json& telefono) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
-  const std::optional<std::string> digits = domain::normalizePhone(telefono);
-  return setText(local, ctx, kKeyOpticaTelefono, digits.value_or(""));
+Json setOpticaTelefono(Local& local, const CallContext& ctx, const Checked<std::string>& telefono) {
+  return setText(local, ctx, kKeyOpticaTelefono, telefono);
 }
 
-Json setAllowUndo(Local& local, const CallContext& ctx, const Json& on) {
+Json setAllowUndo(Local& local, const CallContext& ctx, bool on) {
   return setSwitch(local, ctx, kKeyAllowUndo, on);
 }
-Json setAllowAnularCobro(Local& local, const CallContext& ctx, const Json& on) {
+Json setAllowAnularCobro(Local& local, const CallContext& ctx, bool on) {
   return setSwitch(local, ctx, kKeyAllowAnularCobro, on);
 }
-Json setAllowPrecioCompra(Local& local, const CallContext& ctx, const Json& on) {
+Json setAllowPrecioCompra(Local& local, const CallContext& ctx, bool on) {
   return setSwitch(local, ctx, kKeyAllowPrecioCompra, on);
 }
 
-Json setRequirePin(Local& local, const CallContext& ctx, const Json& on) {
+Json setRequirePin(Local& local, const CallContext& ctx, bool on) {
   setSwitch(local, ctx, kKeyRequirePin, on);
   // Only after the commit: a failed write must leave the service copy as it was.
-  local.requirePin = truthy(on);
+  local.requirePin = on;
   return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "domain/records.h"
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -45,18 +46,52 @@ Json getOpticaNombre(Local& local, const CallContext& ctx);    // text; "Mi Ópt
 Json getOpticaEmail(Local& local, const CallContext& ctx);     // text; "" when missing
 Json getOpticaTelefono(Local& local, const CallContext& ctx);  // text; "" when missing
 
-// Owner-only `cuenta.opticas`; return null.
-Json setOpticaNombre(Local& local, const CallContext& ctx, const Json& nombre);
-Json setOpticaEmail(Local& local, const CallContext& ctx, const Json& email);
-// Stores normalizePhone of the text, or "" for none; "Teléfono inválido" stores nothing.
-Json setOpticaTelefono(Local& local, const CallContext& ctx, const Json& telefono);
-Json setAllowUndo(Local& local, const CallContext& ctx, const Json& on);
-Json setAllowAnularCobro(Local& local, const CallContext& ctx, const Json& on);
-Json setAllowPrecioCompra(Local& local, const CallContext& ctx, const Json& on);
-// Also sets `Local::requirePin` once the setting is stored.
-Json setRequirePin(Local& local, const CallContext& ctx, const Json& on);
+inline constexpr const char* kNombreInvalido = "Nombre inválido";
+inline constexpr const char* kCorreoInvalido = "Correo inválido";
 
+// The setters' values as the page sends them, read once at the api table; reading
+// never fails. A text is stored as given, null as the empty text; anything else keeps
+// the refusal `message` (InvalidFieldError), raised only after the owner check.
+Checked<std::string> settingTextFromJson(const Json& value, const char* message);
+// The phone's digits (normalizePhone), "" for none, or the refusal "Teléfono inválido".
+Checked<std::string> settingPhoneFromJson(const Json& value);
+
+// Owner-only `cuenta.opticas`; return null.
+Json setOpticaNombre(Local& local, const CallContext& ctx, const Checked<std::string>& nombre);
+inline Json setOpticaNombre(Local& local, const CallContext& ctx, const Json& nombre) {
+  return setOpticaNombre(local, ctx, settingTextFromJson(nombre, kNombreInvalido));
+}
+Json setOpticaEmail(Local& local, const CallContext& ctx, const Checked<std::string>& email);
+inline Json setOpticaEmail(Local& local, const CallContext& ctx, const Json& email) {
+  return setOpticaEmail(local, ctx, settingTextFromJson(email, kCorreoInvalido));
+}
+// Stores normalizePhone of the text, or "" for none; "Teléfono inválido" stores nothing.
+Json setOpticaTelefono(Local& local, const CallContext& ctx, const Checked<std::string>& telefono);
+inline Json setOpticaTelefono(Local& local, const CallContext& ctx, const Json& telefono) {
+  return setOpticaTelefono(local, ctx, settingPhoneFromJson(telefono));
+}
 // Truthiness of a page value, as the page means it: false, null, 0, NaN and "" are off.
+// The switches below read the page's value through it, once, at the api table.
 bool truthy(const Json& value);
+
+Json setAllowUndo(Local& local, const CallContext& ctx, bool on);
+Json setAllowAnularCobro(Local& local, const CallContext& ctx, bool on);
+Json setAllowPrecioCompra(Local& local, const CallContext& ctx, bool on);
+// Also sets `Local::requirePin` once the setting is stored.
+Json setRequirePin(Local& local, const CallContext& ctx, bool on);
+// A JSON value is read as `truthy` reads it (never through JSON's own conversion to
+// bool, which refuses 1 and "x").
+inline Json setAllowUndo(Local& local, const CallContext& ctx, const Json& on) {
+  return setAllowUndo(local, ctx, truthy(on));
+}
+inline Json setAllowAnularCobro(Local& local, const CallContext& ctx, const Json& on) {
+  return setAllowAnularCobro(local, ctx, truthy(on));
+}
+inline Json setAllowPrecioCompra(Local& local, const CallContext& ctx, const Json& on) {
+  return setAllowPrecioCompra(local, ctx, truthy(on));
+}
+inline Json setRequirePin(Local& local, const CallContext& ctx, const Json& on) {
+  return setRequirePin(local, ctx, truthy(on));
+}
 
 }  // namespace zelmora::services

@@ -39,6 +39,12 @@ bool isStaffRole(const Json& role) {
   return role.is_string() && (role == domain::kRoleVendedor || role == domain::kRoleOptometra);
 }
 
+// A PIN as the page sends it: four digits, or the refusal 403 "PIN de 4 dígitos".
+Checked<std::string> pinFromJson(const Json* pin) {
+  return pin && isPinValue(*pin) ? Checked<std::string>(pin->get<std::string>())
+                                 : Checked<std::string>::refused(domain::ApiError(403, kPinDe4Digitos));
+}
+
 const Json* present(const Json& obj, const char* key) {
   const Json* v = domain::member(obj, key);
   return v && !v->is_null() ? v : nullptr;
@@ -113,11 +119,9 @@ StaffInput staffInputFromJson(const Json& input) {
   const Json* role = domain::member(input, "role");
   in.role = role && isStaffRole(*role) ? Checked<std::string>(role->get<std::string>())
                                        : Checked<std::string>::refused(domain::ApiError(400, kRolInvalido));
-  const Json* pin = domain::member(input, "pin");
-  in.pin = pin && isPinValue(*pin) ? Checked<std::string>(pin->get<std::string>())
-                                   : Checked<std::string>::refused(domain::ApiError(403, kPinDe4Digitos));
-  in.nombre = domain::trim(catalog_input::textOrEmpty(domain::member(input, "nombre")));
-  in.apellido = domain::trim(catalog_input::textOrEmpty(domain::member(input, "apellido")));
+  in.pin = pinFromJson(domain::member(input, "pin"));
+  in.nombre = catalog_input::trimmedText(input, "nombre");
+  in.apellido = catalog_input::trimmedText(input, "apellido");
   const Json* dniIn = domain::member(input, "dni");
   const Json* telIn = domain::member(input, "telefono");
   in.dni = Checked<std::optional<std::string>>::of([&] { return domain::normalizeDni(dniIn ? *dniIn : Json()); });
@@ -135,10 +139,7 @@ StaffPatch staffPatchFromJson(const Json& patch) {
   if (const Json* v = present(patch, "role")) p.role = catalog_input::textOrEmpty(v);
   if (const Json* v = present(patch, "activo")) p.activo = truthy(*v);
   if (const Json* v = present(patch, "pin")) {
-    if (!(v->is_string() && v->get_ref<const std::string&>().empty())) {
-      p.pin = isPinValue(*v) ? Checked<std::string>(v->get<std::string>())
-                             : Checked<std::string>::refused(domain::ApiError(403, kPinDe4Digitos));
-    }
+    if (!(v->is_string() && v->get_ref<const std::string&>().empty())) p.pin = pinFromJson(v);
   }
   return p;
 }
@@ -245,18 +246,24 @@ Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id) {
   return nullptr;
 }
 
-Json setOwnPin(Local& local, const CallContext&, const Json& pin, const Json& currentPin) {
-  if (!isPinValue(pin)) throw domain::ApiError(403, kPinDe4Digitos);
+OwnPinInput ownPinInputFromArgs(const Json& pin, const Json& currentPin) {
+  OwnPinInput in;
+  in.pin = pinFromJson(&pin);
+  in.currentPin = catalog_input::textOrEmpty(&currentPin);
+  return in;
+}
+
+Json setOwnPin(Local& local, const CallContext&, const OwnPinInput& input) {
+  const std::string& pin = input.pin.get();
   ensureOwner(local);
   const OwnerPin owner = firstActiveOwner(local);
   if (owner.exists && !owner.hash.empty()) {
-    const bool given = currentPin.is_string() && !currentPin.get_ref<const std::string&>().empty();
-    if (!given) throw domain::ApiError(401, kPinActualRequerido);
+    if (input.currentPin.empty()) throw domain::ApiError(401, kPinActualRequerido);
     // The current PIN goes through the same counted check as every other PIN, so this
     // door cannot be used to try all 10000 PINs past the lockout.
-    verifyActorPin(local, owner.id, currentPin.get<std::string>());
+    verifyActorPin(local, owner.id, input.currentPin);
   }
-  const std::string hash = hashPin(pin.get<std::string>());
+  const std::string hash = hashPin(pin);
   local.db.transaction([&] {
     local.db.execute(
         "UPDATE staff SET pin_hash = $1, failed_pin_count = 0, locked_until = NULL"
@@ -266,9 +273,8 @@ Json setOwnPin(Local& local, const CallContext&, const Json& pin, const Json& cu
   return nullptr;
 }
 
-Json elevate(Local& local, const CallContext&, const std::string& staffId, const Json& pin) {
-  const std::string pinText = pin.is_string() ? pin.get<std::string>() : "";
-  const Actor actor = verifyActorPin(local, staffId, pinText);
+Json elevate(Local& local, const CallContext&, const std::string& staffId, const std::string& pin) {
+  const Actor actor = verifyActorPin(local, staffId, pin);
   if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kSoloDuenoEleva);
   dropExpiredElevations(local);
   const std::string token = kElevationPrefix + domain::newId();

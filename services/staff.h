@@ -99,11 +99,24 @@ inline Json patchStaff(Local& local, const CallContext& ctx, const std::string& 
   return patchStaff(local, ctx, id, staffPatchFromJson(patch));
 }
 Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id);  // null
-// No guard but the knowledge of the current owner PIN (when one is set).
-Json setOwnPin(Local& local, const CallContext& ctx, const Json& pin, const Json& currentPin);
+// The owner's new PIN as the page sends it (positional: pin, currentPin), read once;
+// reading never fails.
+struct OwnPinInput {
+  OwnPinInput() = default;  // not an aggregate: see services/input_fields.h
+  Checked<std::string> pin;  // four digits, else 403 "PIN de 4 dígitos"
+  std::string currentPin;    // text as given; "" when missing or not text
+};
+OwnPinInput ownPinInputFromArgs(const Json& pin, const Json& currentPin);
+// No guard but the knowledge of the current owner PIN (when one is set). The new PIN's
+// format is judged first, before anything is read.
+Json setOwnPin(Local& local, const CallContext& ctx, const OwnPinInput& input);
+inline Json setOwnPin(Local& local, const CallContext& ctx, const Json& pin, const Json& currentPin) {
+  return setOwnPin(local, ctx, ownPinInputFromArgs(pin, currentPin));
+}
 // {"token": "local-elev-<uuid>", "expiresAt": ISO}; the owner's PIN, verified and counted
-// whatever the PIN-required switch.
-Json elevate(Local& local, const CallContext& ctx, const std::string& staffId, const Json& pin);
+// whatever the PIN-required switch. The page's PIN is read as text, "" when it is not
+// (a wrong PIN like any other).
+Json elevate(Local& local, const CallContext& ctx, const std::string& staffId, const std::string& pin);
 // Ends the context's elevation (event `elevation_end` when it was still held). null.
 Json bloquear(Local& local, const CallContext& ctx);
 

@@ -37,12 +37,6 @@ Json activeSucursalRow(Local& local, const std::string& id) {
   return rows[0];
 }
 
-std::string nameArg(const Json& value) {
-  if (value.is_string()) return domain::trim(value.get_ref<const std::string&>());
-  if (value.is_null()) return "";
-  throw domain::ServiceError(kSucursalNombreObligatorio);
-}
-
 }  // namespace
 
 void setActiveSucursal(Local& local, const std::string& id) {
@@ -87,22 +81,34 @@ std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext&) {
   return out;
 }
 
-Json createSucursal(Local& local, const CallContext& ctx, const Json& nombre) {
+Checked<std::string> newSucursalNombre(const Json& nombre) {
+  if (nombre.is_string()) return Checked<std::string>(domain::trim(nombre.get_ref<const std::string&>()));
+  if (nombre.is_null()) return Checked<std::string>(std::string());
+  return Checked<std::string>::of([]() -> std::string { throw domain::ServiceError(kSucursalNombreObligatorio); });
+}
+
+Json createSucursal(Local& local, const CallContext& ctx, const Checked<std::string>& nombre) {
   requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   // A blank name is stored as it comes: the screens refuse it before calling.
-  const std::string name = nameArg(nombre);
+  const std::string& name = nombre.get();
   Json created;
   local.db.transaction([&] { created = insertSucursal(local, name); });
   return created;
 }
 
+SucursalNombre sucursalNombreFromJson(const Json& nombre) {
+  SucursalNombre n;
+  if (nombre.is_string()) n.nombre = domain::trim(nombre.get_ref<const std::string&>());
+  return n;
+}
+
 Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
-                    const Json& nombre) {
+                    const SucursalNombre& nombre) {
   requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   Json updated;
   local.db.transaction([&] {
     activeSucursalRow(local, id);
-    const std::string name = nombre.is_string() ? domain::trim(nombre.get<std::string>()) : "";
+    const std::string& name = nombre.nombre;
     if (name.empty()) throw domain::ServiceError(kSucursalNombreObligatorio);
     local.db.execute("UPDATE sucursales SET nombre = $2 WHERE id = $1", Json::array({id, name}));
     updated = readSucursal(local, id);

@@ -15,6 +15,7 @@
 
 #include "domain/records.h"
 #include "services/client_store_keys.h"
+#include "services/input_fields.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -45,8 +46,28 @@ Json insertSucursal(Local& local, std::string_view nombre);
 
 // ---- Operations ----
 std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext& ctx);  // active, by nombre
-Json createSucursal(Local& local, const CallContext& ctx, const Json& nombre);
-Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id, const Json& nombre);
+// A new branch's name as the page sends it, read once (reading never fails): text
+// trimmed, null as "" (stored as it comes: the screens refuse a blank name before
+// calling); anything else keeps the refusal "Nombre obligatorio".
+Checked<std::string> newSucursalNombre(const Json& nombre);
+Json createSucursal(Local& local, const CallContext& ctx, const Checked<std::string>& nombre);
+inline Json createSucursal(Local& local, const CallContext& ctx, const Json& nombre) {
+  return createSucursal(local, ctx, newSucursalNombre(nombre));
+}
+// A new name for a branch: text trimmed, "" otherwise. The branch is looked up first,
+// so an unknown one is "Sucursal no encontrada" before a blank name is "Nombre
+// obligatorio". `SucursalNombre` keeps a braced or literal argument on the JSON overload.
+struct SucursalNombre {
+  SucursalNombre() = default;  // not an aggregate: see services/input_fields.h
+  std::string nombre;
+};
+SucursalNombre sucursalNombreFromJson(const Json& nombre);
+Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
+                    const SucursalNombre& nombre);
+inline Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
+                           const Json& nombre) {
+  return updateSucursal(local, ctx, id, sucursalNombreFromJson(nombre));
+}
 Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id);  // null
 // The remembered active branch when still active, else the first active one by name,
 // which then becomes the active branch; null (nothing changed) when no branch is active.

@@ -6,9 +6,12 @@
 // service's tests on a real shop file.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/errors.h"
@@ -18,15 +21,21 @@
 #include "services/catalog_proveedores.h"
 #include "services/clientes.h"
 #include "services/cobros.h"
+#include "services/encargos.h"
 #include "services/gafas.h"
 #include "services/input_fields.h"
+#include "services/inventario.h"
+#include "services/movements.h"
+#include "services/settings.h"
 #include "services/staff.h"
+#include "services/sucursales.h"
 
 namespace zelmora::services {
 namespace {
 
 // A field as the table writes it: "absent", "null", the value, or "<kind> <message>"
-// for a kept refusal (kind "campo" for a field validator, "400"/"403" for ApiError).
+// for a kept refusal (kind "campo" for a field validator, "400"/"403" for ApiError,
+// "servicio" for a plain refusal of the service).
 template <typename T>
 Json show(const T& value);
 template <typename T>
@@ -37,6 +46,9 @@ template <typename T>
 Json show(const Patch<T>& patch);
 Json show(const domain::Rx& rx);
 Json show(const domain::Lunas& lunas);
+Json show(const CountEntry& entry);
+template <typename T>
+Json show(const std::vector<T>& values);
 
 template <typename T>
 Json show(const T& value) {
@@ -54,6 +66,8 @@ Json show(const Checked<T>& checked) {
     return std::to_string(e.status()) + " " + e.what();
   } catch (const domain::InvalidFieldError& e) {
     return std::string("campo ") + e.what();
+  } catch (const domain::ServiceError& e) {
+    return std::string("servicio ") + e.what();
   }
 }
 template <typename T>
@@ -64,6 +78,13 @@ Json show(const Patch<T>& patch) {
 }
 Json show(const domain::Rx& rx) { return domain::toJson(rx); }
 Json show(const domain::Lunas& lunas) { return domain::toJson(lunas); }
+Json show(const CountEntry& entry) { return Json::array({entry.itemId, entry.counted}); }
+template <typename T>
+Json show(const std::vector<T>& values) {
+  Json out = Json::array();
+  for (const T& v : values) out.push_back(show(v));
+  return out;
+}
 // A present optional of an optional (a checked value that may be none).
 template <typename T>
 Json showNone(const Checked<std::optional<T>>& checked) {
@@ -254,6 +275,183 @@ TEST(WriteInputs, StaffRefusalsKeepTheirStatus) {
         const StaffPatch p = staffPatchFromJson(in);
         return Json{{"nombre", show(p.nombre)}, {"dni", show(p.dni)},       {"telefono", show(p.telefono)},
                     {"role", show(p.role)},     {"activo", show(p.activo)}, {"pin", show(p.pin)}};
+      });
+}
+
+// Positional arguments are read as the page sends them: a missing position is null.
+Json arg(const Json& args, std::size_t i) { return i < args.size() ? args[i] : Json(); }
+
+TEST(WriteInputs, NewClienteReadsItsSixArguments) {
+  expectReads(
+      {
+          {"nothing", Json::array(),
+           {{"nombre", ""}, {"apellido", ""}, {"telefono", "none"}, {"dni", "none"}, {"fecha", "none"},
+            {"notas", "absent"}}},
+          {"values",
+           {" Rosa ", " Huamán Ccori ", "+51 (987) 654-321", " control ", "ab12345", "1990-02-28"},
+           {{"nombre", "Rosa"}, {"apellido", "Huamán Ccori"}, {"telefono", "51987654321"},
+            {"dni", "AB12345"}, {"fecha", "1990-02-28"}, {"notas", "control"}}},
+          {"blanks are none", {"Ana", "Rojas", "  ", "   ", "", " "},
+           {{"telefono", "none"}, {"dni", "none"}, {"fecha", "none"}, {"notas", "absent"}}},
+          {"wrong kinds", {5, true, 12, 3, true, "1990-02-30"},
+           {{"nombre", ""}, {"apellido", ""}, {"telefono", "campo Teléfono inválido"},
+            {"notas", "absent"}, {"dni", "campo DNI o carnet de extranjería inválido"},
+            {"fecha", "campo Fecha inválida"}}},
+      },
+      [](const Json& a) {
+        const ClienteInput c =
+            clienteInputFromArgs(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5));
+        return Json{{"nombre", c.nombre},           {"apellido", c.apellido},
+                    {"telefono", showNone(c.telefono)}, {"dni", showNone(c.dni)},
+                    {"fecha", showNone(c.fechaNacimiento)}, {"notas", show(c.notas)}};
+      });
+}
+
+TEST(WriteInputs, NewCategoryBrandAndSupplier) {
+  expectReads(
+      {
+          {"nothing", Json::array(), {{"nombre", ""}, {"plantilla", "generico"}}},
+          {"values", {"  Sol  ", "montura"}, {{"nombre", "Sol"}, {"plantilla", "montura"}}},
+          {"unknown plantilla", {"Zapatos", "zapato"}, {{"plantilla", "campo Plantilla inválida"}}},
+          {"wrong kinds", {7, 3}, {{"nombre", ""}, {"plantilla", "campo Plantilla inválida"}}},
+      },
+      [](const Json& a) {
+        const CategoryInput c = categoryInputFromArgs(arg(a, 0), arg(a, 1));
+        return Json{{"nombre", c.nombre}, {"plantilla", show(c.plantilla)}};
+      });
+  expectReads(
+      {
+          {"nothing", Json::array(), {{"nombre", ""}}},
+          {"value", {" Rayo "}, {{"nombre", "Rayo"}}},
+          {"wrong kind", {7}, {{"nombre", ""}}},
+      },
+      [](const Json& a) { return Json{{"nombre", marcaInputFromArgs(arg(a, 0)).nombre}}; });
+  expectReads(
+      {
+          {"nothing", Json::array(), {{"nombre", ""}, {"telefono", "none"}, {"notas", "absent"}}},
+          {"values", {" Lentes Perú ", "(01) 234-5678", " x "},
+           {{"nombre", "Lentes Perú"}, {"telefono", "012345678"}, {"notas", "x"}}},
+          {"blanks are none", {"P", " ", "   "}, {{"telefono", "none"}, {"notas", "absent"}}},
+          {"wrong kinds", {7, 12, 12},
+           {{"nombre", ""}, {"telefono", "campo Teléfono inválido"}, {"notas", "absent"}}},
+          {"a short phone", {"X", "12"}, {{"telefono", "campo Teléfono inválido"}}},
+      },
+      [](const Json& a) {
+        const ProveedorInput p = proveedorInputFromArgs(arg(a, 0), arg(a, 1), arg(a, 2));
+        return Json{{"nombre", p.nombre}, {"telefono", showNone(p.telefono)}, {"notas", show(p.notas)}};
+      });
+}
+
+TEST(WriteInputs, BranchNames) {
+  // A new branch takes null as a blank name (the screens refuse blanks first); a rename
+  // reads anything but text as blank, refused only after the branch is found.
+  expectReads(
+      {
+          {"null", {nullptr}, {{"nuevo", ""}, {"renombre", ""}}},
+          {"text", {"  Centro "}, {{"nuevo", "Centro"}, {"renombre", "Centro"}}},
+          {"wrong kinds", {5}, {{"nuevo", "servicio Nombre obligatorio"}, {"renombre", ""}}},
+          {"a list", {Json::array({"Centro"})}, {{"nuevo", "servicio Nombre obligatorio"}, {"renombre", ""}}},
+      },
+      [](const Json& a) {
+        return Json{{"nuevo", show(newSucursalNombre(arg(a, 0)))},
+                    {"renombre", sucursalNombreFromJson(arg(a, 0)).nombre}};
+      });
+}
+
+TEST(WriteInputs, SaleStockOutAndLabOrder) {
+  expectReads(
+      {
+          {"nothing", Json::array(), {{"cantidad", 1}, {"referencia", "absent"}, {"sucursal", "absent"}}},
+          {"values", {3, "G-1", "s-2"}, {{"cantidad", 3}, {"referencia", "G-1"}, {"sucursal", "s-2"}}},
+          // Read as every number field of the shop reads it; 0 is made 1 by the stock-out.
+          {"numbers as text and flags", {"4"}, {{"cantidad", 4}}},
+          {"true", {true}, {{"cantidad", 1}}},
+          {"blank text is zero", {""}, {{"cantidad", 0}}},
+          {"an empty reference is given, an empty branch is not", {-2, "", ""},
+           {{"cantidad", -2}, {"referencia", ""}, {"sucursal", "absent"}}},
+          {"fraction", {2.5}, {{"cantidad", "campo Cantidad inválido"}}},
+          {"wrong kinds", {"dos", 5, 5},
+           {{"cantidad", "campo Cantidad inválido"}, {"referencia", "absent"}, {"sucursal", "absent"}}},
+          {"a list", {Json::array({1})}, {{"cantidad", "campo Cantidad inválido"}}},
+      },
+      [](const Json& a) {
+        const SalidaVentaInput s = salidaVentaInputFromArgs(arg(a, 0), arg(a, 1), arg(a, 2));
+        return Json{{"cantidad", show(s.cantidad)}, {"referencia", show(s.referencia)},
+                    {"sucursal", show(s.sucursalId)}};
+      });
+  expectReads(
+      {
+          {"nothing", Json::array(), {{"ticket", "absent"}, {"notas", "absent"}, {"gafa", "absent"}}},
+          {"values", {" T-1 ", "urgente", "g-1"}, {{"ticket", " T-1 "}, {"notas", "urgente"}, {"gafa", "g-1"}}},
+          {"empty texts", {"", "", ""}, {{"ticket", ""}, {"notas", "absent"}, {"gafa", "absent"}}},
+          {"wrong kinds", {5, 5}, {{"ticket", "absent"}, {"notas", "absent"}}},
+      },
+      [](const Json& a) {
+        const std::optional<std::string> gafa =
+            arg(a, 2).is_string() ? std::optional<std::string>(arg(a, 2).get<std::string>()) : std::nullopt;
+        const EncargoInput e = encargoInputFromArgs(arg(a, 0), arg(a, 1), gafa);
+        return Json{{"ticket", show(e.ticket)}, {"notas", show(e.notas)}, {"gafa", show(e.gafaId)}};
+      });
+}
+
+TEST(WriteInputs, ACountIsReadWholeAndKeepsItsFirstRefusal) {
+  expectReads(
+      {
+          {"null is an empty count", nullptr, {{"entries", Json::array()}}},
+          {"empty", Json::array(), {{"entries", Json::array()}}},
+          {"lines", {{{"itemId", "a"}, {"counted", 5}}, {{"itemId", "b"}, {"counted", -1}}},
+           {{"entries", Json::array({Json::array({"a", 5}), Json::array({"b", -1})})}}},
+          {"an id that is not text matches nothing", {{{"itemId", 7}, {"counted", 2}}},
+           {{"entries", Json::array({Json::array({"", 2})})}}},
+          {"not a list", "x", {{"entries", "campo Conteo inválido"}}},
+          {"an object", {{"itemId", "a"}, {"counted", 1}}, {{"entries", "campo Conteo inválido"}}},
+          {"counted missing", {{{"itemId", "a"}}}, {{"entries", "campo Cantidad inválido"}}},
+          {"counted as text", {{{"itemId", "a"}, {"counted", "5"}}}, {{"entries", "campo Cantidad inválido"}}},
+          {"a fraction", {{{"itemId", "a"}, {"counted", 2.5}}}, {{"entries", "campo Cantidad inválido"}}},
+          {"a bad line after a good one", {{{"itemId", "a"}, {"counted", 7}}, {{"itemId", "b"}, {"counted", nullptr}}},
+           {{"entries", "campo Cantidad inválido"}}},
+          {"a line that is not an object", Json::array({3}), {{"entries", "campo Cantidad inválido"}}},
+      },
+      [](const Json& in) { return Json{{"entries", show(countInputFromJson(in).entries)}}; });
+}
+
+TEST(WriteInputs, SettingsTextsPhoneAndSwitches) {
+  expectReads(
+      {
+          {"null is the empty text", {nullptr}, {{"nombre", ""}, {"email", ""}, {"telefono", ""}}},
+          {"text as given", {" Óptica Sol "}, {{"nombre", " Óptica Sol "}, {"email", " Óptica Sol "}}},
+          {"a phone", {"999-0000"}, {{"telefono", "9990000"}}},
+          {"a blank phone is none", {"   "}, {{"telefono", ""}}},
+          {"a short phone", {"12-34"}, {{"telefono", "campo Teléfono inválido"}}},
+          {"wrong kinds", {5},
+           {{"nombre", "campo Nombre inválido"}, {"email", "campo Correo inválido"},
+            {"telefono", "campo Teléfono inválido"}}},
+      },
+      [](const Json& a) {
+        return Json{{"nombre", show(settingTextFromJson(arg(a, 0), kNombreInvalido))},
+                    {"email", show(settingTextFromJson(arg(a, 0), kCorreoInvalido))},
+                    {"telefono", show(settingPhoneFromJson(arg(a, 0)))}};
+      });
+  // The page's truthiness: false, null, 0, NaN and "" are off; any other value is on.
+  const std::vector<std::pair<Json, bool>> switches = {
+      {false, false}, {nullptr, false}, {0, false}, {0.0, false}, {std::nan(""), false}, {"", false},
+      {true, true},   {1, true},        {-1, true}, {0.5, true},  {"0", true},          {"no", true},
+      {Json::array(), true}, {Json::object(), true},
+  };
+  for (const auto& [value, on] : switches) EXPECT_EQ(truthy(value), on) << value.dump();
+}
+
+TEST(WriteInputs, OwnPinAndItsCurrentPin) {
+  expectReads(
+      {
+          {"nothing", Json::array(), {{"pin", "403 PIN de 4 dígitos"}, {"actual", ""}}},
+          {"values", {"1357", "2468"}, {{"pin", "1357"}, {"actual", "2468"}}},
+          {"wrong kinds", {1357, 2468}, {{"pin", "403 PIN de 4 dígitos"}, {"actual", ""}}},
+          {"not four digits", {"12a4", ""}, {{"pin", "403 PIN de 4 dígitos"}, {"actual", ""}}},
+      },
+      [](const Json& a) {
+        const OwnPinInput p = ownPinInputFromArgs(arg(a, 0), arg(a, 1));
+        return Json{{"pin", show(p.pin)}, {"actual", p.currentPin}};
       });
 }
 
