@@ -81,7 +81,10 @@ domain::Item readItem(const storage::Row& row, ItemRow layout) {
   i.stock_minimo = number(row, 8);
   if (row.kind(9) == Kind::Text) {
     const std::string_view stored = row.text(9);
-    if (stored != "{}" && !domain::trim(std::string(stored)).empty()) {
+    // A stored object opens with '{' and so is never blank: only other texts go through
+    // the blank rule, which builds a trimmed copy.
+    const bool blank = stored.empty() || (stored.front() != '{' && domain::trim(stored).empty());
+    if (stored != "{}" && !blank) {
       domain::Json parsed = domain::parseJsonText(stored);
       if (parsed.is_discarded()) {
         // The stored text stays as it is until a save brings new attributes.
