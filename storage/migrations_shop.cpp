@@ -539,6 +539,9 @@ END;
 // names, document or phone, an item's name or code, a patient or item inserted under an
 // id sales already name. The other tables' triggers rewrite through the sale's own
 // (`UPDATE gafas SET rx = rx`), so the sales of one change take their slots one by one.
+// An update that sets those columns to what they were (a whole-row save of an item's
+// price, a catalog import) rewrites nothing: an item sold thousands of times would
+// otherwise rewrite thousands of documents at every edit.
 constexpr const char* kV22 = R"sql(
 CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_ventas_fts USING fts5(gafa_id UNINDEXED, texto, telefono, tokenize = 'trigram');
 DELETE FROM busqueda_ventas_fts;
@@ -610,13 +613,16 @@ END;
 CREATE TRIGGER IF NOT EXISTS clientes_ventas_ai AFTER INSERT ON clientes BEGIN
   UPDATE gafas SET rx = rx WHERE cliente_id = new.id;
 END;
-CREATE TRIGGER IF NOT EXISTS clientes_ventas_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes BEGIN
+CREATE TRIGGER IF NOT EXISTS clientes_ventas_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes
+  WHEN old.id IS NOT new.id OR old.nombre IS NOT new.nombre OR old.apellido IS NOT new.apellido
+    OR old.dni IS NOT new.dni OR old.telefono IS NOT new.telefono BEGIN
   UPDATE gafas SET rx = rx WHERE cliente_id IN (old.id, new.id);
 END;
 CREATE TRIGGER IF NOT EXISTS items_ventas_ai AFTER INSERT ON items BEGIN
   UPDATE gafas SET rx = rx WHERE id IN (SELECT gafa_id FROM gafa_items WHERE item_id = new.id);
 END;
-CREATE TRIGGER IF NOT EXISTS items_ventas_au AFTER UPDATE OF id, nombre, codigo ON items BEGIN
+CREATE TRIGGER IF NOT EXISTS items_ventas_au AFTER UPDATE OF id, nombre, codigo ON items
+  WHEN old.id IS NOT new.id OR old.nombre IS NOT new.nombre OR old.codigo IS NOT new.codigo BEGIN
   UPDATE gafas SET rx = rx WHERE id IN (SELECT gafa_id FROM gafa_items WHERE item_id IN (old.id, new.id));
 END;
 )sql";
@@ -703,7 +709,9 @@ CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ai AFTER INSERT ON clientes BEGIN
       (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
       (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n);
 END;
-CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes BEGIN
+CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes
+  WHEN old.id IS NOT new.id OR old.nombre IS NOT new.nombre OR old.apellido IS NOT new.apellido
+    OR old.dni IS NOT new.dni OR old.telefono IS NOT new.telefono BEGIN
   DELETE FROM busqueda_clientes WHERE cliente_id = old.id;
   DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
   UPDATE busqueda_clientes SET id = -4611686018427387904 - r.n

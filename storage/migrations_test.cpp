@@ -323,6 +323,16 @@ TEST(ShopMigrations, SalesDocumentsFollowTheHistoryOrderAndEveryWrite) {
       {"texto : \"esfera\"", Json::array({"g1"})},
   };
   for (const auto& c : cases) EXPECT_EQ(docs(c.query), c.ids) << c.query;
+  // A whole-row save that keeps the name and code (a price edit, a catalog import) or a
+  // patient's save that keeps what the documents hold changes only its own row.
+  for (const char* save : {"UPDATE items SET nombre = nombre, codigo = codigo, precio = 5 WHERE id = 'i1'",
+                           "UPDATE clientes SET nombre = nombre, apellido = apellido, dni = dni, "
+                           "telefono = telefono, notas = 'x' WHERE id = 'c2'"}) {
+    const auto before = scalar(*db, "SELECT total_changes()").get<std::int64_t>();
+    db->execute(save);
+    EXPECT_EQ(scalar(*db, "SELECT total_changes()").get<std::int64_t>() - before, 1) << save;
+  }
+  EXPECT_EQ(docs("texto : \"x-777\""), Json::array({"g5"}));
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_ventas_fts"), scalar(*db, "SELECT count(*) FROM gafas"));
   db->execute("INSERT INTO busqueda_ventas_fts (busqueda_ventas_fts) VALUES ('integrity-check')");
 }
