@@ -51,6 +51,7 @@ describe('account layout', () => {
 describe('sign-out', () => {
   it('a cancelled owner prompt leaves the button as it was and signs nobody out', async () => {
     const { fake } = account('/cuenta', {}, { pin: true });
+    await shopReady();
     fireEvent.click(await screen.findByRole('button', { name: 'Cerrar sesión' }));
     await screen.findByRole('dialog', { name: 'PIN de dueño' });
     fireEvent.keyDown(window, { key: 'Escape' });
