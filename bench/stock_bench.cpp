@@ -3,7 +3,9 @@
 // with the answer's JSON text written from the records as the api edge writes it, and as
 // the same SQL text run bare through the SQLite C API on the same file (prepare, bind,
 // step over every row, read every column). The ratio service/bare is the cost of the
-// service layer; the goal is <= 1.3 for every query.
+// service layer; the goal is <= 1.3 for every query. The table's ratio times the two in
+// turns (bench/alternating_ratio.h); Google Benchmark's own runs, one after the other,
+// are printed for detail.
 //
 // Two shops: the generated one (ZELMORA_BENCH_ITEMS items, ZELMORA_BENCH_BRANCHES
 // branches, ZELMORA_BENCH_MOVEMENTS movements; default 5000 / 3 / 200000) and the same
@@ -22,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/alternating_ratio.h"
 #include "bench/bench_table.h"
 #include "bench/generate_shop.h"
 #include "bench/recording_reporter.h"
@@ -335,8 +338,27 @@ int main(int argc, char** argv) {
     }
     const double g = t(m, "service") > 0 ? t(m2, "service") / t(m, "service") : 0.0;
     std::printf(" %12.2f\n", g);
-    const double worst = std::max(t(m, "bare") > 0 ? t(m, "service") / t(m, "bare") : 0.0,
-                                  t(m2, "bare") > 0 ? t(m2, "service") / t(m2, "bare") : 0.0);
+  }
+  // The table's ratios: service and bare timed in turns on each shop (the runs above
+  // time one after the other, and a shared machine's load can swing them apart).
+  std::printf("\n%-28s", "query (en turnos)");
+  for (const Variant& v : variants) std::printf(" %14s", (v.label + " ratio").c_str());
+  std::printf("\n");
+  for (const Query& q : qs) {
+    // Only the queries this run measured (a --benchmark_filter picks some).
+    bool measured = false;
+    for (const Variant& v : variants) measured = measured || times.count(q.name + "/" + v.label + "/service") > 0;
+    if (!measured) continue;
+    std::printf("%-28s", q.name.c_str());
+    double worst = 0;
+    for (const auto& shop : gShops) {
+      Shop* s = shop.get();
+      const zb::AlternatingFigures f = zb::alternatingRatio([&](long) { q.service(*s, s->calls++); },
+                                                            [&](long) { q.bare(*s, s->calls++); });
+      std::printf(" %14.2f", f.ratio());
+      worst = std::max(worst, f.ratio());
+    }
+    std::printf("\n");
     zb::tableRow("stock " + q.name + ": servicio / SQL directo", "<= 1.3", zb::fixed(worst, 2), worst <= 1.3);
   }
   std::printf("\nTiempos por llamada (servicio / SQL directo), microsegundos:\n");

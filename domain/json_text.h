@@ -27,4 +27,18 @@ std::size_t jsonDepth(std::string_view text, std::size_t limit = kMaxJsonDepth);
 // nested deeper than `maxDepth`.
 nlohmann::ordered_json parseJsonText(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
 
+// Length of the well-formed UTF-8 sequence starting at `s[i]` (1 to 4), 0 when the bytes
+// there are not one (overlong forms, surrogates and code points past U+10FFFF included):
+// the same sequences the JSON library accepts.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
+
+// Whether `text` is a JSON object that `parseJsonText` reads and the library's writer
+// (no indent, UTF-8 kept) writes back byte for byte, so a stored document can be copied
+// into an answer instead of being parsed and written again. Checked without building a
+// value. Conservative: a form it does not judge (a `\u` escape, whitespace, an integer
+// of more than 18 digits, a repeated key, more than 32 keys in one object) gives false,
+// and the caller takes the slow road; it never gives true for a text that would come
+// back different.
+bool isWrittenJsonObject(std::string_view text);
+
 }  // namespace zelmora::domain

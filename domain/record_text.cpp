@@ -4,32 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "domain/json_text.h"
+
 namespace zelmora::domain {
 namespace {
-
-// Length of the well-formed UTF-8 sequence starting at `s[i]` (1 to 4), 0 when the bytes
-// there are not one (overlong forms, surrogates and code points past U+10FFFF included):
-// the same sequences the JSON library accepts.
-std::size_t utf8Sequence(std::string_view s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = at(i);
-  if (c < 0x80) return 1;
-  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return k < s.size() && at(k) >= lo && at(k) <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-    return cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-    return cont(i + 1, lo, hi) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-  }
-  return 0;
-}
 
 void nullableString(std::string& out, const Nullable<std::string>& v) {
   if (v) {
@@ -96,7 +74,7 @@ void appendJsonString(std::string& out, std::string_view text) {
   // Scan first: the common text (valid UTF-8) is written here; a text with broken UTF-8
   // is left to the library, whose replacement of bad bytes this writer does not repeat.
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8Sequence(text, i);
+    const std::size_t n = utf8SequenceLength(text, i);
     if (n == 0) {
       out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
       return;
@@ -200,8 +178,10 @@ void appendJson(std::string& out, const Item& x) {
   key(out, "stock_minimo");
   appendJsonNumber(out, x.stock_minimo);
   key(out, "attrs");
-  if (x.attrs.is_object() && !x.attrs.empty()) {
-    appendValue(out, x.attrs);
+  if (const std::string* written = x.attrs.writtenText()) {
+    out += *written;
+  } else if (x.attrs.json().is_object() && !x.attrs.json().empty()) {
+    appendValue(out, x.attrs.json());
   } else {
     out += "{}";
   }

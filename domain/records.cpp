@@ -1,5 +1,7 @@
 #include "domain/records.h"
 
+#include "domain/json_text.h"
+
 #include <cmath>
 
 namespace zelmora::domain {
@@ -17,6 +19,12 @@ void putIfSet(Json& out, const char* key, const Omittable<double>& v) {
 }
 
 }  // namespace
+
+Json ItemAttrs::value() const {
+  if (text_.empty()) return value_;
+  Json parsed = parseJsonText(text_);
+  return parsed.is_object() ? parsed : Json::object();
+}
 
 Json jsonNumber(double x) {
   // Whole numbers within the exactly representable range are written as integers.
@@ -101,7 +109,8 @@ Json toJson(const Item& x) {
   o["precio"] = jsonNumber(x.precio);
   putIfSet(o, "precio_compra", x.precio_compra);
   o["stock_minimo"] = jsonNumber(x.stock_minimo);
-  o["attrs"] = x.attrs.is_object() ? x.attrs : Json::object();
+  Json attrs = x.attrs.value();
+  o["attrs"] = attrs.is_object() ? std::move(attrs) : Json::object();
   o["activo"] = x.activo;
   o["created_at"] = x.created_at;
   o["updated_at"] = x.updated_at;

@@ -95,6 +95,39 @@ struct Sucursal {
   int activo = 1;
 };
 
+// An item's attributes: a JSON object, or the stored text of one, kept as it came from
+// the database when it is already written exactly as the library's writer writes it
+// (domain::isWrittenJsonObject). An answer of a thousand items then copies each text
+// instead of parsing it into a value and writing that back out. Both forms give the
+// same value and the same JSON text; `value()` parses a kept text when a caller needs
+// the object itself.
+class ItemAttrs {
+ public:
+  ItemAttrs() = default;
+  ItemAttrs(Json value) : value_(std::move(value)) {}  // NOLINT: an object is attributes
+
+  // `text` must pass isWrittenJsonObject.
+  static ItemAttrs ofWrittenText(std::string text) {
+    ItemAttrs a;
+    a.text_ = std::move(text);
+    return a;
+  }
+
+  // The attributes as a value (a copy; parsed when only the text is kept).
+  Json value() const;
+  // The attributes as JSON text, as the library's writer writes them.
+  std::string text() const { return text_.empty() ? value_.dump() : text_; }
+  // The kept text, when this holds the text form; else nullptr and `json()` is the value.
+  const std::string* writtenText() const { return text_.empty() ? nullptr : &text_; }
+  const Json& json() const { return value_; }
+
+  friend bool operator==(const ItemAttrs& a, const Json& b) { return a.value() == b; }
+
+ private:
+  Json value_ = Json::object();
+  std::string text_;  // empty: the value form
+};
+
 struct Item {
   std::string id;
   std::string category_id;
@@ -105,7 +138,7 @@ struct Item {
   double precio = 0;
   Omittable<double> precio_compra;
   double stock_minimo = 0;
-  Json attrs = Json::object();
+  ItemAttrs attrs;
   int activo = 1;
   std::string created_at;
   std::string updated_at;

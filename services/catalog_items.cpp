@@ -1,5 +1,7 @@
 #include "services/catalog_items.h"
 
+#include <algorithm>
+
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
@@ -160,6 +162,9 @@ Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId) {
 
 std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId) {
   std::vector<domain::Item> out;
+  // Room for the usual page at once: a list of a thousand is not moved item by item
+  // each time the vector grows. A larger limit ("all") grows past this as it must.
+  out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(s.limit, 1024)));
   local.db.forEachRow(itemSearchSql(s, local.db.engine()), itemSearchParams(s, sucursalId),
                       [&out](const storage::Row& row) {
                         out.push_back(record_rows::readItem(row, record_rows::ItemRow::kList));
@@ -276,7 +281,7 @@ Json updateItem(Local& local, const CallContext& ctx, const std::string& id, con
     // below keeps the column).
     const Json attrs = newAttrs               ? Json(newAttrs->dump())
                        : cur->attrs_ilegibles ? Json()
-                                              : Json(cur->attrs.dump());
+                                              : Json(cur->attrs.text());
     local.db.execute(
         "UPDATE items SET tipo = $2, codigo = $3, nombre = $4, precio = $5, stock_minimo = $6, "
         "attrs = COALESCE($7, attrs), activo = $8, updated_at = $9, category_id = $10, "

@@ -65,7 +65,8 @@ std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx) {
     }
 
     if (item.plantilla != domain::kPlantillaContacto) continue;
-    const Json* venc = domain::member(item.attrs, "vencimiento");
+    const Json attrs = item.attrs.value();
+    const Json* venc = domain::member(attrs, "vencimiento");
     if (venc == nullptr || !venc->is_string() || venc->get<std::string>().empty()) continue;
     // An expiry that does not read as a date cannot be judged; it raises no alert.
     const std::optional<int> d = domain::daysFromToday(venc->get<std::string>(), now);

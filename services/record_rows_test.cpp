@@ -4,11 +4,14 @@
 #include "services/record_rows.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "domain/mappers.h"
+#include "domain/record_text.h"
 #include "storage/database.h"
 
 namespace zelmora::services {
@@ -98,6 +101,46 @@ TEST(RecordRows, ItemMatchesTheMapperInBothColumnOrders) {
                             "'\"texto\"'", "' { } '"}) {
     expectSameRecords(list, json, listRow, 9, attrs);
     expectSameRecords(byId, json, byIdRow, 9, attrs);
+  }
+}
+
+// A stored attribute text already in the writer's form is copied into the answer, not
+// parsed: the answer's text and the record's value stay those of the parsed road.
+TEST(RecordRows, ItemAttributesKeptAsTextAnswerAsParsed) {
+  auto db = storage::Database::openInMemory();
+  db->execute("CREATE TABLE t (attrs)");
+  const std::vector<std::string> texts = {
+      R"({"marca":"Sol","modelo":"Ñandú \"2\"","n":[1,2.5,-0.25,1e+300,null,true,false]})",
+      R"({"bc":8.6,"dia":14,"pwr":-1.0,"x":{"y":{"z":[]}}})",
+      R"({"a": 1})",            // a space: written without it
+      R"({"a":1,"a":2})",       // a repeated key: one is kept
+      R"({"a":"\u00e9"})",      // an escape the writer does not use
+      R"({"a":"\/"})",          // idem
+      R"({"a":-0})",            // read as 0
+      R"({"a":1E5,"b":1.50})",  // another form of the same numbers
+      R"({"a":123456789012345678901234})",
+      "{\"a\":\"\xff\"}",       // not UTF-8: unreadable
+      "{\"a\":\"\x01\"}",       // a raw control byte: unreadable
+      R"({"a":"tab\tnl\nq\"bs\\"})",
+      R"({"a":1e400})",         // out of range
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    db->execute("DELETE FROM t");
+    db->execute("INSERT INTO t VALUES ($1)", Json::array({text}));
+    const std::string sql =
+        "SELECT 'i' AS id, 'c' AS category_id, 'C' AS category_nombre, 'montura' AS plantilla, NULL AS codigo,"
+        " 'n' AS nombre, 1 AS precio, NULL AS precio_compra, 0 AS stock_minimo, attrs, 1 AS activo,"
+        " 't' AS created_at, 't' AS updated_at, NULL AS created_by, NULL AS updated_by, NULL AS stock_actual FROM t";
+    const domain::Item expected = domain::mapItem(db->select(sql).at(0));
+    std::optional<domain::Item> got;
+    db->forEachRow(sql, Json::array(), [&](const storage::Row& row) {
+      got = record_rows::readItem(row, record_rows::ItemRow::kList);
+    });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(domain::jsonText(*got), domain::toJson(expected).dump(-1, ' ', false, Json::error_handler_t::replace));
+    EXPECT_EQ(domain::toJson(*got).dump(), domain::toJson(expected).dump());
+    EXPECT_EQ(got->attrs_ilegibles, expected.attrs_ilegibles);
   }
 }
 
