@@ -59,8 +59,7 @@ std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx) {
       mensaje = stock == 0 ? "Sin existencias" : "Quedan " + plain(stock) + " (mínimo " + plain(minimo) + ")";
     }
     if (!mensaje.empty()) {
-      domain::Alerta a{"stock-" + item.id, "stock_bajo", item, mensaje};
-      a.item = visibleItem(item, canSee);
+      domain::Alerta a{"stock-" + item.id, "stock_bajo", visibleItem(item, canSee), mensaje};
       out.push_back(std::move(a));
     }
 
