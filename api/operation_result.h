@@ -1,9 +1,9 @@
 // What an operation of the local backend hands back: a JSON value, or a typed record
 // (a list of records, a record or none) that becomes JSON only at the edge.
 //
-// The read operations return records; the answer writes them straight as JSON text
-// (domain/record_text.h), so a list of a thousand movements is never built as a JSON
-// tree and walked again to be written. Callers that want a value to work with (the
+// The read operations, and the writes whose answer is a record, return records; the
+// answer writes them straight as JSON text (domain/record_text.h), so a list of a
+// thousand movements is never built as a JSON tree and walked again to be written. Callers that want a value to work with (the
 // multi-shop service, the facade's own host calls, tests) take `toJson()`, the records'
 // JSON form; both forms are the same JSON.
 // Thread-safety: a plain value.

@@ -275,8 +275,8 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
     db_->execute("DELETE FROM gafa_items WHERE gafa_id = $1", Json::array({gone}));
     db_->execute("DELETE FROM gafas WHERE id = $1", Json::array({gone}));
   });
-  const Json nuevo = zs::createCliente(*local_, {}, "Wilfredo", "Ticona Añazco", "951 753 852",
-                                       nullptr, "70707070");
+  const Json nuevo = toJson(zs::createCliente(*local_, {}, "Wilfredo", "Ticona Añazco",
+                                              "951 753 852", nullptr, "70707070"));
   // A sale moved to another patient.
   db_->execute(
       "UPDATE gafas SET cliente_id = $1 WHERE id = (SELECT id FROM gafas ORDER BY id LIMIT 1 "

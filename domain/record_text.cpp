@@ -604,4 +604,12 @@ void appendJson(std::string& out, const Me& x) {
   out += '}';
 }
 
+void appendJson(std::string& out, const SetupResult& x) {
+  out += "{\"optica\":";
+  appendJson(out, x.optica);
+  key(out, "sucursal");
+  appendJson(out, x.sucursal);
+  out += '}';
+}
+
 }  // namespace zelmora::domain

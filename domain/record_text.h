@@ -1,4 +1,4 @@
-// Records written straight as JSON text, for the answers of the read operations.
+// Records written straight as JSON text, for the answers of the operations.
 //
 // `appendJson(out, record)` appends exactly the bytes that `toJson(record).dump()` would
 // give with the answer's settings (no indent, UTF-8 kept as it is, invalid UTF-8 replaced
@@ -44,6 +44,7 @@ void appendJson(std::string& out, const AuditEvent& x);
 void appendJson(std::string& out, const Alerta& x);
 void appendJson(std::string& out, const Optica& x);
 void appendJson(std::string& out, const Me& x);
+void appendJson(std::string& out, const SetupResult& x);
 
 // A record the writer knows (and lists and maybe-records of them).
 template <typename T>

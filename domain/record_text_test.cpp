@@ -215,6 +215,9 @@ TEST(RecordText, ShopRecordsAreWrittenAsTheirJsonForm) {
   me.elevated = true;
   me.capabilities = {"venta.create", awkward};
   expectSameText(me);
+
+  expectSameText(SetupResult{o, Sucursal{"s1", awkward, "t", 1}});
+  expectSameText(SetupResult{});
 }
 
 }  // namespace

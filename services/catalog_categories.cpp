@@ -74,7 +74,8 @@ CategoryInput categoryInputFromArgs(const Json& nombre, const Json& plantilla) {
   return in;
 }
 
-Json createCategory(Local& local, const CallContext& ctx, const CategoryInput& input) {
+std::optional<domain::Category> createCategory(Local& local, const CallContext& ctx,
+                                               const CategoryInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& name = input.nombre;
   const std::string plant = input.plantilla.get();
@@ -100,7 +101,7 @@ Json createCategory(Local& local, const CallContext& ctx, const CategoryInput& i
         "VALUES ($1, $2, $3, $4, 1, $5)",
         Json::array({id, name, code, plant, domain::nowIso(local.clock)}));
   });
-  return domain::toJson(getCategory(local, ctx, id));
+  return getCategory(local, ctx, id);
 }
 
 CategoryPatch categoryPatchFromJson(const Json& patch) {
@@ -112,8 +113,8 @@ CategoryPatch categoryPatchFromJson(const Json& patch) {
   return p;
 }
 
-Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
-                    const CategoryPatch& patch) {
+std::optional<domain::Category> updateCategory(Local& local, const CallContext& ctx,
+                                               const std::string& id, const CategoryPatch& patch) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& patchName = patch.nombre;
   const std::optional<std::string> patchPlantilla =
@@ -134,7 +135,7 @@ Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
     local.db.execute("UPDATE categories SET nombre = $2, plantilla = $3 WHERE id = $1",
                      Json::array({id, nombre, plantilla}));
   });
-  return domain::toJson(getCategory(local, ctx, id));
+  return getCategory(local, ctx, id);
 }
 
 Json deleteCategory(Local& local, const CallContext& ctx, const std::string& id) {

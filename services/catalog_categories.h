@@ -42,9 +42,11 @@ struct CategoryInput {
 CategoryInput categoryInputFromArgs(const Json& nombre, const Json& plantilla);
 
 // Returns the Category.
-Json createCategory(Local& local, const CallContext& ctx, const CategoryInput& input);
-inline Json createCategory(Local& local, const CallContext& ctx, const Json& nombre,
-                           const Json& plantilla = Json()) {
+std::optional<domain::Category> createCategory(Local& local, const CallContext& ctx,
+                                               const CategoryInput& input);
+inline std::optional<domain::Category> createCategory(Local& local, const CallContext& ctx,
+                                                      const Json& nombre,
+                                                      const Json& plantilla = Json()) {
   return createCategory(local, ctx, categoryInputFromArgs(nombre, plantilla));
 }
 // A change to a category ({nombre?, plantilla?}), read once; reading never fails.
@@ -56,10 +58,10 @@ struct CategoryPatch {
 CategoryPatch categoryPatchFromJson(const Json& patch);
 
 // Returns the Category.
-Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
-                    const CategoryPatch& patch);
-inline Json updateCategory(Local& local, const CallContext& ctx, const std::string& id,
-                           const Json& patch) {
+std::optional<domain::Category> updateCategory(Local& local, const CallContext& ctx,
+                                               const std::string& id, const CategoryPatch& patch);
+inline std::optional<domain::Category> updateCategory(Local& local, const CallContext& ctx,
+                                                      const std::string& id, const Json& patch) {
   return updateCategory(local, ctx, id, categoryPatchFromJson(patch));
 }
 // Returns null.

@@ -32,26 +32,26 @@ std::string messageOf(const std::function<void()>& f) {
 class CategoriesTest : public LocalFixture {};
 
 TEST_F(CategoriesTest, CodesComeFromTheNameAndAreMadeUnique) {
-  const Json created = createCategory(local, nobody(), "  Líquido (500 ml) ", "generico");
+  const Json created = toJson(createCategory(local, nobody(), "  Líquido (500 ml) ", "generico"));
   EXPECT_EQ(created["nombre"], "Líquido (500 ml)");
   EXPECT_EQ(created["codigo"], "liquido_500_ml");
   EXPECT_EQ(created["plantilla"], "generico");
   EXPECT_EQ(created["activo"], 1);
 
   // "funda" is taken by the default category: a time suffix of four base-36 characters.
-  const std::string funda = createCategory(local, nobody(), "Funda")["codigo"];
+  const std::string funda = toJson(createCategory(local, nobody(), "Funda"))["codigo"];
   EXPECT_EQ(funda.size(), std::string("funda_").size() + 4);
   EXPECT_EQ(funda.rfind("funda_", 0), 0u);
   // A code that merely begins with a taken one is free.
-  EXPECT_EQ(createCategory(local, nobody(), "Fundas")["codigo"], "fundas");
+  EXPECT_EQ(toJson(createCategory(local, nobody(), "Fundas"))["codigo"], "fundas");
   // The same name again within the same millisecond still gets a code of its own.
-  const std::string again = createCategory(local, nobody(), "Funda")["codigo"];
+  const std::string again = toJson(createCategory(local, nobody(), "Funda"))["codigo"];
   EXPECT_NE(again, funda);
-  EXPECT_EQ(createCategory(local, nobody(), "Sin plantilla")["plantilla"], "generico");
+  EXPECT_EQ(toJson(createCategory(local, nobody(), "Sin plantilla"))["plantilla"], "generico");
 }
 
 TEST_F(CategoriesTest, DefaultCategoryKeepsItsPlantillaButCanBeRenamed) {
-  const Json renamed = updateCategory(local, nobody(), "cat-montura", {{"nombre", " Armazón "}, {"plantilla", "montura"}});
+  const Json renamed = toJson(updateCategory(local, nobody(), "cat-montura", {{"nombre", " Armazón "}, {"plantilla", "montura"}}));
   EXPECT_EQ(renamed["nombre"], "Armazón");
   EXPECT_EQ(renamed["codigo"], "montura");
 
@@ -59,8 +59,8 @@ TEST_F(CategoriesTest, DefaultCategoryKeepsItsPlantillaButCanBeRenamed) {
             "No se puede cambiar la plantilla de una categoría predeterminada");
   EXPECT_EQ(getCategory(local, nobody(), "cat-montura").value().nombre, "Armazón");  // nothing stored
 
-  const std::string id = createCategory(local, nobody(), "Estuches")["id"];
-  const Json changed = updateCategory(local, nobody(), id, {{"nombre", "  "}, {"plantilla", "contacto"}});
+  const std::string id = toJson(createCategory(local, nobody(), "Estuches"))["id"];
+  const Json changed = toJson(updateCategory(local, nobody(), id, {{"nombre", "  "}, {"plantilla", "contacto"}}));
   EXPECT_EQ(changed["nombre"], "Estuches");
   EXPECT_EQ(changed["plantilla"], "contacto");
   EXPECT_EQ(messageOf([&] { updateCategory(local, nobody(), "nope", {{"nombre", "x"}}); }), "Categoría no encontrada");
@@ -68,7 +68,7 @@ TEST_F(CategoriesTest, DefaultCategoryKeepsItsPlantillaButCanBeRenamed) {
 
 TEST_F(CategoriesTest, DeleteChecksInOrder) {
   addSucursal("Centro");
-  const std::string id = createCategory(local, nobody(), "Cordones")["id"];
+  const std::string id = toJson(createCategory(local, nobody(), "Cordones"))["id"];
   const std::string a = testing::addItem(*this, id, "Cordón A", 5);
   testing::addItem(*this, id, "Cordón B", 5);
   const std::string c = testing::addItem(*this, id, "Cordón C", 5);
@@ -114,7 +114,7 @@ TEST_F(CategoriesTest, WritesNeedCatalogoWrite) {
 class ProveedoresTest : public LocalFixture {};
 
 TEST_F(ProveedoresTest, PhonesAreDigitsAndKeysOfThePatchDecide) {
-  const Json p = createProveedor(local, nobody(), " Lentes Perú ", "(01) 234-5678", "  ");
+  const Json p = toJson(createProveedor(local, nobody(), " Lentes Perú ", "(01) 234-5678", "  "));
   EXPECT_EQ(p["nombre"], "Lentes Perú");
   EXPECT_EQ(p["telefono"], "012345678");
   EXPECT_TRUE(p["notas"].is_null());
@@ -123,10 +123,10 @@ TEST_F(ProveedoresTest, PhonesAreDigitsAndKeysOfThePatchDecide) {
   EXPECT_EQ(messageOf([&] { createProveedor(local, nobody(), "X", "12"); }), "Teléfono inválido");
   EXPECT_EQ(count("proveedores"), 1);
 
-  Json u = updateProveedor(local, nobody(), id, {{"notas", " paga a 30 días "}});
+  Json u = toJson(updateProveedor(local, nobody(), id, {{"notas", " paga a 30 días "}}));
   EXPECT_EQ(u["telefono"], "012345678");
   EXPECT_EQ(u["notas"], "paga a 30 días");
-  u = updateProveedor(local, nobody(), id, {{"nombre", ""}, {"telefono", ""}, {"notas", "x"}});
+  u = toJson(updateProveedor(local, nobody(), id, {{"nombre", ""}, {"telefono", ""}, {"notas", "x"}}));
   EXPECT_EQ(u["nombre"], "Lentes Perú");
   EXPECT_TRUE(u["telefono"].is_null());
   EXPECT_EQ(messageOf([&] { updateProveedor(local, nobody(), id, {{"telefono", "abc"}}); }), "Teléfono inválido");
@@ -154,7 +154,7 @@ TEST_F(MarcasTest, NamesAreUniqueIgnoringAsciiCase) {
   // lower() folds A-Z only: accented capitals are different names.
   createMarca(local, nobody(), "Élite");
   createMarca(local, nobody(), "élite");
-  const std::string oakId = createMarca(local, nobody(), "Oak")["id"];
+  const std::string oakId = toJson(createMarca(local, nobody(), "Oak"))["id"];
   EXPECT_EQ(messageOf([&] { updateMarca(local, nobody(), oakId, {{"nombre", "rayo"}}); }),
             "Ya existe una marca con ese nombre");
   deleteMarca(local, nobody(), oakId);
@@ -165,14 +165,14 @@ TEST_F(MarcasTest, NamesAreUniqueIgnoringAsciiCase) {
 
 TEST_F(MarcasTest, RenameRewritesItemsWithExactlyTheOldName) {
   addSucursal("Centro");
-  const std::string id = createMarca(local, nobody(), "rayo")["id"];
+  const std::string id = toJson(createMarca(local, nobody(), "rayo"))["id"];
   const std::string a = itemWithMarca("rayo", "A");
   const std::string b = itemWithMarca("Rayo", "B");
   const std::string c = itemWithMarca("rayo", "C");
   db.execute("UPDATE items SET activo = 0 WHERE id = $1", Json::array({c}));
   clock.advance(60000);
 
-  const Json m = updateMarca(local, nobody(), id, {{"nombre", "Rayo"}});
+  const Json m = toJson(updateMarca(local, nobody(), id, {{"nombre", "Rayo"}}));
   EXPECT_EQ(m["nombre"], "Rayo");
   EXPECT_EQ(attrsOf(a)["marca"], "Rayo");
   EXPECT_EQ(attrsOf(a)["modelo"], "A");
@@ -181,7 +181,7 @@ TEST_F(MarcasTest, RenameRewritesItemsWithExactlyTheOldName) {
 }
 
 TEST_F(MarcasTest, RenameIsAppliedWholeOrNotAtAll) {
-  const std::string id = createMarca(local, nobody(), "Rayo")["id"];
+  const std::string id = toJson(createMarca(local, nobody(), "Rayo"))["id"];
   const std::string a = itemWithMarca("Rayo", "A");
   db.execute(
       "CREATE TEMP TRIGGER fail_items BEFORE UPDATE OF attrs ON items "

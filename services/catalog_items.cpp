@@ -182,12 +182,8 @@ std::optional<domain::Item> findItem(Local& local, const std::string& id, const 
 }
 
 domain::Item visibleItem(domain::Item item, bool canSee) {
-  if (!canSee) item.precio_compra.reset();
+  if (!canSee) item = domain::withoutPurchasePrice(std::move(item));
   return item;
-}
-
-Json itemJson(const domain::Item& item, bool canSee) {
-  return domain::toJson(canSee ? item : domain::withoutPurchasePrice(item));
 }
 
 std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx, const Json& params) {
@@ -196,7 +192,7 @@ std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx, cons
   const bool canSee = canSeePurchasePriceFor(local, ctx);
   std::vector<domain::Item> out = findItems(local, s, sucursalId);
   if (!canSee) {
-    for (domain::Item& item : out) item.precio_compra.reset();
+    for (domain::Item& item : out) item = visibleItem(std::move(item), canSee);
   }
   return out;
 }
@@ -210,7 +206,8 @@ std::optional<domain::Item> getItem(Local& local, const CallContext& ctx, const 
   return item;
 }
 
-Json createItem(Local& local, const CallContext& ctx, const ItemInput& input) {
+std::optional<domain::Item> createItem(Local& local, const CallContext& ctx,
+                                       const ItemInput& input) {
   const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const bool canSee = canSeePurchasePriceFor(local, ctx, actor);
   if (input.precioCompraGiven && !canSee) throw ApiError(403, domain::kNoTienesPermiso);
@@ -241,11 +238,13 @@ Json createItem(Local& local, const CallContext& ctx, const ItemInput& input) {
         Json::array({id, itemTipo(*plantilla), codigo, nombre, precio, minimo, attrs.dump(), activo,
                      now, categoryId, precioCompra}));
   });
-  const std::optional<domain::Item> item = findItem(local, id, sucursalId);
-  return item ? itemJson(*item, canSee) : Json();
+  std::optional<domain::Item> item = findItem(local, id, sucursalId);
+  if (item) item = visibleItem(std::move(*item), canSee);
+  return item;
 }
 
-Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const ItemPatch& patch) {
+std::optional<domain::Item> updateItem(Local& local, const CallContext& ctx, const std::string& id,
+                                       const ItemPatch& patch) {
   const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const bool canSee = canSeePurchasePriceFor(local, ctx, actor);
   const bool setPrecioCompra = patch.precioCompra.present();
@@ -292,8 +291,9 @@ Json updateItem(Local& local, const CallContext& ctx, const std::string& id, con
                      newActivo.value_or(cur->activo), domain::nowIso(local.clock), categoryId,
                      precioCompra}));
   });
-  const std::optional<domain::Item> item = findItem(local, id, sucursalId);
-  return item ? itemJson(*item, canSee) : Json();
+  std::optional<domain::Item> item = findItem(local, id, sucursalId);
+  if (item) item = visibleItem(std::move(*item), canSee);
+  return item;
 }
 
 Json deleteItem(Local& local, const CallContext& ctx, const std::string& id) {

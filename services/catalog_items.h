@@ -88,9 +88,9 @@ std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std
 // One item by id (active or not; its category row must exist) with its stock at the
 // branch, purchase price included; none when not found.
 std::optional<domain::Item> findItem(Local& local, const std::string& id, const std::string& sucursalId);
-// The item as the caller may see it (purchase price withheld unless `canSee`).
+// The item as the caller may see it (purchase price withheld unless `canSee`): the one
+// place where a read or a write's answer decides what the caller is shown.
 domain::Item visibleItem(domain::Item item, bool canSee);
-Json itemJson(const domain::Item& item, bool canSee);
 
 // ---- Operations ----
 // List of Item with `stock_actual` at the chosen branch.
@@ -99,15 +99,20 @@ std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx,
 // Item or none; stock at `sucursalId`, else the active branch.
 std::optional<domain::Item> getItem(Local& local, const CallContext& ctx, const std::string& id,
                                     const std::optional<std::string>& sucursalId = std::nullopt);
-// Returns the Item at the active branch.
-Json createItem(Local& local, const CallContext& ctx, const ItemInput& input);
-// Returns the Item at the active branch.
-Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const ItemPatch& patch);
+// Returns the Item at the active branch as the caller may see it (none when it cannot be
+// read back there: its category row is gone).
+std::optional<domain::Item> createItem(Local& local, const CallContext& ctx,
+                                       const ItemInput& input);
+// Returns the Item at the active branch as the caller may see it.
+std::optional<domain::Item> updateItem(Local& local, const CallContext& ctx, const std::string& id,
+                                       const ItemPatch& patch);
 // The same, from the page's JSON (callers that hold JSON: tests, tools).
-inline Json createItem(Local& local, const CallContext& ctx, const Json& input) {
+inline std::optional<domain::Item> createItem(Local& local, const CallContext& ctx,
+                                              const Json& input) {
   return createItem(local, ctx, itemInputFromJson(input));
 }
-inline Json updateItem(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+inline std::optional<domain::Item> updateItem(Local& local, const CallContext& ctx,
+                                              const std::string& id, const Json& patch) {
   return updateItem(local, ctx, id, itemPatchFromJson(patch));
 }
 // Returns null.

@@ -49,7 +49,7 @@ class ItemsTest : public LocalFixture {
     return in;
   }
   std::string create(const std::string& categoryId, const std::string& nombre, Json extra = Json::object()) {
-    return createItem(local, nobody(), input(categoryId, nombre, extra))["id"].get<std::string>();
+    return toJson(createItem(local, nobody(), input(categoryId, nombre, extra)))["id"].get<std::string>();
   }
   void move(const std::string& item, int cantidad, const char* tipo = "ingreso", const std::string& at = "") {
     db.execute(
@@ -67,7 +67,7 @@ class ItemsTest : public LocalFixture {
 };
 
 TEST_F(ItemsTest, CreateDerivesTheKindFromThePlantilla) {
-  const std::string generico = createCategory(local, nobody(), "Estuches")["id"];
+  const std::string generico = toJson(createCategory(local, nobody(), "Estuches"))["id"];
   struct Case {
     std::string category;
     const char* tipo;
@@ -80,7 +80,7 @@ TEST_F(ItemsTest, CreateDerivesTheKindFromThePlantilla) {
                         {generico, "accesorio", "generico"}};
   for (const Case& c : cases) {
     const Json attrs = domain::shapeAttrs(c.plantilla, {{"marca", "Rayo"}});
-    const Json item = createItem(local, nobody(), input(c.category, "X", {{"attrs", attrs}, {"precio", "12.5"}}));
+    const Json item = toJson(createItem(local, nobody(), input(c.category, "X", {{"attrs", attrs}, {"precio", "12.5"}})));
     EXPECT_EQ(row("items", item["id"])["tipo"], c.tipo) << c.category;
     EXPECT_EQ(item["plantilla"], c.plantilla);
     EXPECT_EQ(item["attrs"], attrs);
@@ -122,7 +122,7 @@ TEST_F(ItemsTest, CreateWithoutActiveBranchFailsWithoutCreating) {
 TEST_F(ItemsTest, UpdateMergesThePatchAndFollowsTheNewCategory) {
   const std::string id = create("cat-funda", "Funda rígida", {{"codigo", "F-1"}, {"attrs", {{"marca", "A"}}}});
   clock.advance(5000);
-  Json u = updateItem(local, nobody(), id, {{"category_id", "cat-lente"}, {"precio", nullptr}, {"nombre", nullptr}});
+  Json u = toJson(updateItem(local, nobody(), id, {{"category_id", "cat-lente"}, {"precio", nullptr}, {"nombre", nullptr}}));
   EXPECT_EQ(u["nombre"], "Funda rígida");
   EXPECT_EQ(u["precio"], 100);
   EXPECT_EQ(u["codigo"], "F-1");
@@ -130,12 +130,12 @@ TEST_F(ItemsTest, UpdateMergesThePatchAndFollowsTheNewCategory) {
   EXPECT_EQ(row("items", id)["tipo"], "lente_stock");
   EXPECT_NE(u["updated_at"], u["created_at"]);
 
-  u = updateItem(local, nobody(), id, {{"codigo", nullptr}, {"attrs", {{"material", "CR39"}}}, {"activo", 0}});
+  u = toJson(updateItem(local, nobody(), id, {{"codigo", nullptr}, {"attrs", {{"material", "CR39"}}}, {"activo", 0}}));
   EXPECT_TRUE(u["codigo"].is_null());
   EXPECT_EQ(u["attrs"], Json({{"material", "CR39"}}));  // replaced whole, not merged
   EXPECT_EQ(u["activo"], 0);
   // An inactive item can still be updated.
-  EXPECT_EQ(updateItem(local, nobody(), id, {{"stock_minimo", "3"}})["stock_minimo"], 3);
+  EXPECT_EQ(toJson(updateItem(local, nobody(), id, {{"stock_minimo", "3"}}))["stock_minimo"], 3);
 
   EXPECT_THROW(updateItem(local, nobody(), id, {{"precio", "abc"}}), InvalidFieldError);
   EXPECT_THROW(updateItem(local, nobody(), "nope", {{"precio", 1}}), ServiceError);
@@ -167,13 +167,13 @@ TEST_F(ItemsTest, UnreadableAttributesAreKeptUntilNewOnesRepairThem) {
   EXPECT_EQ(read["attrs"], Json::object());
 
   // A save without attributes (a price change) must not turn the damaged text into {}.
-  const Json repriced = updateItem(local, nobody(), id, {{"precio", 150}});
+  const Json repriced = toJson(updateItem(local, nobody(), id, {{"precio", 150}}));
   EXPECT_EQ(repriced["precio"], 150);
   EXPECT_EQ(repriced["attrs_ilegibles"], 1);
   EXPECT_EQ(stored(), "{\"modelo\": \"Avia");
 
   const Json repaired =
-      updateItem(local, nobody(), id, {{"attrs", {{"modelo", "Aviador"}, {"color", "Oro"}}}});
+      toJson(updateItem(local, nobody(), id, {{"attrs", {{"modelo", "Aviador"}, {"color", "Oro"}}}}));
   EXPECT_FALSE(repaired.contains("attrs_ilegibles"));
   EXPECT_EQ(repaired["attrs"]["color"], "Oro");
 
@@ -190,22 +190,22 @@ TEST_F(ItemsTest, UnknownPlantillasAreRefusedAndStoredOnesReadAsGenerico) {
         << bad.dump();
   }
   EXPECT_EQ(count("categories"), before);
-  const std::string cat = createCategory(local, nobody(), "Cordones")["id"];
+  const std::string cat = toJson(createCategory(local, nobody(), "Cordones"))["id"];
   EXPECT_EQ(messageOf([&] {
               updateCategory(local, nobody(), cat, {{"plantilla", "zapatos"}});
             }),
             "Plantilla inválida");
-  EXPECT_EQ(updateCategory(local, nobody(), cat, {{"plantilla", nullptr}})["plantilla"],
+  EXPECT_EQ(toJson(updateCategory(local, nobody(), cat, {{"plantilla", nullptr}}))["plantilla"],
             "generico");
 
   // A category an older version stored with a plantilla outside the vocabulary.
   db.execute("UPDATE categories SET plantilla = 'zapatos' WHERE id = $1", Json::array({cat}));
-  const Json created = createItem(local, nobody(), input(cat, "Cordón negro"));
+  const Json created = toJson(createItem(local, nobody(), input(cat, "Cordón negro")));
   EXPECT_EQ(created["plantilla"], "zapatos");
   const std::string id = created["id"];
   EXPECT_EQ(db.select("SELECT tipo FROM items WHERE id = $1", Json::array({id}))[0]["tipo"],
             "accesorio");
-  EXPECT_EQ(updateItem(local, nobody(), id, {{"precio", 12}})["precio"], 12);
+  EXPECT_EQ(toJson(updateItem(local, nobody(), id, {{"precio", 12}}))["precio"], 12);
   EXPECT_EQ(toJson(searchItems(local, nobody(), {{"q", "Cordón"}})).size(), 1u);
 }
 
@@ -229,7 +229,7 @@ TEST_F(ItemsTest, StockIsPerBranchAndCountsOnlyMovementsInForce) {
 }
 
 TEST_F(ItemsTest, SearchFiltersAndOrders) {
-  const std::string lentes = createCategory(local, nobody(), "Armazones B")["id"];
+  const std::string lentes = toJson(createCategory(local, nobody(), "Armazones B"))["id"];
   const std::string a = create("cat-montura", "Zeta", {{"codigo", "Z-9"}});
   const std::string b = create("cat-montura", "Alfa", {{"attrs", {{"marca", "Rayo"}}}});
   const std::string c = create(lentes, "Beta");
@@ -287,7 +287,7 @@ TEST_F(PurchasePriceTest, OnlyTheOwnerWithTheSwitchOnSeesOrSetsIt) {
   setSetting(kKeyAllowPrecioCompra, "0");
   EXPECT_FALSE(toJson(getItem(local, nobody(), id)).contains("precio_compra"));
   EXPECT_FALSE(toJson(searchItems(local, nobody(), Json::object()))[0].contains("precio_compra"));
-  const Json u = updateItem(local, nobody(), id, {{"precio", 150}});
+  const Json u = toJson(updateItem(local, nobody(), id, {{"precio", 150}}));
   EXPECT_FALSE(u.contains("precio_compra"));
   EXPECT_EQ(row("items", id)["precio_compra"], 80);
   for (const Json& patch : {Json({{"precio_compra", 90}}), Json({{"precio_compra", nullptr}})}) {
@@ -309,7 +309,7 @@ TEST_F(PurchasePriceTest, OnlyTheOwnerWithTheSwitchOnSeesOrSetsIt) {
   EXPECT_FALSE(toJson(getItem(local, nobody(), id)).contains("precio_compra"));
   EXPECT_THROW(updateItem(local, nobody(), id, {{"precio_compra", 1}}), ApiError);
   chooseCurrentStaff("");
-  EXPECT_EQ(updateItem(local, nobody(), id, {{"precio_compra", nullptr}}).contains("precio_compra"), false);
+  EXPECT_EQ(toJson(updateItem(local, nobody(), id, {{"precio_compra", nullptr}})).contains("precio_compra"), false);
   EXPECT_TRUE(row("items", id)["precio_compra"].is_null());
   EXPECT_THROW(updateItem(local, nobody(), id, {{"precio_compra", "barato"}}), InvalidFieldError);
 }

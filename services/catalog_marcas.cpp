@@ -32,11 +32,11 @@ constexpr auto kSameMarcaName =
 
 constexpr const char* kSelectMarca = "SELECT id, nombre, activo, created_at FROM marcas WHERE id = $1";
 
-Json readMarca(Local& local, const std::string& id) {
+std::optional<domain::Marca> readMarca(Local& local, const std::string& id) {
   std::optional<domain::Marca> found;
   local.db.forEachRow(kSelectMarca, Json::array({id}),
                       [&](const storage::Row& row) { found = record_rows::readMarca(row); });
-  return domain::toJson(found);
+  return found;
 }
 
 // Another active brand (not `exceptId`) with this name, ignoring ASCII case.
@@ -63,7 +63,8 @@ MarcaInput marcaInputFromArgs(const Json& nombre) {
   return in;
 }
 
-Json createMarca(Local& local, const CallContext& ctx, const MarcaInput& input) {
+std::optional<domain::Marca> createMarca(Local& local, const CallContext& ctx,
+                                         const MarcaInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& name = input.nombre;
   const std::string id = domain::newId();
@@ -81,7 +82,8 @@ MarcaPatch marcaPatchFromJson(const Json& patch) {
   return p;
 }
 
-Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const MarcaPatch& patch) {
+std::optional<domain::Marca> updateMarca(Local& local, const CallContext& ctx,
+                                         const std::string& id, const MarcaPatch& patch) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& patchName = patch.nombre;
   local.db.transaction([&] {

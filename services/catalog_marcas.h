@@ -31,8 +31,10 @@ struct MarcaInput {
 MarcaInput marcaInputFromArgs(const Json& nombre);
 
 // Returns the Marca.
-Json createMarca(Local& local, const CallContext& ctx, const MarcaInput& input);
-inline Json createMarca(Local& local, const CallContext& ctx, const Json& nombre) {
+std::optional<domain::Marca> createMarca(Local& local, const CallContext& ctx,
+                                         const MarcaInput& input);
+inline std::optional<domain::Marca> createMarca(Local& local, const CallContext& ctx,
+                                                const Json& nombre) {
   return createMarca(local, ctx, marcaInputFromArgs(nombre));
 }
 // A change to a brand ({nombre?}), read once; reading never fails.
@@ -43,8 +45,10 @@ struct MarcaPatch {
 MarcaPatch marcaPatchFromJson(const Json& patch);
 
 // Returns the Marca.
-Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const MarcaPatch& patch);
-inline Json updateMarca(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+std::optional<domain::Marca> updateMarca(Local& local, const CallContext& ctx,
+                                         const std::string& id, const MarcaPatch& patch);
+inline std::optional<domain::Marca> updateMarca(Local& local, const CallContext& ctx,
+                                                const std::string& id, const Json& patch) {
   return updateMarca(local, ctx, id, marcaPatchFromJson(patch));
 }
 // Returns null.

@@ -19,11 +19,11 @@ namespace {
 constexpr const char* kSelectProveedor =
     "SELECT id, nombre, telefono, notas, activo, created_at FROM proveedores WHERE id = $1";
 
-Json readProveedor(Local& local, const std::string& id) {
+std::optional<domain::Proveedor> readProveedor(Local& local, const std::string& id) {
   std::optional<domain::Proveedor> found;
   local.db.forEachRow(kSelectProveedor, Json::array({id}),
                       [&](const storage::Row& row) { found = record_rows::readProveedor(row); });
-  return domain::toJson(found);
+  return found;
 }
 
 // Notes are kept trimmed; a blank note (or one that is not text) is no note.
@@ -54,7 +54,8 @@ ProveedorInput proveedorInputFromArgs(const Json& nombre, const Json& telefono, 
   return in;
 }
 
-Json createProveedor(Local& local, const CallContext& ctx, const ProveedorInput& input) {
+std::optional<domain::Proveedor> createProveedor(Local& local, const CallContext& ctx,
+                                                 const ProveedorInput& input) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& name = input.nombre;
   const Json phone = optionalText(input.telefono.get());
@@ -80,8 +81,9 @@ ProveedorPatch proveedorPatchFromJson(const Json& patch) {
   return p;
 }
 
-Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id,
-                     const ProveedorPatch& patch) {
+std::optional<domain::Proveedor> updateProveedor(Local& local, const CallContext& ctx,
+                                                 const std::string& id,
+                                                 const ProveedorPatch& patch) {
   requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& patchName = patch.nombre;
   const bool setPhone = patch.telefono.present();

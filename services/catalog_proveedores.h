@@ -30,9 +30,12 @@ struct ProveedorInput {
 ProveedorInput proveedorInputFromArgs(const Json& nombre, const Json& telefono, const Json& notas);
 
 // Returns the Proveedor. "Teléfono inválido" writes nothing.
-Json createProveedor(Local& local, const CallContext& ctx, const ProveedorInput& input);
-inline Json createProveedor(Local& local, const CallContext& ctx, const Json& nombre,
-                            const Json& telefono = Json(), const Json& notas = Json()) {
+std::optional<domain::Proveedor> createProveedor(Local& local, const CallContext& ctx,
+                                                 const ProveedorInput& input);
+inline std::optional<domain::Proveedor> createProveedor(Local& local, const CallContext& ctx,
+                                                        const Json& nombre,
+                                                        const Json& telefono = Json(),
+                                                        const Json& notas = Json()) {
   return createProveedor(local, ctx, proveedorInputFromArgs(nombre, telefono, notas));
 }
 // A change to a supplier ({nombre?, telefono?, notas?}), read once; reading never fails.
@@ -47,10 +50,11 @@ struct ProveedorPatch {
 ProveedorPatch proveedorPatchFromJson(const Json& patch);
 
 // Returns the Proveedor.
-Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id,
-                     const ProveedorPatch& patch);
-inline Json updateProveedor(Local& local, const CallContext& ctx, const std::string& id,
-                            const Json& patch) {
+std::optional<domain::Proveedor> updateProveedor(Local& local, const CallContext& ctx,
+                                                 const std::string& id,
+                                                 const ProveedorPatch& patch);
+inline std::optional<domain::Proveedor> updateProveedor(Local& local, const CallContext& ctx,
+                                                        const std::string& id, const Json& patch) {
   return updateProveedor(local, ctx, id, proveedorPatchFromJson(patch));
 }
 // Returns null.

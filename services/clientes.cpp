@@ -97,10 +97,10 @@ domain::Cliente recordCliente(Local& local, const ClienteInput& input) {
   return *findCliente(local.db, id);
 }
 
-Json createCliente(Local& local, const CallContext& ctx, const ClienteInput& input) {
+domain::Cliente createCliente(Local& local, const CallContext& ctx, const ClienteInput& input) {
   requireCapability(local, ctx, domain::kCapPacientesWrite);
-  Json result;
-  local.db.transaction([&] { result = toJson(recordCliente(local, input)); });
+  domain::Cliente result;
+  local.db.transaction([&] { result = recordCliente(local, input); });
   return result;
 }
 
@@ -123,10 +123,10 @@ ClientePatch clientePatchFromJson(const Json& patch) {
   return p;
 }
 
-Json updateCliente(Local& local, const CallContext& ctx, const std::string& id,
-                   const ClientePatch& patch) {
+domain::Cliente updateCliente(Local& local, const CallContext& ctx, const std::string& id,
+                              const ClientePatch& patch) {
   requireCapability(local, ctx, domain::kCapPacientesWrite);
-  Json result;
+  domain::Cliente result;
   local.db.transaction([&] {
     std::optional<domain::Cliente> current = findCliente(local.db, id);
     if (!current || current->activo == 0) throw ServiceError(kClienteNoEncontradoMsg);
@@ -151,7 +151,7 @@ Json updateCliente(Local& local, const CallContext& ctx, const std::string& id,
         "UPDATE clientes SET nombre = $2, apellido = $3, telefono = $4, dni = $5, "
         "fecha_nacimiento = $6, notas = $7 WHERE id = $1",
         Json::array({id, f.nombre, f.apellido, f.telefono, f.dni, f.fecha, f.notas}));
-    result = toJson(*findCliente(local.db, id));
+    result = *findCliente(local.db, id);
   });
   return result;
 }

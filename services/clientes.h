@@ -41,10 +41,11 @@ struct ClienteInput {
 ClienteInput clienteInputFromArgs(const Json& nombre, const Json& apellido, const Json& telefono,
                                   const Json& notas, const Json& dni, const Json& fechaNacimiento);
 
-Json createCliente(Local& local, const CallContext& ctx, const ClienteInput& input);
-inline Json createCliente(Local& local, const CallContext& ctx, const Json& nombre, const Json& apellido,
-                          const Json& telefono = Json(), const Json& notas = Json(),
-                          const Json& dni = Json(), const Json& fechaNacimiento = Json()) {
+domain::Cliente createCliente(Local& local, const CallContext& ctx, const ClienteInput& input);
+inline domain::Cliente createCliente(Local& local, const CallContext& ctx, const Json& nombre,
+                                     const Json& apellido, const Json& telefono = Json(),
+                                     const Json& notas = Json(), const Json& dni = Json(),
+                                     const Json& fechaNacimiento = Json()) {
   return createCliente(local, ctx,
                        clienteInputFromArgs(nombre, apellido, telefono, notas, dni, fechaNacimiento));
 }
@@ -66,10 +67,10 @@ struct ClientePatch {
 };
 ClientePatch clientePatchFromJson(const Json& patch);
 
-Json updateCliente(Local& local, const CallContext& ctx, const std::string& id,
-                   const ClientePatch& patch);
-inline Json updateCliente(Local& local, const CallContext& ctx, const std::string& id,
-                          const Json& patch) {
+domain::Cliente updateCliente(Local& local, const CallContext& ctx, const std::string& id,
+                              const ClientePatch& patch);
+inline domain::Cliente updateCliente(Local& local, const CallContext& ctx, const std::string& id,
+                                     const Json& patch) {
   return updateCliente(local, ctx, id, clientePatchFromJson(patch));
 }
 // Active patients by surname then name; the query matches names (either order), the

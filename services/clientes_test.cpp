@@ -52,8 +52,8 @@ TEST_F(ClientesTest, CreateValidatesAndNormalisesEveryField) {
   }
   EXPECT_EQ(count("clientes"), 0);
 
-  const Json c = createCliente(local, nobody(), "  Rosa ", " Huamán Ccori ", "+51 (987) 654-321",
-                               "  ", "ab 12 34 56", "1968-02-27");
+  const Json c = toJson(createCliente(local, nobody(), "  Rosa ", " Huamán Ccori ", "+51 (987) 654-321",
+                               "  ", "ab 12 34 56", "1968-02-27"));
   EXPECT_EQ(c["nombre"], "Rosa");
   EXPECT_EQ(c["apellido"], "Huamán Ccori");
   EXPECT_EQ(c["telefono"], "51987654321");
@@ -67,9 +67,9 @@ TEST_F(ClientesTest, CreateValidatesAndNormalisesEveryField) {
 
 TEST_F(ClientesTest, UpdateKeepsWhatThePatchLeavesOut) {
   const std::string id =
-      createCliente(local, nobody(), "Rosa", "Huamán", "987654321", "Control anual")["id"];
+      toJson(createCliente(local, nobody(), "Rosa", "Huamán", "987654321", "Control anual"))["id"];
   const Json updated =
-      updateCliente(local, nobody(), id, {{"telefono", ""}, {"fechaNacimiento", "2000-02-29"}});
+      toJson(updateCliente(local, nobody(), id, {{"telefono", ""}, {"fechaNacimiento", "2000-02-29"}}));
   EXPECT_EQ(updated["nombre"], "Rosa");
   EXPECT_EQ(updated["notas"], "Control anual");
   EXPECT_TRUE(updated["telefono"].is_null());
@@ -121,7 +121,7 @@ class HistorialTest : public ClientesTest {
                    const Json& rx = nullptr) {
     Json in = saleInput(cliente, frame, lunas);
     if (!rx.is_null()) in["rx"] = rx;
-    const std::string id = createGafa(local, nobody(), in)["id"];
+    const std::string id = toJson(createGafa(local, nobody(), in))["id"];
     db.execute("UPDATE gafas SET created_at = $2 WHERE id = $1", Json::array({id, at}));
     return id;
   }
@@ -147,7 +147,7 @@ TEST_F(HistorialTest, FiltersByTextPeriodAndPendingBalance) {
 
   createCobro(local, nobody(), febPaid, {{"monto", 500}, {"medio", "efectivo"}});
   const std::string cobro =
-      createCobro(local, nobody(), marchAnnulled, {{"monto", 320}, {"medio", "yape"}})["cobros"][0]["id"];
+      toJson(createCobro(local, nobody(), marchAnnulled, {{"monto", 320}, {"medio", "yape"}}))["cobros"][0]["id"];
   anularCobro(local, nobody(), marchAnnulled, cobro);
   db.execute("UPDATE gafas SET controla_cobro = 0 WHERE id = $1", Json::array({marchOld}));
 

@@ -39,11 +39,11 @@ NewCobroInput newCobroInputFromJson(const Json& input) {
   return in;
 }
 
-Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
-                 const NewCobroInput& input) {
+domain::Gafa createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                         const NewCobroInput& input) {
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaCobro);
   storage::SqlHandle& db = local.db;
-  Json result;
+  domain::Gafa result;
   db.transaction([&] {
     const domain::Gafa sale = requireGafa(db, gafaId);
     if (sale.controla_cobro != 1) throw ServiceError(kNoControlaCobros);
@@ -55,19 +55,19 @@ Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId
         "VALUES ($1, $2, $3, $4, $5, $6)",
         Json::array({domain::newId(), gafaId, cobro.monto, cobro.medio,
                      domain::nowIso(local.clock), slotActor(ctx, actor.id)}));
-    result = toJson(requireGafa(db, gafaId));
+    result = requireGafa(db, gafaId);
   });
   return result;
 }
 
-Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
-                 const std::string& cobroId) {
+domain::Gafa anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                         const std::string& cobroId) {
   // The member the guard resolved (and, with PINs on, verified) must be the owner.
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaCobro);
   if (!domain::isOwner(actor.role)) throw domain::ApiError(403, kSoloDuenoAnula);
 
   storage::SqlHandle& db = local.db;
-  Json result;
+  domain::Gafa result;
   db.transaction([&] {
     const Json rows = db.select("SELECT anulado_at FROM cobros WHERE id = $1 AND gafa_id = $2",
                                 Json::array({cobroId, gafaId}));
@@ -79,7 +79,7 @@ Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId
     }
     db.execute("UPDATE cobros SET anulado_at = $3, anulado_by = $4 WHERE id = $1 AND gafa_id = $2",
                Json::array({cobroId, gafaId, domain::nowIso(local.clock), slotActor(ctx, actor.id)}));
-    result = toJson(requireGafa(db, gafaId));
+    result = requireGafa(db, gafaId);
   });
   return result;
 }

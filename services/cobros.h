@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "domain/records.h"
 #include "services/input_fields.h"
 #include "services/local.h"
 
@@ -31,14 +32,14 @@ struct NewCobroInput {
 NewCobroInput newCobroInputFromJson(const Json& input);
 
 // -> the Gafa. Guard `venta.cobro`; `medio` is checked before `monto`.
-Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
-                 const NewCobroInput& input);
-inline Json createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
-                        const Json& input) {
+domain::Gafa createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                         const NewCobroInput& input);
+inline domain::Gafa createCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                                const Json& input) {
   return createCobro(local, ctx, gafaId, newCobroInputFromJson(input));
 }
 // -> the Gafa. Guard `venta.cobro`, then the acting member must be the owner.
-Json anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
-                 const std::string& cobroId);
+domain::Gafa anularCobro(Local& local, const CallContext& ctx, const std::string& gafaId,
+                         const std::string& cobroId);
 
 }  // namespace zelmora::services

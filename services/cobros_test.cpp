@@ -27,11 +27,11 @@ class CobrosTest : public testing::LocalFixture {
     const std::string frame = addItem(*this, "cat-montura", "Ray-Ban 2140 Negro", 320);
     addStock(*this, frame, sucursal, 3);
     cliente = addCliente(*this, "Lucía", "Quispe");
-    gafa = createGafa(local, nobody(), saleInput(cliente, frame, 180))["id"];
+    gafa = toJson(createGafa(local, nobody(), saleInput(cliente, frame, 180)))["id"];
   }
   Json pay(double monto, const char* medio = "efectivo") {
     clock.advance(1000);  // payments list in time order
-    return createCobro(local, nobody(), gafa, {{"monto", monto}, {"medio", medio}});
+    return toJson(createCobro(local, nobody(), gafa, {{"monto", monto}, {"medio", medio}}));
   }
   static double balance(const Json& sale) {
     double paid = 0;
@@ -86,7 +86,7 @@ TEST_F(CobrosTest, ValidatesEachPaymentAgainstTheBalance) {
       EXPECT_EQ(count("cobros"), before);
     } else {
       clock.advance(1000);
-      const Json sale = createCobro(local, nobody(), gafa, c.input);
+      const Json sale = toJson(createCobro(local, nobody(), gafa, c.input));
       EXPECT_EQ(sale["cobros"].back()["monto"].get<double>(), c.stored);
     }
   }
@@ -103,7 +103,7 @@ TEST_F(CobrosTest, AnnulmentRaisesTheBalanceOnce) {
   const std::string first = pay(150)["cobros"][0]["id"];
   pay(200);
   clock.advance(1000);
-  const Json sale = anularCobro(local, nobody(), gafa, first);
+  const Json sale = toJson(anularCobro(local, nobody(), gafa, first));
   EXPECT_DOUBLE_EQ(balance(sale), 300);
   const Json annulled = sale["cobros"][0];
   EXPECT_EQ(annulled["id"], first);

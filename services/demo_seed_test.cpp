@@ -56,7 +56,7 @@ TEST_F(DemoSeedTest, BackDatesInLocalCalendarDays) {
 TEST_F(DemoSeedTest, FullSetupLeavesTheDemoShopInItsDocumentedState) {
   EXPECT_EQ(hasSetup(local), false);
   const Json sucursal =
-      completeSetup(local, nobody(), {{"opticaNombre", " Óptica Demo "}, {"sucursalNombre", "Centro"}, {"withDemo", true}});
+      toJson(completeSetup(local, nobody(), {{"opticaNombre", " Óptica Demo "}, {"sucursalNombre", "Centro"}, {"withDemo", true}}));
   const std::string b = sucursal["id"];
   EXPECT_EQ(hasSetup(local), true);
   EXPECT_EQ(requireActiveSucursal(local), b);
@@ -135,7 +135,7 @@ TEST_F(DemoSeedTest, NeverMixesWithARealCatalogAndStartsDoNotSeed) {
 }
 
 TEST_F(DemoSeedTest, WithoutDemoCreatesOnlyTheBranch) {
-  const Json result = createOptica(local, nobody(), {{"nombre", "Óptica Sol"}, {"sucursalNombre", "Norte"}, {"withDemo", false}});
+  const Json result = toJson(createOptica(local, nobody(), {{"nombre", "Óptica Sol"}, {"sucursalNombre", "Norte"}, {"withDemo", false}}));
   EXPECT_EQ(result["optica"]["nombre"], "Óptica Sol");
   EXPECT_EQ(result["sucursal"]["nombre"], "Norte");
   for (const char* t : {"items", "movements", "proveedores", "marcas", "clientes", "gafas"}) {

@@ -21,11 +21,11 @@ constexpr std::string_view kColumns =
     "FROM encargos";
 
 // The order's record, through the one row reader of orders.
-Json readEncargo(storage::SqlHandle& db, const std::string& id) {
+domain::Encargo readEncargo(storage::SqlHandle& db, const std::string& id) {
   static const std::string sql = std::string(kColumns) + " WHERE id = $1";
   std::optional<domain::Encargo> found;
   db.forEachRow(sql, Json::array({id}), [&](const storage::Row& row) { found = record_rows::readEncargo(row); });
-  return domain::toJson(found.value());
+  return found.value();
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ EncargoInput encargoInputFromArgs(const Json& ticket, const Json& notas,
   return in;
 }
 
-Json createEncargo(Local& local, const CallContext& ctx, const EncargoInput& input) {
+domain::Encargo createEncargo(Local& local, const CallContext& ctx, const EncargoInput& input) {
   requireCapability(local, ctx, domain::kCapVentaCreate);
   const std::string sucursal = requireActiveSucursal(local);
   // The ticket is kept exactly as received. A value that is not text has no ticket to
@@ -70,7 +70,7 @@ Json createEncargo(Local& local, const CallContext& ctx, const EncargoInput& inp
   if (!input.ticket) throw domain::ServiceError(kTicketInvalido);
   const std::optional<std::string>& gafaId = input.gafaId;
   const std::string id = domain::newId();
-  Json result;
+  domain::Encargo result;
   local.db.transaction([&] {
     if (gafaId &&
         local.db.select("SELECT 1 FROM gafas WHERE id = $1", Json::array({*gafaId})).empty()) {
@@ -87,10 +87,10 @@ Json createEncargo(Local& local, const CallContext& ctx, const EncargoInput& inp
   return result;
 }
 
-Json advanceEncargo(Local& local, const CallContext& ctx, const std::string& id) {
+domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::string& id) {
   requireCapability(local, ctx, domain::kCapVentaCreate);
   const std::string sucursal = requireActiveSucursal(local);
-  Json result;
+  domain::Encargo result;
   local.db.transaction([&] {
     const Json rows =
         local.db.select("SELECT status FROM encargos WHERE id = $1 AND sucursal_id = $2",

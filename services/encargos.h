@@ -43,12 +43,12 @@ EncargoInput encargoInputFromArgs(const Json& ticket, const Json& notas,
 // absent notes are NULL. With a sale id the order links to that sale, which must exist
 // ("Venta no encontrada"); the sale may belong to another branch (a patient may collect
 // elsewhere).
-Json createEncargo(Local& local, const CallContext& ctx, const EncargoInput& input);
-inline Json createEncargo(Local& local, const CallContext& ctx, const Json& ticket,
-                          const Json& notas = Json(),
-                          const std::optional<std::string>& gafaId = std::nullopt) {
+domain::Encargo createEncargo(Local& local, const CallContext& ctx, const EncargoInput& input);
+inline domain::Encargo createEncargo(Local& local, const CallContext& ctx, const Json& ticket,
+                                     const Json& notas = Json(),
+                                     const std::optional<std::string>& gafaId = std::nullopt) {
   return createEncargo(local, ctx, encargoInputFromArgs(ticket, notas, gafaId));
 }
-Json advanceEncargo(Local& local, const CallContext& ctx, const std::string& id);
+domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::string& id);
 
 }  // namespace zelmora::services

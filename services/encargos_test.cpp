@@ -19,19 +19,19 @@ class EncargosTest : public testing::LocalFixture {};
 
 TEST_F(EncargosTest, AdvancesOneStepAtATimeUntilDelivered) {
   addSucursal("Centro");
-  const Json created = createEncargo(local, nobody(), " T-001 ", "");
+  const Json created = toJson(createEncargo(local, nobody(), " T-001 ", ""));
   EXPECT_EQ(created["ticket"], " T-001 ");  // kept as received
   EXPECT_TRUE(created["notas"].is_null());
   EXPECT_EQ(created["status"], "enviado");
   const std::string id = created["id"];
   for (const char* next : {"recibido", "listo", "entregado"}) {
     clock.advance(1000);
-    const Json e = advanceEncargo(local, nobody(), id);
+    const Json e = toJson(advanceEncargo(local, nobody(), id));
     EXPECT_EQ(e["status"], next);
     EXPECT_NE(e["updated_at"], created["updated_at"]);
   }
   EXPECT_THAT([&] { advanceEncargo(local, nobody(), id); }, Raises<domain::ServiceError>("Encargo ya entregado"));
-  const std::string open = createEncargo(local, nobody(), "T-002")["id"];
+  const std::string open = toJson(createEncargo(local, nobody(), "T-002"))["id"];
   ASSERT_EQ(listEncargos(local, nobody()).size(), 1u);
   EXPECT_EQ(listEncargos(local, nobody())[0].id, open);
   ASSERT_EQ(listEncargos(local, nobody(), "entregado").size(), 1u);
@@ -41,7 +41,7 @@ TEST_F(EncargosTest, AdvancesOneStepAtATimeUntilDelivered) {
 TEST_F(EncargosTest, BelongsToItsBranchAndNeedsTheSalesCapability) {
   EXPECT_THAT([&] { listEncargos(local, nobody()); }, Raises<domain::ServiceError>("No hay sucursal activa"));
   addSucursal("Centro");
-  const std::string id = createEncargo(local, nobody(), "T-1", "urgente")["id"];
+  const std::string id = toJson(createEncargo(local, nobody(), "T-1", "urgente"))["id"];
   setActiveSucursal(local, addSucursal("Norte"));
   EXPECT_TRUE(listEncargos(local, nobody()).empty());
   EXPECT_THAT([&] { advanceEncargo(local, nobody(), id); }, Raises<domain::ServiceError>("Encargo no encontrado"));
@@ -56,15 +56,15 @@ TEST_F(EncargosTest, LinksToItsSaleUntilTheSaleIsUndone) {
   const std::string sucursal = addSucursal("Centro");
   const std::string frame = addItem(*this, "cat-montura", "Aro Titanio", 250);
   addStock(*this, frame, sucursal, 1);
-  const std::string gafa = createGafa(
-      local, nobody(), testing::saleInput(addCliente(*this, "Ana", "Ríos"), frame))["id"];
+  const std::string gafa = toJson(createGafa(
+      local, nobody(), testing::saleInput(addCliente(*this, "Ana", "Ríos"), frame)))["id"];
 
-  const Json plain = createEncargo(local, nobody(), "T-1", Json(), std::string());
+  const Json plain = toJson(createEncargo(local, nobody(), "T-1", Json(), std::string()));
   EXPECT_TRUE(plain["gafa_id"].is_null());  // an empty id is no link
-  const Json linked = createEncargo(local, nobody(), "Venta de Ana", "urgente", gafa);
+  const Json linked = toJson(createEncargo(local, nobody(), "Venta de Ana", "urgente", gafa));
   EXPECT_EQ(linked["gafa_id"], gafa);
   clock.advance(1000);  // the advanced order is the most recently changed
-  EXPECT_EQ(advanceEncargo(local, nobody(), linked["id"])["gafa_id"], gafa);
+  EXPECT_EQ(toJson(advanceEncargo(local, nobody(), linked["id"]))["gafa_id"], gafa);
   EXPECT_EQ(listEncargos(local, nobody())[0].gafa_id, gafa);
 
   EXPECT_THAT([&] { createEncargo(local, nobody(), "T-2", Json(), std::string("no-existe")); }, Raises<domain::ServiceError>("Venta no encontrada"));

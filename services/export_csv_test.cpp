@@ -40,7 +40,7 @@ class ExportCsvTest : public testing::LocalFixture {
     Json in = saleInput(lucia, frame, 180);
     in["sucursalId"] = centro;
     in["cobro"] = {{"monto", 150}, {"medio", "yape"}};
-    gafa = createGafa(local, nobody(), in)["id"];
+    gafa = toJson(createGafa(local, nobody(), in))["id"];
   }
   std::string centro, norte, frame, lucia, gafa;
 };

@@ -166,9 +166,9 @@ domain::Gafa recordGafa(Local& local, const SaleInput& input,
   return created;
 }
 
-Json createGafa(Local& local, const CallContext& ctx, const SaleInput& input) {
+domain::Gafa createGafa(Local& local, const CallContext& ctx, const SaleInput& input) {
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
-  return toJson(recordGafa(local, input, cobroAuthor(ctx, actor.id)));
+  return recordGafa(local, input, cobroAuthor(ctx, actor.id));
 }
 
 GafaPatch gafaPatchFromJson(const Json& patch) {
@@ -182,12 +182,13 @@ GafaPatch gafaPatchFromJson(const Json& patch) {
   return p;
 }
 
-Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const GafaPatch& patch) {
+domain::Gafa updateGafa(Local& local, const CallContext& ctx, const std::string& id,
+                        const GafaPatch& patch) {
   const Actor actor = requireCapability(local, ctx, domain::kCapVentaWriteRx);
   if (patch.lunas) requireAlsoCapability(actor, domain::kCapVentaWriteLunas);
 
   storage::SqlHandle& db = local.db;
-  Json result;
+  domain::Gafa result;
   db.transaction([&] {
     domain::Gafa sale = requireGafa(db, id);
     std::optional<domain::Rx> rx;
@@ -214,7 +215,7 @@ Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, con
         "WHERE id = $1",
         Json::array({id, rx ? 1 : 0, rx ? Json(toJson(*rx).dump()) : Json(), lunas ? 1 : 0,
                      lunas ? Json(toJson(*lunas).dump()) : Json(), now}));
-    result = toJson(requireGafa(db, id));
+    result = requireGafa(db, id);
   });
   return result;
 }

@@ -60,14 +60,16 @@ struct GafaPatch {
 GafaPatch gafaPatchFromJson(const Json& patch);
 
 // -> the new Gafa. Guard `venta.create`.
-Json createGafa(Local& local, const CallContext& ctx, const SaleInput& input);
-inline Json createGafa(Local& local, const CallContext& ctx, const Json& input) {
+domain::Gafa createGafa(Local& local, const CallContext& ctx, const SaleInput& input);
+inline domain::Gafa createGafa(Local& local, const CallContext& ctx, const Json& input) {
   return createGafa(local, ctx, saleInputFromJson(input));
 }
 // -> the updated Gafa. Guards `venta.write_rx`, and `venta.write_lunas` when the patch
 // has `lunas`.
-Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const GafaPatch& patch);
-inline Json updateGafa(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+domain::Gafa updateGafa(Local& local, const CallContext& ctx, const std::string& id,
+                        const GafaPatch& patch);
+inline domain::Gafa updateGafa(Local& local, const CallContext& ctx, const std::string& id,
+                               const Json& patch) {
   return updateGafa(local, ctx, id, gafaPatchFromJson(patch));
 }
 // Puts the frame back in stock and removes the sale with its line and payments.

@@ -160,7 +160,7 @@ TEST_F(GafasTest, RecordsTheWholeSaleAndKeepsItsPrice) {
               {"oi", {{"esfera", -1.25}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}}};
   in["notas"] = "  Antirreflejo  ";
   in["cobro"] = {{"monto", 99.999}, {"medio", "yape"}};
-  const Json gafa = createGafa(local, nobody(), in);
+  const Json gafa = toJson(createGafa(local, nobody(), in));
 
   EXPECT_EQ(gafa["sucursal_id"], sucursal);
   EXPECT_EQ(gafa["notas"], "Antirreflejo");
@@ -196,7 +196,7 @@ TEST_F(GafasTest, RecordsWhoSoldAndEveryReadSaysIt) {
   setPinRequired(true);
   Json in = saleInput(cliente, frame);
   in["cobro"] = {{"monto", 50}, {"medio", "efectivo"}};
-  const Json gafa = createGafa(local, as(ana, "2468"), in);
+  const Json gafa = toJson(createGafa(local, as(ana, "2468"), in));
   EXPECT_EQ(gafa["created_by"], ana);
   EXPECT_EQ(gafa["created_by_nombre"], "Ana Díaz Paz");
   EXPECT_EQ(gafa["created_by_role"], "vendedor");
@@ -207,34 +207,34 @@ TEST_F(GafasTest, RecordsWhoSoldAndEveryReadSaysIt) {
 
   // Nobody chosen while PINs are off: the implicit owner sells and nothing is recorded.
   setPinRequired(false);
-  const Json anonymous = createGafa(local, nobody(), saleInput(cliente, frame));
+  const Json anonymous = toJson(createGafa(local, nobody(), saleInput(cliente, frame)));
   EXPECT_TRUE(anonymous["created_by"].is_null());
   EXPECT_TRUE(anonymous["created_by_nombre"].is_null());
 }
 
 TEST_F(GafasTest, EmptyPrescriptionAndLensesLeaveTheirStampsNull) {
-  const Json gafa = createGafa(local, nobody(), saleInput(cliente, frame));
+  const Json gafa = toJson(createGafa(local, nobody(), saleInput(cliente, frame)));
   EXPECT_TRUE(gafa["rx_updated_at"].is_null());
   EXPECT_TRUE(gafa["lunas_updated_at"].is_null());
   EXPECT_EQ(gafa["lunas"], Json::object());
 }
 
 TEST_F(GafasTest, LensUpdateMayNotDropTheTotalBelowWhatWasPaid) {
-  const Json gafa = createGafa(local, nobody(), saleInput(cliente, frame, 180));
+  const Json gafa = toJson(createGafa(local, nobody(), saleInput(cliente, frame, 180)));
   const std::string id = gafa["id"];
   createCobro(local, nobody(), id, {{"monto", 450}, {"medio", "efectivo"}});
 
   const Json lunas100 = {{"lunas", {{"precio", 100}}}};
   EXPECT_THAT([&] { updateGafa(local, nobody(), id, lunas100); }, Raises<domain::ServiceError>("El total no puede ser menor que lo cobrado"));
   clock.advance(60000);
-  const Json updated = updateGafa(local, nobody(), id, {{"lunas", {{"precio", 130}}}});
+  const Json updated = toJson(updateGafa(local, nobody(), id, {{"lunas", {{"precio", 130}}}}));
   EXPECT_EQ(updated["lunas"]["precio"], 130);
   EXPECT_NE(updated["lunas_updated_at"], gafa["lunas_updated_at"]);
   EXPECT_EQ(updated["rx_updated_at"], gafa["rx_updated_at"]);
 
   // A sale from before payment tracking never compares amounts.
   db.execute("UPDATE gafas SET controla_cobro = 0 WHERE id = $1", Json::array({id}));
-  EXPECT_EQ(updateGafa(local, nobody(), id, lunas100)["lunas"]["precio"], 100);
+  EXPECT_EQ(toJson(updateGafa(local, nobody(), id, lunas100))["lunas"]["precio"], 100);
 
   for (const auto& [patch, message] :
        std::vector<std::pair<Json, std::string>>{{Json::object(), "Nada que actualizar"}}) {
@@ -244,21 +244,21 @@ TEST_F(GafasTest, LensUpdateMayNotDropTheTotalBelowWhatWasPaid) {
 }
 
 TEST_F(GafasTest, OptometristMayChangeThePrescriptionButNotTheLenses) {
-  const std::string id = createGafa(local, nobody(), saleInput(cliente, frame))["id"];
+  const std::string id = toJson(createGafa(local, nobody(), saleInput(cliente, frame)))["id"];
   const std::string opto = addStaff("optometra");
   const Json rx = {{"od", {{"esfera", -2}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}},
                    {"oi", {{"esfera", -2}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}}};
-  EXPECT_EQ(updateGafa(local, as(opto), id, {{"rx", rx}})["rx"]["od"]["esfera"], -2);
+  EXPECT_EQ(toJson(updateGafa(local, as(opto), id, {{"rx", rx}}))["rx"]["od"]["esfera"], -2);
   EXPECT_THROW(updateGafa(local, as(opto), id, {{"rx", rx}, {"lunas", Json::object()}}),
                domain::ApiError);
 }
 
 TEST_F(GafasTest, UndoPutsTheFrameBackAndRemovesTheSale) {
-  const Json gafa = createGafa(local, nobody(), [&] {
+  const Json gafa = toJson(createGafa(local, nobody(), [&] {
     Json in = saleInput(cliente, frame, 180);
     in["cobro"] = {{"monto", 50}, {"medio", "plin"}};
     return in;
-  }());
+  }()));
   const std::string id = gafa["id"];
   const std::string movementId = gafa["items"][0]["movement_id"];
 
@@ -284,7 +284,7 @@ TEST_F(GafasTest, UndoPutsTheFrameBackAndRemovesTheSale) {
 
 TEST_F(GafasTest, UndoAfterTheMovementWasUndoneChangesNothing) {
   setSetting("allow_undo", "1");
-  const Json gafa = createGafa(local, nobody(), saleInput(cliente, frame));
+  const Json gafa = toJson(createGafa(local, nobody(), saleInput(cliente, frame)));
   const std::string movementId = gafa["items"][0]["movement_id"];
   db.execute("UPDATE movements SET reverted_at = $2 WHERE id = $1",
              Json::array({movementId, "2026-03-10T15:00:00.000Z"}));
@@ -300,7 +300,7 @@ TEST_F(GafasTest, ListsAPatientsSalesNewestFirstInThreeStatements) {
   std::vector<std::string> ids;
   for (int i = 0; i < 5; ++i) {
     clock.advance(1000);
-    ids.push_back(createGafa(local, nobody(), saleInput(cliente, frame, 10))["id"]);
+    ids.push_back(toJson(createGafa(local, nobody(), saleInput(cliente, frame, 10)))["id"]);
   }
   createCobro(local, nobody(), ids[0], {{"monto", 5}, {"medio", "efectivo"}});
 

@@ -59,8 +59,7 @@ std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx) {
       mensaje = stock == 0 ? "Sin existencias" : "Quedan " + plain(stock) + " (mínimo " + plain(minimo) + ")";
     }
     if (!mensaje.empty()) {
-      domain::Alerta a{"stock-" + item.id, "stock_bajo", item, mensaje};
-      if (!canSee) a.item = domain::withoutPurchasePrice(item);
+      domain::Alerta a{"stock-" + item.id, "stock_bajo", visibleItem(item, canSee), mensaje};
       out.push_back(std::move(a));
     }
 
@@ -72,7 +71,7 @@ std::vector<domain::Alerta> getAlertas(Local& local, const CallContext& ctx) {
     const std::optional<int> d = domain::daysFromToday(venc->get<std::string>(), now);
     if (!d || *d > kVencimientoAvisoDias) continue;
     domain::Alerta a;
-    a.item = canSee ? item : domain::withoutPurchasePrice(item);
+    a.item = visibleItem(item, canSee);
     if (*d < 0) {
       a.id = "venc-" + item.id;
       a.tipo = "contacto_vencido";

@@ -151,7 +151,7 @@ void undoMovementStep(Local& local, const std::string& id) {
   });
 }
 
-Json postMovement(Local& local, const CallContext& ctx, const MovementInput& in) {
+std::string postMovement(Local& local, const CallContext& ctx, const MovementInput& in) {
   requireCapability(local, ctx,
                     in.tipo == domain::kMovIngreso ? domain::kCapInventarioIngreso : domain::kCapInventarioAjuste);
   std::string id;
@@ -171,8 +171,8 @@ SalidaVentaInput salidaVentaInputFromArgs(const Json& quantity, const Json& refe
   return in;
 }
 
-Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
-                     const SalidaVentaInput& input) {
+std::string postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
+                            const SalidaVentaInput& input) {
   requireCapability(local, ctx, domain::kCapVentaCreate);
   const double q = static_cast<double>(input.cantidad.get());
   const std::optional<std::string>& ref = input.referencia;

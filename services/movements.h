@@ -82,9 +82,9 @@ void undoMovementStep(Local& local, const std::string& id);
 // ---- Operations ----
 
 // Capability `inventario.ingreso` for an `ingreso`, `inventario.ajuste` otherwise.
-// Returns the new movement's id (a JSON string).
-Json postMovement(Local& local, const CallContext& ctx, const MovementInput& input);
-inline Json postMovement(Local& local, const CallContext& ctx, const Json& input) {
+// Returns the new movement's id.
+std::string postMovement(Local& local, const CallContext& ctx, const MovementInput& input);
+inline std::string postMovement(Local& local, const CallContext& ctx, const Json& input) {
   return postMovement(local, ctx, movementInputFromJson(input));
 }
 
@@ -101,11 +101,11 @@ SalidaVentaInput salidaVentaInputFromArgs(const Json& quantity, const Json& refe
                                           const Json& sucursalId);
 
 // Capability `venta.create`.
-Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
-                     const SalidaVentaInput& input);
-inline Json postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
-                            const Json& quantity = Json(), const Json& referencia = Json(),
-                            const Json& sucursalId = Json()) {
+std::string postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
+                            const SalidaVentaInput& input);
+inline std::string postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
+                                   const Json& quantity = Json(), const Json& referencia = Json(),
+                                   const Json& sucursalId = Json()) {
   return postSalidaVenta(local, ctx, itemId, salidaVentaInputFromArgs(quantity, referencia, sucursalId));
 }
 

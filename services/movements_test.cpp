@@ -33,7 +33,7 @@ class LedgerTest : public LocalFixture {
   std::string post(const std::string& tipo, Json cantidad, Json extra = Json::object()) {
     Json in = {{"itemId", item}, {"tipo", tipo}, {"cantidad", cantidad}};
     for (auto& [k, v] : extra.items()) in[k] = v;
-    return postMovement(local, nobody(), in).get<std::string>();
+    return postMovement(local, nobody(), in);
   }
   std::string branch, other, item;
 };
@@ -67,13 +67,13 @@ TEST_F(LedgerTest, SaleStockOutAlwaysTakesUnitsOut) {
   };
   const Case cases[] = {{Json(), -1}, {0, -1}, {1, -1}, {-1, -1}, {2, -2}, {-3, -3}};
   for (const Case& c : cases) {
-    const std::string id = postSalidaVenta(local, nobody(), item, c.quantity).get<std::string>();
+    const std::string id = postSalidaVenta(local, nobody(), item, c.quantity);
     const Json row = this->row("movements", id);
     EXPECT_EQ(row["tipo"], "salida_venta");
     EXPECT_EQ(row["cantidad"], c.expected) << c.quantity;
     EXPECT_EQ(row["referencia"], "Historial clínico");
   }
-  const std::string id = postSalidaVenta(local, nobody(), item, 1, "G-1", other).get<std::string>();
+  const std::string id = postSalidaVenta(local, nobody(), item, 1, "G-1", other);
   EXPECT_EQ(row("movements", id)["referencia"], "G-1");
   EXPECT_EQ(row("movements", id)["sucursal_id"], other);
 }
@@ -157,7 +157,7 @@ class UndoTest : public LedgerTest {
 
 TEST_F(UndoTest, UndoCancelsTheMovementAsIfNeverPosted) {
   post("ingreso", 5);
-  const std::string sale = postSalidaVenta(local, nobody(), item).get<std::string>();
+  const std::string sale = postSalidaVenta(local, nobody(), item);
   EXPECT_EQ(stock(), 4);
   clock.advance(1000);
   EXPECT_TRUE(undoMovement(local, nobody(), sale).is_null());
@@ -285,7 +285,7 @@ TEST_F(ListTest, DefaultLimitsAre100AndAMonthIs500) {
 TEST_F(ListTest, SaleMovementCarriesPatientAndBalance) {
   testing::addStock(*this, item, branch, 2);
   const std::string cliente = testing::addCliente(*this, "Rosa", "Quispe Mamani");
-  const Json sale = createGafa(local, nobody(), testing::saleInput(cliente, item, 180));
+  const Json sale = toJson(createGafa(local, nobody(), testing::saleInput(cliente, item, 180)));
   const std::string gafaId = sale["id"];
   const std::string movId =
       db.select("SELECT movement_id FROM gafa_items WHERE gafa_id = $1", Json::array({gafaId}))[0]["movement_id"];

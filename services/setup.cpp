@@ -76,7 +76,7 @@ SetupRequest opticaRequestFromJson(const Json& request) {
   return r;
 }
 
-Json completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request) {
+domain::Sucursal completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request) {
   // The wizard runs before anyone can be asked for a PIN; afterwards the same call
   // would rename the shop and add a branch, which only the owner may do.
   if (hasSetup(local).get<bool>()) {
@@ -85,23 +85,23 @@ Json completeSetup(Local& local, const CallContext& ctx, const SetupRequest& req
   const std::string& opticaNombre = request.opticaNombre;
   const std::string& sucursalNombre = request.sucursalNombre;
   const bool withDemo = request.withDemo;
-  Json sucursal;
+  domain::Sucursal sucursal;
   local.db.transaction([&] {
     writeSetting(local, kKeyOpticaNombre, opticaNombre);
     seedDefaultCategories(local);
     sucursal = insertSucursal(local, sucursalNombre);
-    if (withDemo) seedDemo(local, sucursal.at("id").get<std::string>());
+    if (withDemo) seedDemo(local, sucursal.id);
   });
-  setActiveSucursal(local, sucursal.at("id").get<std::string>());
+  setActiveSucursal(local, sucursal.id);
   return sucursal;
 }
 
-Json createOptica(Local& local, const CallContext& ctx, const SetupRequest& request) {
-  const Json sucursal = completeSetup(local, ctx, request);
+domain::SetupResult createOptica(Local& local, const CallContext& ctx,
+                                 const SetupRequest& request) {
   domain::SetupResult result;
+  result.sucursal = completeSetup(local, ctx, request);
   result.optica = domain::mapOptica(localOptica(local));
-  result.sucursal = domain::mapSucursal(sucursal);
-  return toJson(result);
+  return result;
 }
 
 }  // namespace zelmora::services

@@ -14,6 +14,7 @@
 // Thread-safety: none (database worker only).
 #pragma once
 
+#include "domain/records.h"
 #include "services/local.h"
 
 namespace zelmora::services {
@@ -38,13 +39,13 @@ SetupRequest opticaRequestFromJson(const Json& request);
 
 // -> the new Sucursal (now active). Throws ApiError 403 (and the other refusals of the
 // owner check) once set up.
-Json completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request);
-inline Json completeSetup(Local& local, const CallContext& ctx, const Json& request) {
+domain::Sucursal completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request);
+inline domain::Sucursal completeSetup(Local& local, const CallContext& ctx, const Json& request) {
   return completeSetup(local, ctx, setupRequestFromJson(request));
 }
 // -> SetupResult {optica, sucursal}.
-Json createOptica(Local& local, const CallContext& ctx, const SetupRequest& request);
-inline Json createOptica(Local& local, const CallContext& ctx, const Json& request) {
+domain::SetupResult createOptica(Local& local, const CallContext& ctx, const SetupRequest& request);
+inline domain::SetupResult createOptica(Local& local, const CallContext& ctx, const Json& request) {
   return createOptica(local, ctx, opticaRequestFromJson(request));
 }
 

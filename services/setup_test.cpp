@@ -92,11 +92,11 @@ TEST_F(SetupGuard, AfterSetUpOnlyTheOwnerRenamesTheShopOrAddsABranch) {
 
 TEST_F(SetupGuard, TheOwnerMayStillRunItAsBefore) {
   // PINs off and nobody chosen: the implicit owner acts.
-  EXPECT_EQ(completeSetup(local, nobody(), again())["nombre"], "Norte");
+  EXPECT_EQ(toJson(completeSetup(local, nobody(), again()))["nombre"], "Norte");
   setPinRequired(true);
   const CallContext elevated = elevatedOwner(owner, "1234");
   const Json result =
-      createOptica(local, elevated, {{"nombre", "Óptica Luna"}, {"sucursalNombre", "Sur"}});
+      toJson(createOptica(local, elevated, {{"nombre", "Óptica Luna"}, {"sucursalNombre", "Sur"}}));
   EXPECT_EQ(result["optica"]["nombre"], "Óptica Luna");
   EXPECT_EQ(result["sucursal"]["nombre"], "Sur");
   const Shop shop = committed();
@@ -110,8 +110,8 @@ TEST(SetupBeforeAnyBranch, TheWizardNeedsNoOneEvenWithPinsOn) {
   initDb(h.local);
   h.addOwner("1234");
   h.setPinRequired(true);
-  const Json branch = completeSetup(h.local, h.nobody(),
-                                    {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Centro"}});
+  const Json branch = toJson(completeSetup(h.local, h.nobody(),
+                                    {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Centro"}}));
   EXPECT_EQ(branch["nombre"], "Centro");
   EXPECT_EQ(hasSetup(h.local), true);
 }

@@ -144,7 +144,8 @@ StaffPatch staffPatchFromJson(const Json& patch) {
   return p;
 }
 
-Json createStaff(Local& local, const CallContext& ctx, const StaffInput& input) {
+std::optional<domain::Staff> createStaff(Local& local, const CallContext& ctx,
+                                         const StaffInput& input) {
   const std::string actor =
       requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
   const std::string& role = input.role.get();
@@ -157,7 +158,7 @@ Json createStaff(Local& local, const CallContext& ctx, const StaffInput& input) 
 
   const std::string hash = hashPin(pin);
   const std::string id = domain::newId();
-  Json created;
+  std::optional<domain::Staff> created;
   local.db.transaction([&] {
     ensureOwner(local);  // the audit actor may be the implicit owner
     local.db.execute(
@@ -167,12 +168,13 @@ Json createStaff(Local& local, const CallContext& ctx, const StaffInput& input) 
         Json::array({id, nombre, apellido, nullable(dni), nullable(telefono), role, hash,
                      domain::nowIso(local.clock)}));
     writeAudit(local, actor, "create", "staff", id);
-    created = domain::toJson(getStaffRecord(local, id));
+    created = getStaffRecord(local, id);
   });
   return created;
 }
 
-Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const StaffPatch& patch) {
+std::optional<domain::Staff> patchStaff(Local& local, const CallContext& ctx, const std::string& id,
+                                        const StaffPatch& patch) {
   const std::string actor =
       requireCapability(local, ctx, domain::kCapCuentaStaff, /*ownerOnly=*/true).id;
   const Json rows = local.db.select(
@@ -215,7 +217,7 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
   std::string hash = catalog_input::textOrEmpty(&row["pin_hash"]);
   if (patch.pin) hash = hashPin(patch.pin->get());
 
-  Json updated;
+  std::optional<domain::Staff> updated;
   local.db.transaction([&] {
     ensureOwner(local);
     local.db.execute(
@@ -223,7 +225,7 @@ Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, con
         " activo = $7, pin_hash = $8, failed_pin_count = 0, locked_until = NULL WHERE id = $1",
         Json::array({id, nombre, apellido, dni, telefono, role, activo, hash}));
     writeAudit(local, actor, "update", "staff", id);
-    updated = domain::toJson(getStaffRecord(local, id));
+    updated = getStaffRecord(local, id);
   });
   return updated;
 }

@@ -88,14 +88,18 @@ struct StaffPatch {
 StaffPatch staffPatchFromJson(const Json& patch);
 
 // Owner-only `cuenta.staff`.
-Json createStaff(Local& local, const CallContext& ctx, const StaffInput& input);
-inline Json createStaff(Local& local, const CallContext& ctx, const Json& input) {
+std::optional<domain::Staff> createStaff(Local& local, const CallContext& ctx,
+                                         const StaffInput& input);
+inline std::optional<domain::Staff> createStaff(Local& local, const CallContext& ctx,
+                                                const Json& input) {
   return createStaff(local, ctx, staffInputFromJson(input));
 }
 // The owner keeps role `dueno`; others may only be `vendedor` or `optometra` (else 400
 // "Rol inválido").
-Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const StaffPatch& patch);
-inline Json patchStaff(Local& local, const CallContext& ctx, const std::string& id, const Json& patch) {
+std::optional<domain::Staff> patchStaff(Local& local, const CallContext& ctx, const std::string& id,
+                                        const StaffPatch& patch);
+inline std::optional<domain::Staff> patchStaff(Local& local, const CallContext& ctx,
+                                               const std::string& id, const Json& patch) {
   return patchStaff(local, ctx, id, staffPatchFromJson(patch));
 }
 Json deleteStaff(Local& local, const CallContext& ctx, const std::string& id);  // null

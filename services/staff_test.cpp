@@ -73,7 +73,7 @@ TEST_F(StaffOps, CreateChecksInOrder) {
     EXPECT_EQ(count("audit_events"), 0);
   }
 
-  const Json created = createStaff(local, {}, good);
+  const Json created = toJson(createStaff(local, {}, good));
   EXPECT_EQ(created["nombre"], "Vera");
   EXPECT_EQ(created["apellido"], "Ruiz");
   EXPECT_EQ(created["dni"], "45678912");
@@ -121,7 +121,7 @@ TEST_F(StaffOps, PatchChecksInOrderAndClearsTheLock) {
   const std::string oldHash = row("staff", id)["pin_hash"];
 
   // An empty PIN keeps the stored one; the lock is cleared by any patch.
-  Json updated = patchStaff(local, {}, id, {{"apellido", " Ruiz "}, {"pin", ""}, {"role", "optometra"}});
+  Json updated = toJson(patchStaff(local, {}, id, {{"apellido", " Ruiz "}, {"pin", ""}, {"role", "optometra"}}));
   EXPECT_EQ(updated["apellido"], "Ruiz");
   EXPECT_EQ(updated["role"], "optometra");
   Json stored = row("staff", id);
@@ -129,11 +129,11 @@ TEST_F(StaffOps, PatchChecksInOrderAndClearsTheLock) {
   EXPECT_EQ(stored["failed_pin_count"], 0);
   EXPECT_TRUE(stored["locked_until"].is_null());
 
-  updated = patchStaff(local, {}, id, {{"pin", "9753"}, {"activo", 0}, {"dni", nullptr}});
+  updated = toJson(patchStaff(local, {}, id, {{"pin", "9753"}, {"activo", 0}, {"dni", nullptr}}));
   EXPECT_EQ(updated["activo"], 0);
   EXPECT_TRUE(verifyPin("9753", row("staff", id)["pin_hash"].get<std::string>()));
   // The owner keeps its role when the patch repeats it.
-  EXPECT_EQ(patchStaff(local, {}, owner, {{"role", "dueno"}, {"nombre", "Rosa"}})["nombre"], "Rosa");
+  EXPECT_EQ(toJson(patchStaff(local, {}, owner, {{"role", "dueno"}, {"nombre", "Rosa"}}))["nombre"], "Rosa");
   EXPECT_EQ(count("audit_events"), 3);
 }
 

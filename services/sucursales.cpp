@@ -21,11 +21,11 @@ namespace {
 constexpr const char* kSelectById =
     "SELECT id, nombre, created_at, activo FROM sucursales WHERE id = $1";
 
-Json readSucursal(Local& local, const std::string& id) {
+std::optional<domain::Sucursal> readSucursal(Local& local, const std::string& id) {
   std::optional<domain::Sucursal> found;
   local.db.forEachRow(kSelectById, Json::array({id}),
                       [&](const storage::Row& row) { found = record_rows::readSucursal(row); });
-  return domain::toJson(found);
+  return found;
 }
 
 // The branch as a guarded change may touch it: present and active.
@@ -65,12 +65,12 @@ void clearActiveSucursal(Local& local) {
   local.activeSucursalId.reset();
 }
 
-Json insertSucursal(Local& local, std::string_view nombre) {
+domain::Sucursal insertSucursal(Local& local, std::string_view nombre) {
   const std::string id = domain::newId();
   local.db.execute(
       "INSERT INTO sucursales (id, nombre, created_at, activo) VALUES ($1, $2, $3, 1)",
       Json::array({id, domain::trim(nombre), domain::nowIso(local.clock)}));
-  return readSucursal(local, id);
+  return readSucursal(local, id).value();
 }
 
 std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext&) {
@@ -87,11 +87,12 @@ Checked<std::string> newSucursalNombre(const Json& nombre) {
   return Checked<std::string>::of([]() -> std::string { throw domain::ServiceError(kSucursalNombreObligatorio); });
 }
 
-Json createSucursal(Local& local, const CallContext& ctx, const Checked<std::string>& nombre) {
+domain::Sucursal createSucursal(Local& local, const CallContext& ctx,
+                                const Checked<std::string>& nombre) {
   requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   // A blank name is stored as it comes: the screens refuse it before calling.
   const std::string& name = nombre.get();
-  Json created;
+  domain::Sucursal created;
   local.db.transaction([&] { created = insertSucursal(local, name); });
   return created;
 }
@@ -102,16 +103,16 @@ SucursalNombre sucursalNombreFromJson(const Json& nombre) {
   return n;
 }
 
-Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
-                    const SucursalNombre& nombre) {
+domain::Sucursal updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
+                                const SucursalNombre& nombre) {
   requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
-  Json updated;
+  domain::Sucursal updated;
   local.db.transaction([&] {
     activeSucursalRow(local, id);
     const std::string& name = nombre.nombre;
     if (name.empty()) throw domain::ServiceError(kSucursalNombreObligatorio);
     local.db.execute("UPDATE sucursales SET nombre = $2 WHERE id = $1", Json::array({id, name}));
-    updated = readSucursal(local, id);
+    updated = readSucursal(local, id).value();
   });
   return updated;
 }
@@ -128,9 +129,9 @@ Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id)
   return nullptr;
 }
 
-Json resolveActiveSucursal(Local& local, const CallContext& ctx) {
+std::optional<domain::Sucursal> resolveActiveSucursal(Local& local, const CallContext& ctx) {
   const std::vector<domain::Sucursal> list = listSucursales(local, ctx);
-  if (list.empty()) return nullptr;
+  if (list.empty()) return std::nullopt;
   const std::optional<std::string> remembered = activeSucursalOrNone(local);
   const domain::Sucursal* chosen = &list[0];
   if (remembered) {
@@ -142,7 +143,7 @@ Json resolveActiveSucursal(Local& local, const CallContext& ctx) {
     }
   }
   setActiveSucursal(local, chosen->id);
-  return domain::toJson(*chosen);
+  return *chosen;
 }
 
 }  // namespace zelmora::services

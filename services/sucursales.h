@@ -42,7 +42,7 @@ void forgetActiveSucursal(Local& local);
 void clearActiveSucursal(Local& local);
 
 // ---- Inner step of the first-run set-up (no guard): inserts and returns the branch ----
-Json insertSucursal(Local& local, std::string_view nombre);
+domain::Sucursal insertSucursal(Local& local, std::string_view nombre);
 
 // ---- Operations ----
 std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext& ctx);  // active, by nombre
@@ -50,8 +50,9 @@ std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext& ct
 // trimmed, null as "" (stored as it comes: the screens refuse a blank name before
 // calling); anything else keeps the refusal "Nombre obligatorio".
 Checked<std::string> newSucursalNombre(const Json& nombre);
-Json createSucursal(Local& local, const CallContext& ctx, const Checked<std::string>& nombre);
-inline Json createSucursal(Local& local, const CallContext& ctx, const Json& nombre) {
+domain::Sucursal createSucursal(Local& local, const CallContext& ctx,
+                                const Checked<std::string>& nombre);
+inline domain::Sucursal createSucursal(Local& local, const CallContext& ctx, const Json& nombre) {
   return createSucursal(local, ctx, newSucursalNombre(nombre));
 }
 // A new name for a branch: text trimmed, "" otherwise. The branch is looked up first,
@@ -62,15 +63,15 @@ struct SucursalNombre {
   std::string nombre;
 };
 SucursalNombre sucursalNombreFromJson(const Json& nombre);
-Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
-                    const SucursalNombre& nombre);
-inline Json updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
-                           const Json& nombre) {
+domain::Sucursal updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
+                                const SucursalNombre& nombre);
+inline domain::Sucursal updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
+                                       const Json& nombre) {
   return updateSucursal(local, ctx, id, sucursalNombreFromJson(nombre));
 }
 Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id);  // null
 // The remembered active branch when still active, else the first active one by name,
 // which then becomes the active branch; null (nothing changed) when no branch is active.
-Json resolveActiveSucursal(Local& local, const CallContext& ctx);
+std::optional<domain::Sucursal> resolveActiveSucursal(Local& local, const CallContext& ctx);
 
 }  // namespace zelmora::services

@@ -31,12 +31,12 @@ class Sucursales : public LocalFixture {
 };
 
 TEST_F(Sucursales, CreateUpdateDeleteRules) {
-  const Json centro = createSucursal(local, {}, "  Centro ");
+  const Json centro = toJson(createSucursal(local, {}, "  Centro "));
   EXPECT_EQ(centro["nombre"], "Centro");
   EXPECT_EQ(centro["activo"], 1);
   EXPECT_EQ(centro["created_at"], "2026-03-10T15:00:00.000Z");
   // A blank name is stored: only the rename refuses it (the screens refuse it first).
-  const Json blank = createSucursal(local, {}, "   ");
+  const Json blank = toJson(createSucursal(local, {}, "   "));
   EXPECT_EQ(blank["nombre"], "");
 
   const std::string id = centro["id"];
@@ -55,7 +55,7 @@ TEST_F(Sucursales, CreateUpdateDeleteRules) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(serviceError(c.call), c.message);
   }
-  EXPECT_EQ(updateSucursal(local, {}, id, " Norte ")["nombre"], "Norte");
+  EXPECT_EQ(toJson(updateSucursal(local, {}, id, " Norte "))["nombre"], "Norte");
 
   deleteSucursal(local, {}, blank["id"]);
   EXPECT_EQ(names(), (std::vector<std::string>{"Norte"}));
@@ -86,15 +86,15 @@ TEST_F(Sucursales, ActiveBranchFromMemoryThenStore) {
 }
 
 TEST_F(Sucursales, ResolveKeepsTheRememberedOrTakesTheFirstByName) {
-  EXPECT_TRUE(resolveActiveSucursal(local, {}).is_null());
+  EXPECT_TRUE(toJson(resolveActiveSucursal(local, {})).is_null());
   EXPECT_EQ(activeSucursalOrNone(local), std::nullopt);
-  const std::string zeta = createSucursal(local, {}, "Zeta")["id"];
-  const std::string alfa = createSucursal(local, {}, "Alfa")["id"];
+  const std::string zeta = toJson(createSucursal(local, {}, "Zeta"))["id"];
+  const std::string alfa = toJson(createSucursal(local, {}, "Alfa"))["id"];
   setActiveSucursal(local, zeta);
-  EXPECT_EQ(resolveActiveSucursal(local, {})["id"], zeta);
+  EXPECT_EQ(toJson(resolveActiveSucursal(local, {}))["id"], zeta);
   deleteSucursal(local, {}, zeta);
   EXPECT_EQ(requireActiveSucursal(local), zeta);  // deleting does not move it
-  EXPECT_EQ(resolveActiveSucursal(local, {})["id"], alfa);
+  EXPECT_EQ(toJson(resolveActiveSucursal(local, {}))["id"], alfa);
   EXPECT_EQ(store.get("active_sucursal_id"), alfa);
   EXPECT_EQ(local.activeSucursalId, alfa);
 }

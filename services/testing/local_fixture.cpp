@@ -179,8 +179,7 @@ std::unique_ptr<storage::SqlHandle> LocalHarness::reopen() const {
 
 std::string LocalHarness::addSucursal(const std::string& nombre) {
   const bool first = !activeSucursalOrNone(local).has_value();
-  const Json s = insertSucursal(local, nombre);
-  const std::string id = s.at("id").get<std::string>();
+  const std::string id = insertSucursal(local, nombre).id;
   if (first) setActiveSucursal(local, id);
   return id;
 }
