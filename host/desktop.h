@@ -41,6 +41,9 @@ struct DesktopOptions {
   DesktopMode mode = DesktopMode::Normal;
   // Benchmark baseline: show a static page from memory, without the core.
   bool staticPage = false;
+  // The page's kept theme (the client store's, read before the core opens it): the start
+  // screen is drawn in its colours. Empty: the default theme.
+  std::string theme;
   int benchCalls = 10000;
   std::string benchOperation = "store.get";
   std::string benchBody = R"({"args":["optica_theme"]})";

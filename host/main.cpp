@@ -33,6 +33,8 @@
 #include "host/generate_command.h"
 #include "host/serve_command.h"
 #include "hub/hub_command.h"
+#include "services/client_store_keys.h"
+#include "storage/client_store.h"
 #include "storage/data_dir.h"
 #include "storage/db_backup_command.h"
 #include "transport/stop_signals.h"
@@ -188,6 +190,7 @@ int main(int argc, char** argv) {
   desktop.processStart = processStart;
   desktop.processStartWall = processStartWall;
   desktop.staticPage = staticPage;
+  desktop.theme = zelmora::storage::ClientStore::peekFile(options.dataDir, zelmora::services::kKeyTheme).value_or("");
   if (selfTest || envFlag("ZELMORA_SELFTEST")) desktop.mode = DesktopMode::SelfTest;
   if (benchStartup) desktop.mode = DesktopMode::BenchStartup;
   if (benchMemory) desktop.mode = DesktopMode::BenchMemory;

@@ -233,6 +233,24 @@ std::unique_ptr<ClientStore> ClientStore::openFile(const std::filesystem::path& 
   }
 }
 
+std::optional<std::string> ClientStore::peekFile(const std::filesystem::path& dataDir,
+                                                 std::string_view key) noexcept {
+  try {
+    std::error_code ec;
+    const std::filesystem::path file = dataDir / "client.db";
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    auto db = Database::openFileReadOnly(file);
+    std::optional<std::string> value;
+    db->forEachRow("SELECT value FROM client_store WHERE key = $1", Json::array({std::string(key)}),
+                   [&value](const Row& row) {
+                     if (row.kind(0) == Row::Kind::Text) value = std::string(row.text(0));
+                   });
+    return value;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::unique_ptr<ClientStore> ClientStore::inMemory() { return std::make_unique<MemoryClientStore>(); }
 
 }  // namespace zelmora::storage

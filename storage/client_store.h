@@ -30,6 +30,10 @@ class ClientStore {
 
   // The file-backed store in `dataDir`/client.db.
   static std::unique_ptr<ClientStore> openFile(const std::filesystem::path& dataDir);
+  // One value of the store file in `dataDir`, read without creating or changing anything
+  // (the window's first colours, read before the core opens the store): none when there
+  // is no file yet, no such key, or the file cannot be read.
+  static std::optional<std::string> peekFile(const std::filesystem::path& dataDir, std::string_view key) noexcept;
   // A store that lives in memory only (tests, the multi-shop service's per-request store).
   static std::unique_ptr<ClientStore> inMemory();
 };

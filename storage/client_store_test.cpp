@@ -37,6 +37,28 @@ TEST(ClientStore, KeepsValuesAcrossReopenAndListsKeysByExactPrefix) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("client.db")));
 }
 
+// The window reads its theme before the core opens the store: a read that never creates
+// or damages anything, and never fails the start.
+TEST(ClientStore, PeekReadsOneValueWithoutCreatingTheFile) {
+  TempDir dir;
+  EXPECT_EQ(ClientStore::peekFile(dir.path(), "optica_theme"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("client.db")));
+  ClientStore::openFile(dir.path())->set("optica_theme", "noche");
+  EXPECT_EQ(ClientStore::peekFile(dir.path(), "optica_theme"), "noche");
+  EXPECT_EQ(ClientStore::peekFile(dir.path(), "optica_shortcuts"), std::nullopt);
+  // A store being written by another connection is still read.
+  auto other = ClientStore::openFile(dir.path());
+  other->set("optica_theme", "clasico");
+  EXPECT_EQ(ClientStore::peekFile(dir.path(), "optica_theme"), "clasico");
+  // Not a database, or a database without the table: none.
+  TempDir broken;
+  std::ofstream(broken.file("client.db")) << "no es una base de datos";
+  EXPECT_EQ(ClientStore::peekFile(broken.path(), "optica_theme"), std::nullopt);
+  TempDir empty;
+  Database::openFile(empty.file("client.db"))->execute("CREATE TABLE otra (x)");
+  EXPECT_EQ(ClientStore::peekFile(empty.path(), "optica_theme"), std::nullopt);
+}
+
 TEST(ClientStore, TheInMemoryStoreAnswersAsTheFileDoes) {
   TempDir dir;
   auto file = ClientStore::openFile(dir.path());

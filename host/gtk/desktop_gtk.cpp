@@ -225,12 +225,16 @@ void startSelfTestChecks(Run* run) {
   int w = 0, h = 0;
   gtk_window_get_size(run->main.window, &w, &h);
   run->check(w == gtk::kDefaultWidth && h == gtk::kDefaultHeight, "initial size " + sizeText(w, h));
+  // The page's background in the kept theme, so nothing flashes before it paints.
   GdkRGBA bg;
+  GdkRGBA expected;
+  const char* themed = gtk::startColours(run->options.theme).background;
   webkit_web_view_get_background_color(run->main.view, &bg);
-  run->check(static_cast<int>(bg.red * 255 + 0.5) == 0xf1 &&
-                 static_cast<int>(bg.green * 255 + 0.5) == 0xf5 &&
-                 static_cast<int>(bg.blue * 255 + 0.5) == 0xf9 && bg.alpha == 1.0,
-             "web view background #f1f5f9");
+  auto byte = [](double c) { return static_cast<int>(c * 255 + 0.5); };
+  run->check(gdk_rgba_parse(&expected, themed) && byte(bg.red) == byte(expected.red) &&
+                 byte(bg.green) == byte(expected.green) && byte(bg.blue) == byte(expected.blue) &&
+                 bg.alpha == 1.0,
+             std::string("web view background ") + themed);
   // A size above the minimum is taken as asked (so the next step proves the hints, not a
   // window that ignores resizing); one below it stops at the minimum.
   resizeThen(run, 1000, 700, 1000, 700, [](Run* r) {
@@ -574,7 +578,7 @@ gboolean onCoreEnded(gpointer data) {
   if (run->options.mode == DesktopMode::SelfTest) {
     if (run->startDrawn) {
       std::cout << "self-test: start screen drawn while the core opened: \"" << run->startDrawnText
-                << "\"; core ready after " << static_cast<int>(run->coreReadyMs) << " ms" << std::endl;
+                << "\" on " << gtk::startColours(run->options.theme).background << "; core ready after " << static_cast<int>(run->coreReadyMs) << " ms" << std::endl;
     } else {
       std::cout << "self-test: core ready after " << static_cast<int>(run->coreReadyMs)
                 << " ms, before the start screen was drawn" << std::endl;
@@ -700,7 +704,7 @@ int runDesktop(const CoreOpener& openCore, const transport::AssetTable& assets,
     if (run.options.mode == DesktopMode::SelfTest) maybeStartSelfTest(&run);
   };
 
-  run.main = gtk::createMainWindow(context);
+  run.main = gtk::createMainWindow(context, options.theme);
   run.printing.parent = run.main.window;
   gtk::connectPrinting(run.main.view, &run.printing);
   g_signal_connect(run.main.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -72,11 +72,13 @@ void buildStartScreen(MainWindow& main) {
   main.start = box;
 }
 
-constexpr const char* kStartCss =
-    "#start { color: #334155; font-size: 15px; }"
-    "#start-title { color: #0f172a; font-size: 20px; font-weight: bold; }";
-
 }  // namespace
+
+StartColours startColours(std::string_view theme) {
+  if (theme == "clasico") return {"#f5f0e6", "#3d3d52", "#1a1a2e"};
+  if (theme == "noche") return {"#16161f", "#c4bfb5", "#f0ebe1"};
+  return {"#f1f5f9", "#475569", "#1e293b"};
+}
 
 void showStartText(MainWindow& main, const char* text) {
   gtk_label_set_text(main.text, text);
@@ -107,7 +109,7 @@ void showStartFailure(MainWindow& main, const std::string& reason) {
   gtk_widget_grab_focus(GTK_WIDGET(main.close));
 }
 
-MainWindow createMainWindow(WebKitWebContext* context) {
+MainWindow createMainWindow(WebKitWebContext* context, std::string_view theme) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, "main");
   gtk_window_set_role(GTK_WINDOW(window), "main");
@@ -119,10 +121,12 @@ MainWindow createMainWindow(WebKitWebContext* context) {
   hints.min_height = kMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 
-  // Same colour as the page's default background, so nothing flashes before it paints.
+  // The page's background in its theme, so nothing flashes before it paints.
+  const StartColours colours = startColours(theme);
   GtkCssProvider* css = gtk_css_provider_new();
-  const std::string rule =
-      std::string("window#main { background-color: ") + kBackground + "; }" + kStartCss;
+  const std::string rule = std::string("window#main { background-color: ") + colours.background + "; }" +
+                           "#start { color: " + colours.text + "; font-size: 15px; }" +
+                           "#start-title { color: " + colours.title + "; font-size: 20px; font-weight: bold; }";
   gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
   gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -130,7 +134,7 @@ MainWindow createMainWindow(WebKitWebContext* context) {
 
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   GdkRGBA background;
-  gdk_rgba_parse(&background, kBackground);
+  gdk_rgba_parse(&background, colours.background);
   webkit_web_view_set_background_color(view, &background);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   MainWindow main{GTK_WINDOW(window), view};

@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <string_view>
 #include <webkit2/webkit2.h>
 
 namespace zelmora::host::gtk {
@@ -22,7 +23,18 @@ namespace zelmora::host::gtk {
 inline constexpr const char* kWindowTitle = "Zelmora";
 inline constexpr int kDefaultWidth = 1280, kDefaultHeight = 800;
 inline constexpr int kMinWidth = 960, kMinHeight = 640;
-inline constexpr const char* kBackground = "#f1f5f9";
+
+// The start screen's colours in the page's kept theme (its --parchment, --ink-secondary
+// and --ink in ui/src/styles/themes.css), so that a shop on the dark theme does not sit
+// in front of a light screen while it opens, and the page takes over without a flash.
+struct StartColours {
+  const char* background;
+  const char* text;
+  const char* title;
+};
+// "liso", "clasico" or "noche"; anything else (none kept, an unknown name) reads as "liso",
+// as the page reads it.
+StartColours startColours(std::string_view theme);
 
 // What the start screen says. The texts are the program's own (the page uses the same).
 inline constexpr const char* kTextOpening = "Abriendo la óptica…";
@@ -43,7 +55,7 @@ struct MainWindow {
 
 // REQUIRES: gtk initialised. The window is not shown yet; once shown it shows the start
 // screen (kTextOpening once revealed).
-MainWindow createMainWindow(WebKitWebContext* context);
+MainWindow createMainWindow(WebKitWebContext* context, std::string_view theme = {});
 
 void showStartText(MainWindow& main, const char* text);
 void revealStartText(MainWindow& main);
