@@ -83,4 +83,50 @@ std::string pairsQuery(std::string_view likePattern) {
   return "\"" + token + (points == 1 ? "\" *" : "\"");
 }
 
+int codePoints(std::string_view text) {
+  int points = 0;
+  for (unsigned char ch : text) {
+    if ((ch & 0xC0) != 0x80) ++points;
+  }
+  return points;
+}
+
+namespace {
+
+bool hasWildcard(std::string_view text) { return text.find_first_of("%_") != std::string_view::npos; }
+
+// The token of the digit index for a text: its first kDigitPieceMax code points, ASCII
+// letters folded (as lower() folds them when the index is built), in hexadecimal.
+std::string pieceToken(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string token = "\"";
+  int points = 0;
+  for (unsigned char ch : text) {
+    if ((ch & 0xC0) != 0x80 && ++points > kDigitPieceMax) break;
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch - 'A' + 'a');
+    token += kHex[ch >> 4];
+    token += kHex[ch & 0xF];
+  }
+  return token + "\"";
+}
+
+}  // namespace
+
+std::string digitsQuery(std::string_view text, std::string_view digits) {
+  if (hasWildcard(text) || hasWildcard(digits)) return {};
+  std::string query;
+  if (codePoints(text) >= 3) query = "dni : " + pieceToken(text);
+  if (codePoints(digits) >= 3) query += (query.empty() ? "" : " OR ") + std::string("telefono : ") + pieceToken(digits);
+  return query;
+}
+
+std::string clientePairsQuery(std::string_view text, std::string_view digits, bool phonesOnly) {
+  const std::string d = pairsQuery("%" + std::string(digits) + "%");
+  if (phonesOnly) return d.empty() ? std::string() : "telefono : " + d;
+  const std::string t = pairsQuery("%" + std::string(text) + "%");
+  if (t.empty() || d.empty()) return {};
+  if (text == digits) return "{texto telefono} : " + t;
+  return "texto : " + t + " OR telefono : " + d;
+}
+
 }  // namespace zelmora::services

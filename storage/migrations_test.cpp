@@ -118,8 +118,9 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
   for (const char* suffix : {"", "_config", "_content", "_data", "_docsize", "_idx"}) {
     expectedTables.insert(std::string("busqueda_ventas_fts") + suffix);
   }
-  // The pair indexes of the short texts: contentless, without sizes.
-  for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts"}) {
+  // The pair indexes of the short texts and the digit index of the patients: contentless,
+  // without sizes.
+  for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts", "busqueda_clientes_digitos_fts"}) {
     for (const char* suffix : {"", "_config", "_data", "_idx"}) expectedTables.insert(fts + suffix);
   }
   std::set<std::string> actualTables;
@@ -139,7 +140,8 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_gafa_items_gafa", "idx_cobros_gafa", "idx_movements_stock",
                                             "idx_gafa_items_movement", "idx_encargos_gafa",
                                             "idx_busqueda_clientes_telefono",
-                                            "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave"}));
+                                            "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave",
+                                            "idx_clientes_nombre_digitos"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
