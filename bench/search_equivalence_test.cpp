@@ -264,7 +264,11 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
                         // prefix of a whole number, and a digit beside a letter.
                         "2da", "Quispe 3", "3ro Rosa", "x1234567a", "X1234567A", "ab12", "12cd", "Pérez 45",
                         "9100012345", "910001234", "100012345", "51 910 000 123", "400012", "4000 1234",
-                        "José 1", "Mamani", "a1", "1a", "0", "45"}) {
+                        "José 1", "Mamani", "a1", "1a", "0", "45",
+                        // Words around a space: too short on one side, two spaces, case,
+                        // accents dropped, a junction inside a surname pair, three words.
+                        "a Quispe", "Rosa  Quispe", "pe Ra", "uispe ramo", "QUISPE RAMOS", "Lucia Quispe",
+                        "Paredes Rojas Lucía", "ía Qu", "Ana Apaza Apaza"}) {
     compare(q, rng);
   }
   EXPECT_GT(walked_, 3) << "the walk was hardly taken";

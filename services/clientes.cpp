@@ -321,6 +321,9 @@ std::string clienteWalkSql(ClienteWalk walk) {
     case ClienteWalk::kPairs:
       sources = walkedDocs("busqueda_clientes_pares_fts", "$6");
       break;
+    case ClienteWalk::kSpaced:
+      sources = walkedDocs("busqueda_clientes_espacios_fts", "$6");
+      break;
     case ClienteWalk::kDigits:
       sources = walkedDocs("busqueda_clientes_digitos_fts", "$6") + " UNION ALL " + namesWithDigits();
       break;
@@ -354,7 +357,7 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
   // match, so it reads about as many documents as it returns, whatever the shop's size:
   // a short text its pairs, a text with digits the pieces of numbers and phones (digits
   // are in nearly every document, so their trigrams list nearly every patient), a text
-  // of words its phrase. The texts none can serve (a LIKE wildcard typed) count their
+  // of words its junction of two words, or else its phrase. The texts none can serve (a LIKE wildcard typed) count their
   // candidates first, as does PostgreSQL.
   if (local.db.engine() == storage::Engine::Sqlite) {
     if (const std::string pairs = clientePairsQuery(q, d); !pairs.empty()) {
@@ -371,6 +374,11 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
         local.db.forEachRow(sql, Json::array({text, digits, n, nullptr, nullptr, pieces, clientePairsQuery(q, d, true)}),
                             collect);
       }
+      return out;
+    }
+    if (const std::string spaced = spacedQuery(q); !hasDigits && !spaced.empty()) {
+      static const std::string sql = clienteWalkSql(ClienteWalk::kSpaced);
+      local.db.forEachRow(sql, Json::array({text, digits, n, nullptr, nullptr, spaced}), collect);
       return out;
     }
     if (const std::string phrase = phraseQuery(q, q); !hasDigits && !phrase.empty()) {

@@ -101,10 +101,12 @@ std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
 //   kDigits: $6 the digit index's query of a text with digits (clienteDigitsQuery), and
 //            the patients whose names hold a digit, through their own partial index;
 //   kDigitsShortPhone: the same, the one or two digits of the text looked up in the pair
-//            index's phones instead ($7, clientePairsQuery).
+//            index's phones instead ($7, clientePairsQuery);
+//   kSpaced: $6 the word index's query of a text of words with a space inside
+//            (spacedQuery).
 // Each source gives at most `limit` patients that pass every condition, in list order;
 // the first `limit` of them all, sorted, are the answer.
-enum class ClienteWalk { kPhrase, kPairs, kDigits, kDigitsShortPhone };
+enum class ClienteWalk { kPhrase, kPairs, kDigits, kDigitsShortPhone, kSpaced };
 std::string clienteWalkSql(ClienteWalk walk);
 std::string clienteOrderedSql();  // clienteWalkSql(kPhrase)
 // The same search as a plain scan of every patient: the rows the indexed plan must give.

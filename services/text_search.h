@@ -31,7 +31,10 @@
 // the limit, not the hits. A text of words reads its phrase in the trigram index, a short
 // text its pairs; a text with digits reads the digit index of migration 24 (every piece
 // of 3 to kDigitPieceMax characters of each document number and phone is a token: the
-// trigrams of digits are in nearly every document and list nearly every patient). The
+// trigrams of digits are in nearly every document and list nearly every patient); a text
+// of words with a space inside reads the word index of migration 26 (the space with three
+// characters on each side: each trigram of "Quispe Ramos" is common all over the list,
+// their junction is not). The
 // candidate arms remain for the texts no index lists exactly (a wildcard typed) and for
 // PostgreSQL.
 // Thread-safety: pure functions.
@@ -86,6 +89,12 @@ std::string digitsQuery(std::string_view text, std::string_view digits);
 // the digits' in `telefono`; `text` / `digits` one or two characters. Empty otherwise.
 // With `phonesOnly` only the part in the phones (digits of one or two characters).
 std::string clientePairsQuery(std::string_view text, std::string_view digits, bool phonesOnly = false);
+
+// The word index's query (migration 26, an FTS5 expression bound as a value): the token
+// of the text's first piece of seven characters whose centre is a space and whose six
+// others are neither a space nor a line break, folded as LIKE folds. Empty when the text
+// has no such piece or holds a LIKE wildcard.
+std::string spacedQuery(std::string_view text);
 
 // Code points of a UTF-8 text.
 int codePoints(std::string_view text);

@@ -784,9 +784,10 @@ CREATE INDEX IF NOT EXISTS idx_clientes_nombre_digitos ON clientes (apellido, no
 // 2^20 between every two, or, past the last size, all of them with room at both ends),
 // spread evenly over that span with one free place at the point, which the new document
 // then takes as before. The order is kept: the moved documents keep their order and stay
-// between the same outside neighbours. The moves go through temporary ids below -2^62
-// (the final id less 2^62, so no two collide on the way; document ids stay within
-// +-2^61), each firing the index triggers of the documents as any change of id does.
+// between the same outside neighbours. The moves go through temporary ids (the final id
+// less 2^62: below -2^61, where no document is, as document ids stay within +-2^61, and
+// no two alike), each firing the index triggers of the documents as any change of id
+// does. Rows moved per save: at most the window's, 2k.
 constexpr const char* kV25 = R"sql(
 DROP TRIGGER IF EXISTS clientes_busqueda_ai;
 DROP TRIGGER IF EXISTS clientes_busqueda_au;
@@ -859,6 +860,39 @@ CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, ap
 END;
 )sql";
 
+// 26: the index of texts of words. A text of two words ("Quispe Ramos", "Lucía Quispe")
+// is looked up in the trigram index as a phrase of its trigrams, each common to many
+// patients all over the list order, so the walk to the text's first patient skips more
+// documents the larger the shop. Its space with the three characters on each side is
+// rare: every such piece of seven characters of each document (the centre a space, no
+// space or line break among the six others; folded as LIKE folds, in hexadecimal) is one
+// token here, so the token of a text's first such piece lists about just the patients the
+// text can match, in list order. The phone is part of the document here, as the text is
+// also matched against it. Contentless, kept in step by triggers on the documents as the
+// pair index is.
+constexpr const char* kV26 = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_clientes_espacios_fts USING fts5(texto, content = '', detail = none, columnsize = 0, tokenize = 'ascii');
+INSERT INTO busqueda_clientes_espacios_fts (busqueda_clientes_espacios_fts) VALUES ('delete-all');
+INSERT INTO busqueda_clientes_espacios_fts (rowid, texto)
+  SELECT id, (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((texto || char(10) || telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((texto || char(10) || telefono)) - 3) SELECT group_concat(hex(lower(substr((texto || char(10) || telefono), i - 3, 7))), ' ') FROM p WHERE substr((texto || char(10) || telefono), i, 1) = ' ' AND NOT substr((texto || char(10) || telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((texto || char(10) || telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*'))
+  FROM busqueda_clientes;
+
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_espacios_ai AFTER INSERT ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_espacios_fts (rowid, texto) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((new.texto || char(10) || new.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((new.texto || char(10) || new.telefono)) - 3) SELECT group_concat(hex(lower(substr((new.texto || char(10) || new.telefono), i - 3, 7))), ' ') FROM p WHERE substr((new.texto || char(10) || new.telefono), i, 1) = ' ' AND NOT substr((new.texto || char(10) || new.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((new.texto || char(10) || new.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_espacios_ad AFTER DELETE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_espacios_fts (busqueda_clientes_espacios_fts, rowid, texto) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((old.texto || char(10) || old.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((old.texto || char(10) || old.telefono)) - 3) SELECT group_concat(hex(lower(substr((old.texto || char(10) || old.telefono), i - 3, 7))), ' ') FROM p WHERE substr((old.texto || char(10) || old.telefono), i, 1) = ' ' AND NOT substr((old.texto || char(10) || old.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((old.texto || char(10) || old.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
+END;
+CREATE TRIGGER IF NOT EXISTS busqueda_clientes_espacios_au AFTER UPDATE ON busqueda_clientes BEGIN
+  INSERT INTO busqueda_clientes_espacios_fts (busqueda_clientes_espacios_fts, rowid, texto) VALUES ('delete', old.id,
+    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((old.texto || char(10) || old.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((old.texto || char(10) || old.telefono)) - 3) SELECT group_concat(hex(lower(substr((old.texto || char(10) || old.telefono), i - 3, 7))), ' ') FROM p WHERE substr((old.texto || char(10) || old.telefono), i, 1) = ' ' AND NOT substr((old.texto || char(10) || old.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((old.texto || char(10) || old.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
+  INSERT INTO busqueda_clientes_espacios_fts (rowid, texto) VALUES (new.id,
+    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((new.texto || char(10) || new.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((new.texto || char(10) || new.telefono)) - 3) SELECT group_concat(hex(lower(substr((new.texto || char(10) || new.telefono), i - 3, 7))), ' ') FROM p WHERE substr((new.texto || char(10) || new.telefono), i, 1) = ' ' AND NOT substr((new.texto || char(10) || new.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((new.texto || char(10) || new.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
+END;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -888,6 +922,7 @@ const std::vector<Migration>& shopMigrations() {
       {23, "patient search documents in list order", kV23},
       {24, "digit index for patient search", kV24},
       {25, "patient documents renumbered by neighbourhood", kV25},
+      {26, "word boundary index for patient search", kV26},
   };
   return list;
 }

@@ -119,9 +119,10 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
   for (const char* suffix : {"", "_config", "_content", "_data", "_docsize", "_idx"}) {
     expectedTables.insert(std::string("busqueda_ventas_fts") + suffix);
   }
-  // The pair indexes of the short texts and the digit index of the patients: contentless,
-  // without sizes.
-  for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts", "busqueda_clientes_digitos_fts"}) {
+  // The pair indexes of the short texts, the digit and word indexes of the patients:
+  // contentless, without sizes.
+  for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts", "busqueda_clientes_digitos_fts",
+                                "busqueda_clientes_espacios_fts"}) {
     for (const char* suffix : {"", "_config", "_data", "_idx"}) expectedTables.insert(fts + suffix);
   }
   std::set<std::string> actualTables;
@@ -436,7 +437,8 @@ TEST(ShopMigrations, AClosedGapMovesOnlyTheNeighbourhoodAndKeepsTheListOrder) {
   EXPECT_GT(total, 0) << "no gap closed: the test no longer reaches the renumbering";
   EXPECT_LE(worst, 130) << "a save moved more than a neighbourhood of documents";
   EXPECT_LT(total, 500 * 20) << "the saves moved too many documents in all";
-  for (const char* fts : {"busqueda_clientes_fts", "busqueda_clientes_pares_fts", "busqueda_clientes_digitos_fts"}) {
+  for (const char* fts : {"busqueda_clientes_fts", "busqueda_clientes_pares_fts", "busqueda_clientes_digitos_fts",
+                          "busqueda_clientes_espacios_fts"}) {
     db->execute(std::string("INSERT INTO ") + fts + " (" + fts + ") VALUES ('integrity-check')");
   }
   // The indexes follow the moved documents: each finds its patients by their new ids.
@@ -451,6 +453,11 @@ TEST(ShopMigrations, AClosedGapMovesOnlyTheNeighbourhoodAndKeepsTheListOrder) {
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes_pares_fts f JOIN busqueda_clientes b ON b.id = f.rowid "
                         "WHERE f.busqueda_clientes_pares_fts MATCH 'texto : \"7831\"'"),  // "x1" of the carnets
             200);
+  // "osa ape", the junction of "Rosa Apellido" (the word index: its seven characters in
+  // hexadecimal).
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes_espacios_fts WHERE busqueda_clientes_espacios_fts "
+                        "MATCH '\"6F736120617065\"'"),
+            500);
 }
 
 // The digit index is built for the patients a shop already has: every piece of three to
