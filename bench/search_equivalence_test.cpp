@@ -48,6 +48,16 @@ class SearchEquivalence : public ::testing::Test {
     shape.clientes = 1600;
     shape.gafas = 2600;
     shop_ = new GeneratedShop(generateShop(*db_, shape, {salesStep(sales_)}));
+    // Patients the generator never makes: names with digits (the only names a text with
+    // digits can match), carnets with letters, phones and numbers that share pieces with
+    // the generated ones, one of them inactive.
+    db_->execute(R"(INSERT INTO clientes (id, nombre, apellido, telefono, dni, activo, created_at) VALUES
+      ('e-1', 'Rosa 2da', 'Quispe 3ro', '910000345', 'X1234567A', 1, 't'),
+      ('e-2', 'Juan', 'Pérez', '9100012345', '40001234', 1, 't'),
+      ('e-6', 'Juan', 'Pérez 45', NULL, NULL, 1, 't'),
+      ('e-3', 'Illari', 'Cárdenas', NULL, 'AB12CD34', 1, 't'),
+      ('e-4', 'José 100', 'Mamani', '910003450', NULL, 0, 't'),
+      ('e-5', 'Ana', 'Quispe 4000', '51910000123', '400012', 1, 't'))");
     store_ = storage::ClientStore::inMemory().release();
     local_ = new zs::Local(*db_, *store_, clock_);
   }
@@ -172,7 +182,7 @@ class SearchEquivalence : public ::testing::Test {
     };
     static const char* const kShort[] = {"a",  "Q", "ñ", "zq", "qu", "í", "9",
                                          "12", "%", "_", "x",  "1.", "-"};
-    switch (std::uniform_int_distribution<int>(0, 11)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 16)(rng)) {
       case 0:
         return mangle(randomPiece(pick("SELECT nombre || ' ' || apellido FROM clientes"), rng, 3),
                       rng);
@@ -200,6 +210,28 @@ class SearchEquivalence : public ::testing::Test {
         return mangle(pick("SELECT nombre FROM clientes"), rng);
       case 10:
         return "";
+      case 12:  // one or two digits of a phone or a document number
+        return randomPiece(pick(std::uniform_int_distribution<int>(0, 1)(rng) ? "SELECT telefono FROM clientes"
+                                                                               : "SELECT dni FROM clientes"),
+                           rng, 1)
+            .substr(0, std::uniform_int_distribution<std::size_t>(1, 2)(rng));
+      case 13: {  // a piece of a phone held by many, with spaces or dashes typed anywhere
+        std::string t = randomPiece(pick("SELECT telefono FROM clientes"), rng, 3).substr(0, 5);
+        if (t.size() < 2) return t;
+        const char* sep = std::uniform_int_distribution<int>(0, 1)(rng) ? " " : "-";
+        t.insert(std::uniform_int_distribution<std::size_t>(1, t.size() - 1)(rng), sep);
+        return t;
+      }
+      case 14:  // a surname and a digit, as names with digits are written
+        return mangle(randomPiece(pick("SELECT apellido FROM clientes"), rng, 3), rng) + " " +
+               std::to_string(std::uniform_int_distribution<int>(0, 9)(rng));
+      case 15: {  // a document number's piece in lower case, or with a letter before it
+        const std::string dni = randomPiece(pick("SELECT dni FROM clientes"), rng, 2);
+        return std::uniform_int_distribution<int>(0, 1)(rng) ? domain::unicodeLower(dni) : "M-" + dni.substr(0, 4);
+      }
+      case 16:  // the whole document number or phone of someone
+        return pick(std::uniform_int_distribution<int>(0, 1)(rng) ? "SELECT telefono FROM clientes"
+                                                                  : "SELECT dni FROM clientes");
       default:
         return mangle(randomPiece(pick("SELECT apellido FROM clientes"), rng, 2), rng);
     }
@@ -226,7 +258,17 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
                         // Digit texts that many sequential phones and documents hold, in
                         // groups as typed, and reversed names with case and accents changed.
                         "0001", "000 1", "4000", "9 100", "1.", "QUISPE lucía", "ramos quispe",
-                        "Mamani Jose", "  Huaman  "}) {
+                        "Mamani Jose", "  Huaman  ",
+                        // Digits in names, carnets with letters in either case, a phone of
+                        // more than nine digits, its longest piece and a tenth digit, the
+                        // prefix of a whole number, and a digit beside a letter.
+                        "2da", "Quispe 3", "3ro Rosa", "x1234567a", "X1234567A", "ab12", "12cd", "Pérez 45",
+                        "9100012345", "910001234", "100012345", "51 910 000 123", "400012", "4000 1234",
+                        "José 1", "Mamani", "a1", "1a", "0", "45",
+                        // Words around a space: too short on one side, two spaces, case,
+                        // accents dropped, a junction inside a surname pair, three words.
+                        "a Quispe", "Rosa  Quispe", "pe Ra", "uispe ramo", "QUISPE RAMOS", "Lucia Quispe",
+                        "Paredes Rojas Lucía", "ía Qu", "Ana Apaza Apaza"}) {
     compare(q, rng);
   }
   EXPECT_GT(walked_, 3) << "the walk was hardly taken";
@@ -257,6 +299,7 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
   auto holds = [](const std::vector<std::string>& v, const std::string& id) {
     return std::find(v.begin(), v.end(), id) != v.end();
   };
+  const Json bOld = db_->select("SELECT telefono, dni FROM clientes WHERE id = $1", Json::array({b}));
   db_->transaction([&] {
     db_->execute(
         "UPDATE clientes SET nombre = 'Ñusta', apellido = 'Yupanqui Cárdenas' WHERE id = $1",
@@ -297,6 +340,22 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
     compare(q, rng);
   }
   EXPECT_EQ(zs::searchClientes(*local_, {}, "Ñusta").size(), 1u);
+  // The new document number and phone find their patient at once, the old ones no longer.
+  auto patientIds = [&](const std::string& q) {
+    std::vector<std::string> out;
+    for (const auto& found : zs::searchClientes(*local_, {}, q, 100000)) out.push_back(found.id);
+    return out;
+  };
+  EXPECT_EQ(patientIds("x1234567z"), std::vector<std::string>{b});
+  EXPECT_EQ(patientIds("987 123 654"), std::vector<std::string>{b});
+  EXPECT_EQ(patientIds("70707070"), std::vector<std::string>{nuevo["id"].get<std::string>()});
+  EXPECT_EQ(patientIds("951-753-852"), std::vector<std::string>{nuevo["id"].get<std::string>()});
+  for (const char* column : {"telefono", "dni"}) {
+    if (!bOld[0][column].is_string()) continue;
+    const std::string old = bOld[0][column];
+    EXPECT_FALSE(holds(patientIds(old), b)) << old;
+    EXPECT_FALSE(holds(patientIds(old.substr(1, 5)), b) || old.size() < 6) << old;
+  }
   EXPECT_EQ(static_cast<std::int64_t>(saleIds("Ñusta Yupanqui Cárdenas").size()), before[0]["n"].get<std::int64_t>());
   for (const std::string& id : saleIds(oldName)) {
     EXPECT_NE(db_->select("SELECT cliente_id FROM gafas WHERE id = $1", Json::array({id}))[0]["cliente_id"], a)
@@ -308,6 +367,23 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
   // The renamed item's sales are found by its new name.
   EXPECT_FALSE(zs::searchHistorial(*local_, {}, "Montura Única").empty());
 
+  // Sixty patients created one right after another in one place (their documents' ids
+  // close the gap there and the neighbourhood is numbered again), each with a phone and a
+  // number that share pieces with the others.
+  db_->transaction([&] {
+    for (int i = 0; i < 60; ++i) {
+      const std::string n = std::to_string(100 + i);
+      db_->execute(
+          "INSERT INTO clientes (id, nombre, apellido, telefono, dni, activo, created_at) "
+          "VALUES ($1, 'Rosa', 'Quispe Ramos', $2, $3, 1, 't')",
+          Json::array({"zz-" + n, "96" + n + "4321", "7" + n + "5555"}));
+    }
+  });
+  for (const char* q : {"Rosa Quispe Ramos", "ramos quispe rosa", "964321", "1334321", "96 13",
+                        "71305", "5555", "R", "zz", "Quispe Ramos 1"}) {
+    compare(q, rng);
+  }
+
   db_->execute("VACUUM");
   for (int i = 0; i < 80; ++i) compare(randomQuery(rng), rng);
   for (const char* q : {"Ñusta", "x1234567", "-7.77", "uni-777", "Ticona"}) compare(q, rng);
@@ -316,6 +392,7 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
   db_->execute(
       "INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('integrity-check')");
   db_->execute("INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts) VALUES ('integrity-check')");
+  db_->execute("INSERT INTO busqueda_clientes_digitos_fts (busqueda_clientes_digitos_fts) VALUES ('integrity-check')");
   EXPECT_EQ(db_->select("SELECT count(*) AS n FROM busqueda_clientes")[0]["n"],
             db_->select("SELECT count(*) AS n FROM clientes")[0]["n"]);
   EXPECT_EQ(db_->select("SELECT count(*) AS n FROM busqueda_gafas")[0]["n"],

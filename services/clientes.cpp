@@ -290,15 +290,53 @@ std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, stora
   return sql;
 }
 
-std::string clienteOrderedSql() {
-  // The documents' ids follow the list order (migration 23): the first `limit` patients
-  // the phrase proposes that pass the conditions, read in that order, are the answer.
-  return "WITH hits(cid) AS MATERIALIZED (SELECT b.cliente_id FROM busqueda_clientes_fts f"
-         " CROSS JOIN busqueda_clientes b ON b.id = f.rowid CROSS JOIN clientes c ON c.id = b.cliente_id"
-         " WHERE f.busqueda_clientes_fts MATCH $6 AND c.activo = 1 AND " +
-         std::string(kClienteMatchOfC.view()) + " ORDER BY f.rowid LIMIT $3) " + std::string(kClienteColumns) +
+namespace {
+
+// The first `limit` patients, in list order, of the documents an index proposes that pass
+// every condition. `index`: the FTS5 table, queried with `param`.
+std::string walkedDocs(std::string_view index, std::string_view param) {
+  return "SELECT cid FROM (SELECT b.cliente_id AS cid FROM " + std::string(index) +
+         " f CROSS JOIN busqueda_clientes b ON b.id = f.rowid CROSS JOIN clientes c ON c.id = b.cliente_id WHERE f." +
+         std::string(index) + " MATCH " + std::string(param) + " AND c.activo = 1 AND " +
+         std::string(kClienteMatchOfC.view()) + " ORDER BY f.rowid LIMIT $3)";
+}
+// The same for the patients whose names hold a digit, the only ones whose names a text
+// with digits can match: their partial index is in list order (and nearly empty).
+std::string namesWithDigits() {
+  return "SELECT cid FROM (SELECT c.id AS cid FROM clientes c INDEXED BY idx_clientes_nombre_digitos"
+         " WHERE c.activo = 1 AND (c.nombre GLOB '*[0-9]*' OR c.apellido GLOB '*[0-9]*') AND " +
+         std::string(kClienteMatchOfC.view()) + " ORDER BY c.apellido, c.nombre, c.id LIMIT $3)";
+}
+
+}  // namespace
+
+std::string clienteWalkSql(ClienteWalk walk) {
+  // The documents' ids follow the list order (migration 23): each source's first `limit`
+  // patients, read in that order, hold the answer's.
+  std::string sources;
+  switch (walk) {
+    case ClienteWalk::kPhrase:
+      sources = walkedDocs("busqueda_clientes_fts", "$6");
+      break;
+    case ClienteWalk::kPairs:
+      sources = walkedDocs("busqueda_clientes_pares_fts", "$6");
+      break;
+    case ClienteWalk::kSpaced:
+      sources = walkedDocs("busqueda_clientes_espacios_fts", "$6");
+      break;
+    case ClienteWalk::kDigits:
+      sources = walkedDocs("busqueda_clientes_digitos_fts", "$6") + " UNION ALL " + namesWithDigits();
+      break;
+    case ClienteWalk::kDigitsShortPhone:
+      sources = walkedDocs("busqueda_clientes_digitos_fts", "$6") + " UNION ALL " + namesWithDigits() +
+                " UNION ALL " + walkedDocs("busqueda_clientes_pares_fts", "$7");
+      break;
+  }
+  return "WITH hits(cid) AS MATERIALIZED (" + sources + ") " + std::string(kClienteColumns) +
          " WHERE id IN (SELECT cid FROM hits)" + std::string(kClienteOrder) + " LIMIT $3";
 }
+
+std::string clienteOrderedSql() { return clienteWalkSql(ClienteWalk::kPhrase); }
 
 std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   const std::int64_t n = catalog_input::limitValue(limit, 20);
@@ -312,21 +350,45 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
     return out;
   }
   const std::string text = "%" + q + "%";
-  const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  // A text of words: its patients in list order straight from the documents. Digits are
-  // dense in the documents (document numbers, phones): such a text counts its candidates
-  // first, as do the texts no phrase can serve.
-  const std::string phrase = phraseQuery(q, q);
-  if (!phrase.empty() && q.find_first_of("0123456789") == std::string::npos &&
-      local.db.engine() == storage::Engine::Sqlite) {
-    static const std::string ordered = clienteOrderedSql();
-    local.db.forEachRow(ordered, Json::array({text, digits, n, nullptr, nullptr, phrase}), collect);
-    return out;
+  const std::string d = domain::digitsOrSelf(q);
+  const std::string digits = "%" + d + "%";
+  const bool hasDigits = q.find_first_of("0123456789") != std::string::npos;
+  // Each text walks the list order through the index that lists just the patients it can
+  // match, so it reads about as many documents as it returns, whatever the shop's size:
+  // a short text its pairs, a text with digits the pieces of numbers and phones (digits
+  // are in nearly every document, so their trigrams list nearly every patient), a text
+  // of words its junction of two words, or else its phrase. The texts none can serve (a LIKE wildcard typed) count their
+  // candidates first, as does PostgreSQL.
+  if (local.db.engine() == storage::Engine::Sqlite) {
+    if (const std::string pairs = clientePairsQuery(q, d); !pairs.empty()) {
+      static const std::string sql = clienteWalkSql(ClienteWalk::kPairs);
+      local.db.forEachRow(sql, Json::array({text, digits, n, nullptr, nullptr, pairs}), collect);
+      return out;
+    }
+    if (const std::string pieces = digitsQuery(q, d); hasDigits && !pieces.empty()) {
+      if (codePoints(d) >= 3) {
+        static const std::string sql = clienteWalkSql(ClienteWalk::kDigits);
+        local.db.forEachRow(sql, Json::array({text, digits, n, nullptr, nullptr, pieces}), collect);
+      } else {
+        static const std::string sql = clienteWalkSql(ClienteWalk::kDigitsShortPhone);
+        local.db.forEachRow(sql, Json::array({text, digits, n, nullptr, nullptr, pieces, clientePairsQuery(q, d, true)}),
+                            collect);
+      }
+      return out;
+    }
+    if (const std::string spaced = spacedQuery(q); !hasDigits && !spaced.empty()) {
+      static const std::string sql = clienteWalkSql(ClienteWalk::kSpaced);
+      local.db.forEachRow(sql, Json::array({text, digits, n, nullptr, nullptr, spaced}), collect);
+      return out;
+    }
+    if (const std::string phrase = phraseQuery(q, q); !hasDigits && !phrase.empty()) {
+      static const std::string sql = clienteOrderedSql();
+      local.db.forEachRow(sql, Json::array({text, digits, n, nullptr, nullptr, phrase}), collect);
+      return out;
+    }
   }
-  local.db.forEachRow(
-      clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine(),
-                       q.find_first_of("0123456789") == std::string::npos),
-      Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
+  local.db.forEachRow(clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine(), !hasDigits),
+                      Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
 }
 

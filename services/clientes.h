@@ -93,10 +93,23 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 std::string clienteSearchSql(bool query, TextIndex text = TextIndex::kTrigram,
                              TextIndex digits = TextIndex::kTrigram,
                              storage::Engine e = storage::Engine::Sqlite, bool oneText = false);
-// The patient search for a text of words through the trigram index of the documents,
-// whose ids follow the list order: the parameters of clienteSearchSql, $6 the phrase
-// (phraseQuery of the text with itself).
-std::string clienteOrderedSql();
+// The patient search walking the documents in list order (their ids follow it) through
+// one index, stopping at the limit: the parameters of clienteSearchSql, and
+//   kPhrase: $6 the phrase of a text of words (phraseQuery of the text with itself) in the
+//            trigram index;
+//   kPairs:  $6 the pair index's query of a one- or two-character text, over the columns
+//            its patterns go to (clientePairsQuery);
+//   kDigits: $6 the digit index's query of a text with digits (clienteDigitsQuery), and
+//            the patients whose names hold a digit, through their own partial index;
+//   kDigitsShortPhone: the same, the one or two digits of the text looked up in the pair
+//            index's phones instead ($7, clientePairsQuery);
+//   kSpaced: $6 the word index's query of a text of words with a space inside
+//            (spacedQuery).
+// Each source gives at most `limit` patients that pass every condition, in list order;
+// the first `limit` of them all, sorted, are the answer.
+enum class ClienteWalk { kPhrase, kPairs, kDigits, kDigitsShortPhone, kSpaced };
+std::string clienteWalkSql(ClienteWalk walk);
+std::string clienteOrderedSql();  // clienteWalkSql(kPhrase)
 // The same search as a plain scan of every patient: the rows the indexed plan must give.
 std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine::Sqlite);
 

@@ -2,6 +2,8 @@
 #include "services/text_search.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zelmora::services {
 
@@ -81,6 +83,82 @@ std::string pairsQuery(std::string_view likePattern) {
   // One character: every pair that starts with it (its bytes are a whole code point, so
   // the prefix cannot stop inside another character).
   return "\"" + token + (points == 1 ? "\" *" : "\"");
+}
+
+int codePoints(std::string_view text) {
+  int points = 0;
+  for (unsigned char ch : text) {
+    if ((ch & 0xC0) != 0x80) ++points;
+  }
+  return points;
+}
+
+namespace {
+
+bool hasWildcard(std::string_view text) { return text.find_first_of("%_") != std::string_view::npos; }
+
+// The token of the digit index for a text: its first kDigitPieceMax code points, ASCII
+// letters folded (as lower() folds them when the index is built), in hexadecimal.
+std::string pieceToken(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string token = "\"";
+  int points = 0;
+  for (unsigned char ch : text) {
+    if ((ch & 0xC0) != 0x80 && ++points > kDigitPieceMax) break;
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch - 'A' + 'a');
+    token += kHex[ch >> 4];
+    token += kHex[ch & 0xF];
+  }
+  return token + "\"";
+}
+
+}  // namespace
+
+std::string digitsQuery(std::string_view text, std::string_view digits) {
+  if (hasWildcard(text) || hasWildcard(digits)) return {};
+  std::string query;
+  if (codePoints(text) >= 3) query = "dni : " + pieceToken(text);
+  if (codePoints(digits) >= 3) query += (query.empty() ? "" : " OR ") + std::string("telefono : ") + pieceToken(digits);
+  return query;
+}
+
+std::string spacedQuery(std::string_view text) {
+  if (hasWildcard(text)) return {};
+  // The code points, as byte ranges.
+  std::vector<std::pair<std::size_t, std::size_t>> points;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) points.emplace_back(i, 0);
+    points.back().second = i + 1 - points.back().first;
+  }
+  auto blank = [&](std::size_t k) {
+    const std::string_view p = text.substr(points[k].first, points[k].second);
+    return p == " " || p == "\n";
+  };
+  for (std::size_t c = 3; c + 3 < points.size(); ++c) {
+    if (text.substr(points[c].first, points[c].second) != " ") continue;
+    bool clean = true;
+    for (std::size_t k = c - 3; k <= c + 3; ++k) clean = clean && (k == c || !blank(k));
+    if (!clean) continue;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string token = "\"";
+    for (std::size_t i = points[c - 3].first; i < points[c + 3].first + points[c + 3].second; ++i) {
+      unsigned char ch = static_cast<unsigned char>(text[i]);
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch - 'A' + 'a');
+      token += kHex[ch >> 4];
+      token += kHex[ch & 0xF];
+    }
+    return token + "\"";
+  }
+  return {};
+}
+
+std::string clientePairsQuery(std::string_view text, std::string_view digits, bool phonesOnly) {
+  const std::string d = pairsQuery("%" + std::string(digits) + "%");
+  if (phonesOnly) return d.empty() ? std::string() : "telefono : " + d;
+  const std::string t = pairsQuery("%" + std::string(text) + "%");
+  if (t.empty() || d.empty()) return {};
+  if (text == digits) return "{texto telefono} : " + t;
+  return "texto : " + t + " OR telefono : " + d;
 }
 
 }  // namespace zelmora::services

@@ -24,6 +24,19 @@
 // document, a one-character text being the prefix of its pairs). A pattern that neither
 // index can serve (LIKE wildcards typed between short runs) scans the compact search
 // documents.
+//
+// The patient search walks its list order instead, whenever an index lists just the
+// patients a text can match: the patients' documents are numbered in list order
+// (migration 23), so reading an index's documents by id and stopping at the limit costs
+// the limit, not the hits. A text of words reads its phrase in the trigram index, a short
+// text its pairs; a text with digits reads the digit index of migration 24 (every piece
+// of 3 to kDigitPieceMax characters of each document number and phone is a token: the
+// trigrams of digits are in nearly every document and list nearly every patient); a text
+// of words with a space inside reads the word index of migration 26 (the space with three
+// characters on each side: each trigram of "Quispe Ramos" is common all over the list,
+// their junction is not). The
+// candidate arms remain for the texts no index lists exactly (a wildcard typed) and for
+// PostgreSQL.
 // Thread-safety: pure functions.
 #pragma once
 
@@ -59,5 +72,31 @@ std::string phraseQuery(std::string_view text, std::string_view digits);
 // kPairs: the hexadecimal token of the folded pair, or the prefix of those of a single
 // character. Empty for other patterns.
 std::string pairsQuery(std::string_view likePattern);
+
+// The longest piece of a document number or phone the digit index of migration 24 holds
+// as a token (every piece of 3 to this many characters is one).
+inline constexpr int kDigitPieceMax = 9;
+
+// The digit index's query (an FTS5 expression, bound as a value) for a text with digits:
+// the text's piece (its first kDigitPieceMax characters, folded as LIKE folds) in the
+// document numbers, or `digits`' piece in the phones; a part is left out when its text is
+// shorter than three characters. Empty when neither part is left, or a text holds a LIKE
+// wildcard (no token then stands for the pattern).
+std::string digitsQuery(std::string_view text, std::string_view digits);
+
+// The pair index's query over the columns a short text's patterns go to: the text's
+// pairs in both columns, or, when the text holds digits, the text's pairs in `texto` and
+// the digits' in `telefono`; `text` / `digits` one or two characters. Empty otherwise.
+// With `phonesOnly` only the part in the phones (digits of one or two characters).
+std::string clientePairsQuery(std::string_view text, std::string_view digits, bool phonesOnly = false);
+
+// The word index's query (migration 26, an FTS5 expression bound as a value): the token
+// of the text's first piece of seven characters whose centre is a space and whose six
+// others are neither a space nor a line break, folded as LIKE folds. Empty when the text
+// has no such piece or holds a LIKE wildcard.
+std::string spacedQuery(std::string_view text);
+
+// Code points of a UTF-8 text.
+int codePoints(std::string_view text);
 
 }  // namespace zelmora::services

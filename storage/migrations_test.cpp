@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -118,8 +119,10 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
   for (const char* suffix : {"", "_config", "_content", "_data", "_docsize", "_idx"}) {
     expectedTables.insert(std::string("busqueda_ventas_fts") + suffix);
   }
-  // The pair indexes of the short texts: contentless, without sizes.
-  for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts"}) {
+  // The pair indexes of the short texts, the digit and word indexes of the patients:
+  // contentless, without sizes.
+  for (const std::string fts : {"busqueda_clientes_pares_fts", "busqueda_gafas_pares_fts", "busqueda_clientes_digitos_fts",
+                                "busqueda_clientes_espacios_fts"}) {
     for (const char* suffix : {"", "_config", "_data", "_idx"}) expectedTables.insert(fts + suffix);
   }
   std::set<std::string> actualTables;
@@ -139,7 +142,8 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_gafa_items_gafa", "idx_cobros_gafa", "idx_movements_stock",
                                             "idx_gafa_items_movement", "idx_encargos_gafa",
                                             "idx_busqueda_clientes_telefono",
-                                            "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave"}));
+                                            "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave",
+                                            "idx_clientes_nombre_digitos"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
@@ -374,6 +378,139 @@ TEST(ShopMigrations, PatientDocumentsFollowTheListOrderThroughInsertsAndRenames)
   EXPECT_EQ(scalar(*db, "SELECT group_concat(b.cliente_id) FROM busqueda_clientes_fts f JOIN busqueda_clientes b "
                         "ON b.id = f.rowid WHERE f.texto LIKE '%aguilar%'"),
             "c3");
+}
+
+// When a gap closes only the documents around the point move, however large the shop:
+// patients created one right after another in the same place (each new one after the
+// last, then each before the last), and patients renamed into that place, keep the list
+// order, and no save moves more than a neighbourhood's documents (counted by a trigger of
+// the test, not timed). Before, every closed gap moved every document.
+TEST(ShopMigrations, AClosedGapMovesOnlyTheNeighbourhoodAndKeepsTheListOrder) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 23);
+  // 1,500 patients numbered by migration 23's rules, then the new triggers.
+  db->execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+      "INSERT INTO clientes (id, nombre, apellido, telefono, dni, created_at) "
+      "SELECT printf('c%05d', i), 'Ana', printf('Apellido %04d', i % 700), printf('9%08d', i), printf('4%07d', i), 't' FROM n");
+  migrateUpTo(*db, latestShopVersion());
+  db->execute("CREATE TEMP TABLE moved (n INTEGER NOT NULL)");
+  db->execute("INSERT INTO temp.moved VALUES (0)");
+  db->execute(
+      "CREATE TEMP TRIGGER count_moved AFTER UPDATE OF id ON main.busqueda_clientes "
+      "WHEN new.id > -2305843009213693952 BEGIN UPDATE moved SET n = n + 1; END");
+  const std::string outOfOrder =
+      "SELECT count(*) FROM (SELECT row_number() OVER (ORDER BY c.apellido, c.nombre, c.id) AS r, "
+      "row_number() OVER (ORDER BY b.id) AS s FROM busqueda_clientes b JOIN clientes c ON c.id = b.cliente_id) "
+      "WHERE r <> s";
+  std::int64_t worst = 0, total = 0;
+  auto save = [&](const std::string& sql, const Json& params) {
+    const std::int64_t before = scalar(*db, "SELECT n FROM temp.moved").get<std::int64_t>();
+    db->execute(sql, params);
+    const std::int64_t moved = scalar(*db, "SELECT n FROM temp.moved").get<std::int64_t>() - before;
+    worst = std::max(worst, moved);
+    total += moved;
+  };
+  const std::string insert =
+      "INSERT INTO clientes (id, nombre, apellido, telefono, dni, created_at) VALUES ($1, 'Rosa', 'Apellido 0350', $2, $3, 't')";
+  db->transaction([&] {  // one transaction for the test's speed; each statement is one save
+    for (int i = 0; i < 200; ++i) {  // each right after the one before
+      char id[16], phone[16];
+      std::snprintf(id, sizeof id, "m%04d", 1000 + i);
+      std::snprintf(phone, sizeof phone, "95%07d", i);
+      save(insert, Json::array({id, phone, nullptr}));
+    }
+    for (int i = 0; i < 200; ++i) {  // each right before the one before
+      char id[16];
+      std::snprintf(id, sizeof id, "m%04d", 999 - i);
+      save(insert, Json::array({id, nullptr, "X12345" + std::to_string(100 + i)}));
+    }
+    for (int i = 0; i < 100; ++i) {  // renamed into the same place
+      char id[16];
+      std::snprintf(id, sizeof id, "c%05d", 1 + i);
+      save("UPDATE clientes SET nombre = 'Rosa', apellido = 'Apellido 0350' WHERE id = $1", Json::array({id}));
+    }
+  });
+  EXPECT_EQ(scalar(*db, outOfOrder), 0);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes"), 1900);
+  EXPECT_GT(total, 0) << "no gap closed: the test no longer reaches the renumbering";
+  EXPECT_LE(worst, 130) << "a save moved more than a neighbourhood of documents";
+  EXPECT_LT(total, 500 * 20) << "the saves moved too many documents in all";
+  for (const char* fts : {"busqueda_clientes_fts", "busqueda_clientes_pares_fts", "busqueda_clientes_digitos_fts",
+                          "busqueda_clientes_espacios_fts"}) {
+    db->execute(std::string("INSERT INTO ") + fts + " (" + fts + ") VALUES ('integrity-check')");
+  }
+  // The indexes follow the moved documents: each finds its patients by their new ids.
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes_fts f JOIN busqueda_clientes b ON b.id = f.rowid "
+                        "JOIN clientes c ON c.id = b.cliente_id WHERE f.texto LIKE '%rosa apellido 0350%' "
+                        "AND c.nombre = 'Rosa'"),
+            500);
+  // "950000199", the last phone of the first run (its token: the digits in hexadecimal).
+  EXPECT_EQ(scalar(*db, "SELECT group_concat(b.cliente_id) FROM busqueda_clientes_digitos_fts f JOIN busqueda_clientes b "
+                        "ON b.id = f.rowid WHERE f.busqueda_clientes_digitos_fts MATCH 'telefono : \"393530303030313939\"'"),
+            "m1199");
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes_pares_fts f JOIN busqueda_clientes b ON b.id = f.rowid "
+                        "WHERE f.busqueda_clientes_pares_fts MATCH 'texto : \"7831\"'"),  // "x1" of the carnets
+            200);
+  // "osa ape", the junction of "Rosa Apellido" (the word index: its seven characters in
+  // hexadecimal).
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_clientes_espacios_fts WHERE busqueda_clientes_espacios_fts "
+                        "MATCH '\"6F736120617065\"'"),
+            500);
+}
+
+// The digit index is built for the patients a shop already has: every piece of three to
+// nine characters of each document number and phone, folded as LIKE folds, and nothing
+// shorter; it follows renames and removals.
+TEST(ShopMigrations, DigitIndexHoldsThePiecesOfNumbersAndPhonesAndFollowsWrites) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 23);
+  db->execute(R"(
+    INSERT INTO clientes (id, nombre, apellido, telefono, dni, created_at) VALUES
+      ('c1', 'Lucía', 'Quispe Mamani', '987654321', '45871236', 't'),
+      ('c2', 'Jorge', 'Alva', NULL, 'x00123ab', 't'),
+      ('c3', 'Ana 2', 'Zela', '012345678901234', NULL, 't');)");
+  migrateUpTo(*db, latestShopVersion());
+  auto hex = [](const std::string& s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : s) out += std::string{kHex[ch >> 4], kHex[ch & 0xF]};
+    return out;
+  };
+  auto found = [&](const std::string& column, const std::string& piece) {
+    return scalar(*db,
+                  "SELECT COALESCE(group_concat(cliente_id), '') FROM (SELECT b.cliente_id FROM busqueda_clientes_digitos_fts f "
+                  "JOIN busqueda_clientes b ON b.id = f.rowid WHERE f.busqueda_clientes_digitos_fts MATCH $1 ORDER BY b.cliente_id)",
+                  Json::array({column + " : \"" + hex(piece) + "\""}));
+  };
+  EXPECT_EQ(found("dni", "458"), "c1");
+  EXPECT_EQ(found("dni", "871236"), "c1");
+  EXPECT_EQ(found("dni", "45871236"), "c1");
+  EXPECT_EQ(found("dni", "45"), "");             // two characters: the pair index's
+  EXPECT_EQ(found("dni", "x00123ab"), "c2");      // letters folded as LIKE folds them
+  EXPECT_EQ(found("dni", "23a"), "c2");
+  EXPECT_EQ(found("telefono", "654"), "c1");
+  EXPECT_EQ(found("telefono", "123456789"), "c3");  // nine characters, the longest piece
+  EXPECT_EQ(found("telefono", "1234567890"), "");
+  EXPECT_EQ(found("telefono", "458"), "");        // a number's piece is not a phone's
+  db->execute("UPDATE clientes SET dni = '70707070', telefono = '951753852' WHERE id = 'c1'");
+  db->execute("DELETE FROM clientes WHERE id = 'c3'");
+  EXPECT_EQ(found("dni", "871236"), "");
+  EXPECT_EQ(found("dni", "0707"), "c1");
+  EXPECT_EQ(found("telefono", "654"), "");
+  EXPECT_EQ(found("telefono", "753"), "c1");
+  EXPECT_EQ(found("telefono", "345"), "");
+  db->execute("INSERT INTO busqueda_clientes_digitos_fts (busqueda_clientes_digitos_fts) VALUES ('integrity-check')");
+  // The partial index of names with digits holds just them.
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM clientes INDEXED BY idx_clientes_nombre_digitos WHERE activo = 1 AND "
+                        "(nombre GLOB '*[0-9]*' OR apellido GLOB '*[0-9]*')"),
+            0);
+  db->execute("UPDATE clientes SET apellido = 'Alva 3ro' WHERE id = 'c2'");
+  EXPECT_EQ(scalar(*db, "SELECT group_concat(id) FROM clientes INDEXED BY idx_clientes_nombre_digitos WHERE activo = 1 AND "
+                        "(nombre GLOB '*[0-9]*' OR apellido GLOB '*[0-9]*')"),
+            "c2");
 }
 
 TEST(ShopMigrations, VersionOneWithoutMovementsGainsNoBranch) {
