@@ -9,6 +9,15 @@
 namespace zelmora::domain {
 namespace {
 
+void stringList(std::string& out, const std::vector<std::string>& list) {
+  out += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJsonString(out, list[i]);
+  }
+  out += ']';
+}
+
 void nullableString(std::string& out, const Nullable<std::string>& v) {
   if (v) {
     appendJsonString(out, *v);
@@ -380,12 +389,7 @@ void appendJson(std::string& out, const Gafa& x) {
   nullableString(out, x.lunas_updated_by_role);
   if (x.editores) {
     key(out, "editores");
-    out += '[';
-    for (std::size_t i = 0; i < x.editores->size(); ++i) {
-      if (i > 0) out += ',';
-      appendJsonString(out, (*x.editores)[i]);
-    }
-    out += ']';
+    stringList(out, *x.editores);
   }
   out += '}';
 }
@@ -595,12 +599,7 @@ void appendJson(std::string& out, const Me& x) {
   key(out, "elevated");
   boolean(out, x.elevated);
   key(out, "capabilities");
-  out += '[';
-  for (std::size_t i = 0; i < x.capabilities.size(); ++i) {
-    if (i > 0) out += ',';
-    appendJsonString(out, x.capabilities[i]);
-  }
-  out += ']';
+  stringList(out, x.capabilities);
   out += '}';
 }
 

@@ -11,6 +11,8 @@
 // The texts hold no parameters: a `$` appears only inside JSON paths in quotes.
 #include "storage/migrations.h"
 
+#include <string>
+
 namespace zelmora::storage {
 namespace {
 
@@ -744,37 +746,56 @@ END;
 // order by their own small partial index. Contentless, kept in step by triggers on the
 // documents as the pair index is (a delete recomputes the old tokens from the old
 // document).
-constexpr const char* kV24 = R"sql(
-CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_clientes_digitos_fts USING fts5(dni, telefono, content = '', detail = column, columnsize = 0, tokenize = 'ascii');
-INSERT INTO busqueda_clientes_digitos_fts (busqueda_clientes_digitos_fts) VALUES ('delete-all');
-INSERT INTO busqueda_clientes_digitos_fts (rowid, dni, telefono)
-  SELECT id,
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(substr(texto, length(rtrim(texto, replace(texto, char(10), ''))) + 1)) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(substr(texto, length(rtrim(texto, replace(texto, char(10), ''))) + 1)) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(substr(texto, length(rtrim(texto, replace(texto, char(10), ''))) + 1), i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(substr(texto, length(rtrim(texto, replace(texto, char(10), ''))) + 1))),
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(telefono) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(telefono) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(telefono, i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(telefono))
-  FROM busqueda_clientes;
+// The pieces of three to nine characters of the text `d` (an SQL expression), each one
+// token, folded as LIKE folds, in hexadecimal.
+std::string digitPieces(const std::string& d) {
+  return "(WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(" + d + ") >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(" +
+         d + ") - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(" +
+         d + ", i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(" + d + "))";
+}
 
-CREATE TRIGGER IF NOT EXISTS busqueda_clientes_digitos_ai AFTER INSERT ON busqueda_clientes BEGIN
-  INSERT INTO busqueda_clientes_digitos_fts (rowid, dni, telefono) VALUES (new.id,
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1)) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1)) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1), i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1))),
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(new.telefono, i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(new.telefono)));
-END;
-CREATE TRIGGER IF NOT EXISTS busqueda_clientes_digitos_ad AFTER DELETE ON busqueda_clientes BEGIN
-  INSERT INTO busqueda_clientes_digitos_fts (busqueda_clientes_digitos_fts, rowid, dni, telefono) VALUES ('delete', old.id,
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1)) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1)) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1), i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1))),
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(old.telefono, i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(old.telefono)));
-END;
-CREATE TRIGGER IF NOT EXISTS busqueda_clientes_digitos_au AFTER UPDATE ON busqueda_clientes BEGIN
-  INSERT INTO busqueda_clientes_digitos_fts (busqueda_clientes_digitos_fts, rowid, dni, telefono) VALUES ('delete', old.id,
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1)) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1)) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1), i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(substr(old.texto, length(rtrim(old.texto, replace(old.texto, char(10), ''))) + 1))),
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(old.telefono) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(old.telefono) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(old.telefono, i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(old.telefono)));
-  INSERT INTO busqueda_clientes_digitos_fts (rowid, dni, telefono) VALUES (new.id,
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1)) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1)) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1), i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(substr(new.texto, length(rtrim(new.texto, replace(new.texto, char(10), ''))) + 1))),
-    (WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(new.telefono) >= 3 UNION ALL SELECT i + 1 FROM p WHERE i < length(new.telefono) - 2), l(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM l WHERE n < 9) SELECT group_concat(hex(lower(substr(new.telefono, i, n))), ' ') FROM p, l WHERE i + n - 1 <= length(new.telefono)));
-END;
+// The digit index's two columns for a document's row (`row`: "", "new." or "old."):
+// the pieces of its document number (the document's last line) and of its phone.
+std::string digitTokens(const std::string& row) {
+  const std::string t = row + "texto";
+  return digitPieces("substr(" + t + ", length(rtrim(" + t + ", replace(" + t + ", char(10), ''))) + 1)") + ",\n    " +
+         digitPieces(row + "telefono");
+}
 
-CREATE INDEX IF NOT EXISTS idx_clientes_nombre_digitos ON clientes (apellido, nombre, id)
-  WHERE activo = 1 AND (nombre GLOB '*[0-9]*' OR apellido GLOB '*[0-9]*');
-)sql";
+// The word index's tokens for a document's row: each space with the three characters on
+// each side (none of them a space or a line break), folded, in hexadecimal.
+std::string junctionTokens(const std::string& row) {
+  const std::string x = "(" + row + "texto || char(10) || " + row + "telefono)";
+  return "(WITH RECURSIVE p(i) AS (SELECT 4 WHERE length(" + x + ") >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length(" +
+         x + ") - 3) SELECT group_concat(hex(lower(substr(" + x + ", i - 3, 7))), ' ') FROM p WHERE substr(" + x +
+         ", i, 1) = ' ' AND NOT substr(" + x + ", i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr(" + x +
+         ", i + 1, 3) GLOB ('*[ ' || char(10) || ']*'))";
+}
+
+// A contentless index over the patient documents, kept in step by triggers: `table` with
+// `columns`, whose values for a row are `tokens(row)`.
+std::string documentIndexTriggers(const std::string& table, const std::string& columns, const std::string& name,
+                                  std::string (*tokens)(const std::string&), const std::string& lead) {
+  const std::string insertNew = "  INSERT INTO " + table + " (rowid, " + columns + ") VALUES (new.id,\n    " +
+                                tokens("new.") + ");\n";
+  const std::string deleteOld = "  INSERT INTO " + table + " (" + table + ", rowid, " + columns +
+                                ") VALUES ('delete', old.id,\n    " + tokens("old.") + ");\n";
+  return "INSERT INTO " + table + " (" + table + ") VALUES ('delete-all');\n" + "INSERT INTO " + table + " (rowid, " +
+         columns + ")\n  SELECT id," + lead + tokens("") + "\n  FROM busqueda_clientes;\n\n" +
+         "CREATE TRIGGER IF NOT EXISTS " + name + "_ai AFTER INSERT ON busqueda_clientes BEGIN\n" + insertNew +
+         "END;\nCREATE TRIGGER IF NOT EXISTS " + name + "_ad AFTER DELETE ON busqueda_clientes BEGIN\n" + deleteOld +
+         "END;\nCREATE TRIGGER IF NOT EXISTS " + name + "_au AFTER UPDATE ON busqueda_clientes BEGIN\n" + deleteOld +
+         insertNew + "END;\n";
+}
+
+std::string v24() {
+  return "\nCREATE VIRTUAL TABLE IF NOT EXISTS busqueda_clientes_digitos_fts USING fts5(dni, telefono, content = '', "
+         "detail = column, columnsize = 0, tokenize = 'ascii');\n" +
+         documentIndexTriggers("busqueda_clientes_digitos_fts", "dni, telefono", "busqueda_clientes_digitos", digitTokens,
+                               "\n    ") +
+         "\nCREATE INDEX IF NOT EXISTS idx_clientes_nombre_digitos ON clientes (apellido, nombre, id)\n"
+         "  WHERE activo = 1 AND (nombre GLOB '*[0-9]*' OR apellido GLOB '*[0-9]*');\n";
+}
 
 // 25: a closed gap renumbers a neighbourhood, not the shop. Through 23's triggers a new
 // or renamed patient landing where two neighbours' documents have consecutive ids
@@ -788,77 +809,67 @@ CREATE INDEX IF NOT EXISTS idx_clientes_nombre_digitos ON clientes (apellido, no
 // less 2^62: below -2^61, where no document is, as document ids stay within +-2^61, and
 // no two alike), each firing the index triggers of the documents as any change of id
 // does. Rows moved per save: at most the window's, 2k.
-constexpr const char* kV25 = R"sql(
-DROP TRIGGER IF EXISTS clientes_busqueda_ai;
-DROP TRIGGER IF EXISTS clientes_busqueda_au;
-CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ai AFTER INSERT ON clientes BEGIN
-  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
-  UPDATE busqueda_clientes SET id = r.target - 4611686018427387904
-    FROM (SELECT b.id AS bid, w.lo + (row_number() OVER (ORDER BY b.id) + (b.id > w.p)) * w.step AS target
-          FROM (WITH pn(p, n) AS MATERIALIZED (SELECT (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1),
-                    (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1)),
-                  cand(k, p, lo, hi) AS (
-                    SELECT 8 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 7), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 7), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 64 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 63), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 63), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 512 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 511), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 511), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 4096 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 4095), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 4095), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 32768 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 32767), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 32767), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 262144 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 262143), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 262143), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 0, p, (SELECT min(id) FROM busqueda_clientes) - 1099511627776, (SELECT max(id) FROM busqueda_clientes) + 1099511627776 FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2)
-                SELECT p, lo, hi, (hi - lo) / ((SELECT count(*) FROM busqueda_clientes WHERE id > lo AND id < hi) + 2) AS step FROM cand WHERE k = 0 OR (hi - lo) / ((SELECT count(*) FROM busqueda_clientes WHERE id > lo AND id < hi) + 2) >= 1048576 LIMIT 1) AS w
-          CROSS JOIN busqueda_clientes b WHERE b.id > w.lo AND b.id < w.hi) AS r
-    WHERE busqueda_clientes.id = r.bid;
-  UPDATE busqueda_clientes SET id = id + 4611686018427387904 WHERE id < -2305843009213693952;
-  INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
-    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS NULL THEN p + 1099511627776
-                ELSE p + (n - p) / 2 END,
-      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
-    FROM (SELECT
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n);
-END;
-CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON clientes
-  WHEN old.id IS NOT new.id OR old.nombre IS NOT new.nombre OR old.apellido IS NOT new.apellido
-    OR old.dni IS NOT new.dni OR old.telefono IS NOT new.telefono BEGIN
-  DELETE FROM busqueda_clientes WHERE cliente_id = old.id;
-  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;
-  UPDATE busqueda_clientes SET id = r.target - 4611686018427387904
-    FROM (SELECT b.id AS bid, w.lo + (row_number() OVER (ORDER BY b.id) + (b.id > w.p)) * w.step AS target
-          FROM (WITH pn(p, n) AS MATERIALIZED (SELECT (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1),
-                    (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1)),
-                  cand(k, p, lo, hi) AS (
-                    SELECT 8 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 7), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 7), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 64 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 63), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 63), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 512 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 511), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 511), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 4096 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 4095), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 4095), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 32768 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 32767), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 32767), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 262144 AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET 262143), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,
-                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 OFFSET 262143), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2
-                    UNION ALL SELECT 0, p, (SELECT min(id) FROM busqueda_clientes) - 1099511627776, (SELECT max(id) FROM busqueda_clientes) + 1099511627776 FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2)
-                SELECT p, lo, hi, (hi - lo) / ((SELECT count(*) FROM busqueda_clientes WHERE id > lo AND id < hi) + 2) AS step FROM cand WHERE k = 0 OR (hi - lo) / ((SELECT count(*) FROM busqueda_clientes WHERE id > lo AND id < hi) + 2) >= 1048576 LIMIT 1) AS w
-          CROSS JOIN busqueda_clientes b WHERE b.id > w.lo AND b.id < w.hi) AS r
-    WHERE busqueda_clientes.id = r.bid;
-  UPDATE busqueda_clientes SET id = id + 4611686018427387904 WHERE id < -2305843009213693952;
-  INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)
-    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS NULL THEN p + 1099511627776
-                ELSE p + (n - p) / 2 END,
-      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || COALESCE(new.dni, ''), COALESCE(new.telefono, '')
-    FROM (SELECT
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1) AS p,
-      (SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1) AS n);
-END;
-)sql";
+std::string v25() {
+  // The documents just before and just after the new one's place in the list order.
+  const std::string before =
+      "(SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, "
+      "x.id) < (new.apellido, new.nombre, new.id) ORDER BY x.apellido DESC, x.nombre DESC, x.id DESC LIMIT 1)";
+  const std::string after =
+      "(SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, "
+      "x.id) > (new.apellido, new.nombre, new.id) ORDER BY x.apellido, x.nombre, x.id LIMIT 1)";
+  // The windows tried, smallest first: the k documents on each side of the point.
+  std::string windows;
+  for (const int k : {8, 64, 512, 4096, 32768, 262144}) {
+    const std::string offset = std::to_string(k - 1);
+    windows += std::string(windows.empty() ? "                    SELECT " : "                    UNION ALL SELECT ") +
+               std::to_string(k) +
+               " AS k, p, COALESCE((SELECT id FROM busqueda_clientes WHERE id < p ORDER BY id DESC LIMIT 1 OFFSET " +
+               offset + "), (SELECT min(id) FROM busqueda_clientes) - 1099511627776) AS lo,\n" +
+               "                        COALESCE((SELECT id FROM busqueda_clientes WHERE id > n ORDER BY id LIMIT 1 "
+               "OFFSET " +
+               offset +
+               "), (SELECT max(id) FROM busqueda_clientes) + 1099511627776) AS hi FROM pn WHERE p IS NOT NULL AND n IS "
+               "NOT NULL AND n - p < 2\n";
+  }
+  // Both triggers end the same way: make room at the point if there is none, then place
+  // the new document in the middle of its gap.
+  const std::string place =
+      "  UPDATE busqueda_clientes SET id = r.target - 4611686018427387904\n"
+      "    FROM (SELECT b.id AS bid, w.lo + (row_number() OVER (ORDER BY b.id) + (b.id > w.p)) * w.step AS target\n"
+      "          FROM (WITH pn(p, n) AS MATERIALIZED (SELECT " + before + ",\n"
+      "                    " + after + "),\n"
+      "                  cand(k, p, lo, hi) AS (\n" + windows +
+      "                    UNION ALL SELECT 0, p, (SELECT min(id) FROM busqueda_clientes) - 1099511627776, (SELECT "
+      "max(id) FROM busqueda_clientes) + 1099511627776 FROM pn WHERE p IS NOT NULL AND n IS NOT NULL AND n - p < 2)\n"
+      "                SELECT p, lo, hi, (hi - lo) / ((SELECT count(*) FROM busqueda_clientes WHERE id > lo AND id < "
+      "hi) + 2) AS step FROM cand WHERE k = 0 OR (hi - lo) / ((SELECT count(*) FROM busqueda_clientes WHERE id > lo "
+      "AND id < hi) + 2) >= 1048576 LIMIT 1) AS w\n"
+      "          CROSS JOIN busqueda_clientes b WHERE b.id > w.lo AND b.id < w.hi) AS r\n"
+      "    WHERE busqueda_clientes.id = r.bid;\n"
+      "  UPDATE busqueda_clientes SET id = id + 4611686018427387904 WHERE id < -2305843009213693952;\n"
+      "  INSERT INTO busqueda_clientes (id, cliente_id, texto, telefono)\n"
+      "    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS "
+      "NULL THEN p + 1099511627776\n"
+      "                ELSE p + (n - p) / 2 END,\n"
+      "      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || "
+      "COALESCE(new.dni, ''), COALESCE(new.telefono, '')\n"
+      "    FROM (SELECT\n"
+      "      " + before + " AS p,\n"
+      "      " + after + " AS n);\n";
+  return "\nDROP TRIGGER IF EXISTS clientes_busqueda_ai;\n"
+         "DROP TRIGGER IF EXISTS clientes_busqueda_au;\n"
+         "CREATE TRIGGER IF NOT EXISTS clientes_busqueda_ai AFTER INSERT ON clientes BEGIN\n"
+         "  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;\n" +
+         place +
+         "END;\n"
+         "CREATE TRIGGER IF NOT EXISTS clientes_busqueda_au AFTER UPDATE OF id, nombre, apellido, dni, telefono ON "
+         "clientes\n"
+         "  WHEN old.id IS NOT new.id OR old.nombre IS NOT new.nombre OR old.apellido IS NOT new.apellido\n"
+         "    OR old.dni IS NOT new.dni OR old.telefono IS NOT new.telefono BEGIN\n"
+         "  DELETE FROM busqueda_clientes WHERE cliente_id = old.id;\n"
+         "  DELETE FROM busqueda_clientes WHERE cliente_id = new.id;\n" +
+         place + "END;\n";
+}
 
 // 26: the index of texts of words. A text of two words ("Quispe Ramos", "Lucía Quispe")
 // is looked up in the trigram index as a phrase of its trigrams, each common to many
@@ -870,28 +881,12 @@ END;
 // text can match, in list order. The phone is part of the document here, as the text is
 // also matched against it. Contentless, kept in step by triggers on the documents as the
 // pair index is.
-constexpr const char* kV26 = R"sql(
-CREATE VIRTUAL TABLE IF NOT EXISTS busqueda_clientes_espacios_fts USING fts5(texto, content = '', detail = none, columnsize = 0, tokenize = 'ascii');
-INSERT INTO busqueda_clientes_espacios_fts (busqueda_clientes_espacios_fts) VALUES ('delete-all');
-INSERT INTO busqueda_clientes_espacios_fts (rowid, texto)
-  SELECT id, (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((texto || char(10) || telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((texto || char(10) || telefono)) - 3) SELECT group_concat(hex(lower(substr((texto || char(10) || telefono), i - 3, 7))), ' ') FROM p WHERE substr((texto || char(10) || telefono), i, 1) = ' ' AND NOT substr((texto || char(10) || telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((texto || char(10) || telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*'))
-  FROM busqueda_clientes;
-
-CREATE TRIGGER IF NOT EXISTS busqueda_clientes_espacios_ai AFTER INSERT ON busqueda_clientes BEGIN
-  INSERT INTO busqueda_clientes_espacios_fts (rowid, texto) VALUES (new.id,
-    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((new.texto || char(10) || new.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((new.texto || char(10) || new.telefono)) - 3) SELECT group_concat(hex(lower(substr((new.texto || char(10) || new.telefono), i - 3, 7))), ' ') FROM p WHERE substr((new.texto || char(10) || new.telefono), i, 1) = ' ' AND NOT substr((new.texto || char(10) || new.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((new.texto || char(10) || new.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
-END;
-CREATE TRIGGER IF NOT EXISTS busqueda_clientes_espacios_ad AFTER DELETE ON busqueda_clientes BEGIN
-  INSERT INTO busqueda_clientes_espacios_fts (busqueda_clientes_espacios_fts, rowid, texto) VALUES ('delete', old.id,
-    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((old.texto || char(10) || old.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((old.texto || char(10) || old.telefono)) - 3) SELECT group_concat(hex(lower(substr((old.texto || char(10) || old.telefono), i - 3, 7))), ' ') FROM p WHERE substr((old.texto || char(10) || old.telefono), i, 1) = ' ' AND NOT substr((old.texto || char(10) || old.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((old.texto || char(10) || old.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
-END;
-CREATE TRIGGER IF NOT EXISTS busqueda_clientes_espacios_au AFTER UPDATE ON busqueda_clientes BEGIN
-  INSERT INTO busqueda_clientes_espacios_fts (busqueda_clientes_espacios_fts, rowid, texto) VALUES ('delete', old.id,
-    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((old.texto || char(10) || old.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((old.texto || char(10) || old.telefono)) - 3) SELECT group_concat(hex(lower(substr((old.texto || char(10) || old.telefono), i - 3, 7))), ' ') FROM p WHERE substr((old.texto || char(10) || old.telefono), i, 1) = ' ' AND NOT substr((old.texto || char(10) || old.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((old.texto || char(10) || old.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
-  INSERT INTO busqueda_clientes_espacios_fts (rowid, texto) VALUES (new.id,
-    (WITH RECURSIVE p(i) AS (SELECT 4 WHERE length((new.texto || char(10) || new.telefono)) >= 7 UNION ALL SELECT i + 1 FROM p WHERE i < length((new.texto || char(10) || new.telefono)) - 3) SELECT group_concat(hex(lower(substr((new.texto || char(10) || new.telefono), i - 3, 7))), ' ') FROM p WHERE substr((new.texto || char(10) || new.telefono), i, 1) = ' ' AND NOT substr((new.texto || char(10) || new.telefono), i - 3, 3) GLOB ('*[ ' || char(10) || ']*') AND NOT substr((new.texto || char(10) || new.telefono), i + 1, 3) GLOB ('*[ ' || char(10) || ']*')));
-END;
-)sql";
+std::string v26() {
+  return "\nCREATE VIRTUAL TABLE IF NOT EXISTS busqueda_clientes_espacios_fts USING fts5(texto, content = '', detail = "
+         "none, columnsize = 0, tokenize = 'ascii');\n" +
+         documentIndexTriggers("busqueda_clientes_espacios_fts", "texto", "busqueda_clientes_espacios", junctionTokens,
+                               " ");
+}
 
 }  // namespace
 
@@ -920,9 +915,9 @@ const std::vector<Migration>& shopMigrations() {
       {21, "pair index for short search texts", kV21},
       {22, "sales search index in history order", kV22},
       {23, "patient search documents in list order", kV23},
-      {24, "digit index for patient search", kV24},
-      {25, "patient documents renumbered by neighbourhood", kV25},
-      {26, "word boundary index for patient search", kV26},
+      {24, "digit index for patient search", v24()},
+      {25, "patient documents renumbered by neighbourhood", v25()},
+      {26, "word boundary index for patient search", v26()},
   };
   return list;
 }
