@@ -84,10 +84,12 @@ domain::Item readItem(const storage::Row& row, ItemRow layout) {
     // A stored object opens with '{' and so is never blank: only other texts go through
     // the blank rule, which builds a trimmed copy.
     const bool blank = stored.empty() || (stored.front() != '{' && domain::trim(stored).empty());
-    if (stored != "{}" && !blank && domain::isWrittenJsonObject(stored)) {
+    if (stored == "{}" || blank) {
+      // No attributes: the empty object the record starts with.
+    } else if (domain::isWrittenJsonObject(stored)) {
       // Already in the form the answer writes: kept as text, not parsed.
       i.attrs = domain::ItemAttrs::ofWrittenText(std::string(stored));
-    } else if (stored != "{}" && !blank) {
+    } else {
       domain::Json parsed = domain::parseJsonText(stored);
       if (parsed.is_discarded()) {
         // The stored text stays as it is until a save brings new attributes.
