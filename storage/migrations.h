@@ -1,11 +1,12 @@
 // The shop database's migration list: the one definition of its tables.
 //
-// Owns: the 18 released migrations of "sqlite:optica.db", in version order (1, 2, ...
-// with no gaps), each a script of statements run as one unit by the migration runner
+// Owns: the migrations of "sqlite:optica.db", in version order (1, 2, ... with no
+// gaps), each a script of statements run as one unit by the migration runner
 // (migration_runner.h), which records the SHA-384 of each text in
 // `_schema_migrations` and refuses a database whose recorded texts differ.
-// Guarantees: the texts never change once released; a schema change is always a new
-// entry at the end of the list.
+// Guarantees: the texts never change once released (each released text is pinned by
+// its SHA-384 in released_migrations_test.cpp); a schema change is always a new entry at
+// the end of the list.
 // Thread-safety: the list is immutable after first use; safe from any thread.
 #pragma once
 
@@ -27,10 +28,10 @@ struct Migration {
   MigrationKind kind = MigrationKind::Up;
 };
 
-// Versions 1 to 18, in order.
+// Versions 1 to latestShopVersion(), in order.
 const std::vector<Migration>& shopMigrations();
 
-// The highest version of the list (18).
+// The highest version of the list.
 std::int64_t latestShopVersion();
 
 }  // namespace zelmora::storage
