@@ -4,11 +4,13 @@
 // the service copy of the PIN-required switch, the elevation tokens it issued (with
 // their expiry), the active branch. It borrows the shop database, the client store
 // and the clock. Every operation is a free function
-//     Json op(Local&, const CallContext&, <arguments>)
+//     Result op(Local&, const CallContext&, <typed input>)
 // that runs its guard first (the guard commits its own writes: failed-PIN count, lock,
 // `pin_failed` event), then validates all input, then does its work inside one
-// `db.transaction`. Results are JSON records (nlohmann::ordered_json, field order of
-// the records); failures are the error kinds of domain/errors.h.
+// `db.transaction`. Its input was read once from the call's JSON by the api's
+// operation table; its result is a typed record of domain/records.h (or a list, an id,
+// or a small JSON value where the answer is not a record), written as JSON text only
+// at the api edge. Failures are the error kinds of domain/errors.h.
 // Thread-safety: none; the database worker is the only caller.
 #pragma once
 
