@@ -13,12 +13,15 @@ export function NumberInput({ value, onChange, ...rest }: Props) {
   const [text, setText] = useState(String(value));
   const last = useRef(value);
   useEffect(() => {
-    // Follow values set from outside without fighting the user's typing.
+    // Follow values set from outside without fighting the user's typing. This runs
+    // after every render, not only when `value` changes: an owner that keeps its
+    // value (a count held at 0 or above while "-3" is typed) must be shown, never
+    // one number on screen and another saved.
     if (value !== last.current) {
       last.current = value;
       setText(String(value));
     }
-  }, [value]);
+  });
   return (
     <input
       {...rest}
