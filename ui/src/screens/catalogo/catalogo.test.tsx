@@ -71,6 +71,23 @@ describe('catalog', () => {
     expect(fake.callsOf('updateItem')[0].args[1]).not.toHaveProperty('precio_compra');
   });
 
+  it('with the editor open, N and / do nothing, whatever has the focus', async () => {
+    catalog();
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Editar Estuche' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Editar artículo' });
+    fireEvent.change(within(dialog).getByLabelText('Código'), { target: { value: 'E-1' } });
+    const tab = within(dialog).getByRole('tab', { name: 'Atributos' });
+    tab.focus();
+    fireEvent.keyDown(tab, { key: 'n' });
+    fireEvent.keyDown(tab, { key: '/' });
+    expect(screen.getByRole('dialog', { name: 'Editar artículo' })).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Nuevo artículo' })).toBeNull();
+    expect(document.activeElement).toBe(tab);
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Datos' }));
+    expect((within(dialog).getByLabelText('Código') as HTMLInputElement).value).toBe('E-1');
+  });
+
   it('default categories cannot be deleted; a refused deletion stays readable', async () => {
     catalog({ deleteCategory: new FakeOperationError('ServiceError', 'Hay 1 artículo en esta categoría. Cámbialo a otra categoría primero.') });
     await shopReady();

@@ -79,6 +79,22 @@ describe('patient dialogs', () => {
     expect(fake.callsOf('searchClientes').every((c) => c.ctx.idempotencyKey === undefined)).toBe(true);
   });
 
+  it('"Cancelar" waits for a save under way, like Escape and ×', async () => {
+    let release: (c: unknown) => void = () => {};
+    patients({}, { createCliente: () => new Promise((r) => { release = r; }) });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nuevo cliente' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nuevo cliente' });
+    fireEvent.change(within(dialog).getByLabelText('Nombre'), { target: { value: 'Ana' } });
+    fireEvent.change(within(dialog).getByLabelText('Primer apellido'), { target: { value: 'Torres' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    await waitFor(() => expect(within(dialog).getByRole('button', { name: 'Guardar' }).getAttribute('aria-busy')).toBe('true'));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancelar' }));
+    expect(screen.getByRole('dialog', { name: 'Nuevo cliente' })).toBeTruthy();
+    release(cliente('c9', 'Ana', 'Torres'));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Nuevo cliente' })).toBeNull());
+  });
+
   it('the record sends all five fields, so a stored document the core refuses must be corrected', async () => {
     let answers = 0;
     const { fake } = patients({}, {

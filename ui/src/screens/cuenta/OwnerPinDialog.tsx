@@ -23,7 +23,7 @@ export function OwnerPinDialog({ onClose, onDone }: { onClose: () => void; onDon
       <p className="muted dialog-lead">Con la confirmación activada, cada venta o cambio pedirá el PIN de quien registra.</p>
       <NewPinFields id="owner-pin-new" form={form} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !form.isRunning() && onClose()}>Cancelar</Button>
         <Button loading={form.busy} onClick={form.save}>Guardar y activar</Button>
       </div>
     </Dialog>

@@ -61,7 +61,7 @@ export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorPro
       </div>
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
         <Button loading={busy} disabled={!ready} onClick={save}>{sucursal ? 'Guardar' : 'Crear sucursal'}</Button>
       </div>
     </Dialog>
