@@ -122,6 +122,19 @@ describe('order from a sale', () => {
   });
 });
 
+describe('lab slip', () => {
+  it('a sale that cannot be read shows its error and "Imprimir" stays off', async () => {
+    const { fake } = page({ getGafa: new FakeOperationError('ServiceError', 'No hay conexión con el servidor.') });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Imprimir orden LAB-002 Jorge' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Imprimir orden de laboratorio' });
+    const alert = await within(dialog).findByRole('alert', {}, { timeout: 15000 });
+    expect(alert.textContent).toBe('No se pudo leer la venta de este encargo: No hay conexión con el servidor.');
+    expect((within(dialog).getByRole('button', { name: 'Imprimir' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(fake.callsOf('getGafa').length).toBeGreaterThan(0);
+  }, 20000);
+});
+
 describe('order age and next step', () => {
   const now = new Date('2026-11-12T15:00:00.000Z');
   it.each([
