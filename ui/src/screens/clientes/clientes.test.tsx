@@ -31,6 +31,20 @@ describe('patients list', () => {
   });
 });
 
+describe('phones as people write them', () => {
+  it('a mobile with the country code and a Lima landline', async () => {
+    patients({}, {
+      searchClientes: [
+        cliente('c3', 'Ana', 'Torres', { telefono: '51999888777' }),
+        cliente('c4', 'Luis', 'Paz', { telefono: '014253311' }),
+      ],
+    });
+    await shopReady();
+    expect(await screen.findByText('+51 999 888 777')).toBeTruthy();
+    expect(screen.getByText('(01) 425 3311')).toBeTruthy();
+  });
+});
+
 describe('patient dialogs', () => {
   it('"Guardar" of a new patient waits for given name and first surname', async () => {
     patients({});
