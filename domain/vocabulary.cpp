@@ -183,6 +183,13 @@ const std::vector<std::string>& encargoStatuses() {
 }
 bool isEncargoStatus(std::string_view value) { return contains(encargoStatuses(), value); }
 
+std::optional<std::string> previousEncargoStatus(std::string_view status) {
+  const auto& list = encargoStatuses();
+  for (std::size_t i = 1; i < list.size(); ++i)
+    if (status == list[i]) return list[i - 1];
+  return std::nullopt;
+}
+
 std::optional<std::string> nextEncargoStatus(std::string_view status) {
   const auto& list = encargoStatuses();
   for (std::size_t i = 0; i + 1 < list.size(); ++i)

@@ -109,5 +109,7 @@ const std::vector<std::string>& encargoStatuses();
 bool isEncargoStatus(std::string_view value);
 // The one-step successor; none for `entregado` and for unknown values.
 std::optional<std::string> nextEncargoStatus(std::string_view status);
+// The state before `status` (none for `enviado` or an unknown state).
+std::optional<std::string> previousEncargoStatus(std::string_view status);
 
 }  // namespace zelmora::domain

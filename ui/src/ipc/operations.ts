@@ -198,6 +198,7 @@ export const anularCobro = op<[gafaId: string, cobroId: string], Gafa>('anularCo
 export const listEncargos = op<[status?: string], Encargo[]>('listEncargos');
 export const createEncargo = op<[ticket: string, notas: string | null, gafaId?: string | null], Encargo>('createEncargo');
 export const advanceEncargo = op<[id: string], Encargo>('advanceEncargo');
+export const stepBackEncargo = op<[id: string], Encargo>('stepBackEncargo');
 
 // ---- staff, access and audit ----
 
