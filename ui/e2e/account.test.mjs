@@ -72,8 +72,10 @@ test('staff, activity, branches and theme without PINs', async () => {
   await settings(page, 'Personal');
   await team(page).getByRole('button').first().waitFor();
 
-  // Nobody chosen in "Quién usa": the implicit owner still runs the changes, but the
-  // switches wait for the owner to be chosen.
+  // The person who set the shop up is its owner, chosen in "Quién usa" from the start.
+  // Another member sees the switches locked; with nobody chosen the implicit owner
+  // runs them.
+  await page.getByRole('button', { name: 'Quién usa: Rosa Quispe' }).waitFor();
   await newMember(page, { apellido: 'Díaz', nombre: 'Ana', pin: '2468' });
   await chooseWho(page, 'Ana Díaz');
   await page.getByText('Solo el administrador puede cambiar estas opciones. Cambia Quién usa.').waitFor();
@@ -103,7 +105,7 @@ test('staff, activity, branches and theme without PINs', async () => {
   await page.getByRole('dialog', { name: 'Eliminar persona' }).getByRole('button', { name: 'Eliminar' }).click();
   await page.getByText('Persona eliminada').waitFor();
   await team(page).getByRole('button', { name: /Beto Ruiz/ }).waitFor({ state: 'detached' });
-  assert.deepEqual((await ipc(s.origin, 'listStaff', [{ includeInactive: true }])).map((m) => m.nombre).sort(), ['Ana', 'Mi Óptica']);
+  assert.deepEqual((await ipc(s.origin, 'listStaff', [{ includeInactive: true }])).map((m) => m.nombre).sort(), ['Ana', 'Rosa']);
 
   // The feed lists the staff events; a row opens the member it concerns.
   await settings(page, 'Actividad');

@@ -100,6 +100,8 @@ export interface SetupInput {
   opticaNombre: string;
   sucursalNombre: string;
   withDemo: boolean;
+  // The person setting the shop up, who becomes its named owner (local shop only).
+  duenoNombre?: string;
 }
 export type BootKind = 'setup' | 'pin' | 'login' | 'picker' | 'app';
 export interface BootDecision {
