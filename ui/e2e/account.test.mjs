@@ -161,8 +161,8 @@ test('with PINs: turning the confirmation on, a sale by a new member, PIN events
   // The owner has no PIN yet: it is created here and no elevation is opened.
   await pinSwitch.click();
   let d = page.getByRole('dialog', { name: 'Crear PIN de dueño' });
-  await d.getByLabel('PIN', { exact: true }).nth(0).pressSequentially('1234');
-  await d.getByLabel('PIN', { exact: true }).nth(1).pressSequentially('1234');
+  await d.getByLabel('PIN de 4 dígitos').pressSequentially('1234');
+  await d.getByLabel('Repite el PIN').pressSequentially('1234');
   await d.getByRole('button', { name: 'Guardar y activar' }).click();
   await page.getByText('Confirmación con PIN activada').waitFor();
   assert.equal(await pinSwitch.getAttribute('aria-checked'), 'true');

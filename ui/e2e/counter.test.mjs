@@ -183,8 +183,8 @@ test('the counter with PINs required', async () => {
   await call(s, 'setRequirePin', [true]);
   await page.goto(s.url);
   await page.getByRole('heading', { name: 'Crea tu PIN de dueño' }).waitFor();
-  await page.getByLabel('PIN', { exact: true }).nth(0).fill('1234');
-  await page.getByLabel('PIN', { exact: true }).nth(1).fill('1234');
+  await page.getByLabel('PIN de 4 dígitos').fill('1234');
+  await page.getByLabel('Repite el PIN').fill('1234');
   await page.getByRole('button', { name: 'Guardar PIN' }).click();
   await ventas();
 

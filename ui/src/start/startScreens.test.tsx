@@ -82,8 +82,11 @@ describe('owner PIN screen', () => {
   ])('%s and %s give "%s"', async (a, b, message) => {
     const { fake } = renderApp({ ...memoryStore().handlers, 'boot.decide': { kind: 'pin' } });
     await screen.findByRole('heading', { name: 'Crea tu PIN de dueño' });
-    const [first, second] = screen.getAllByLabelText('PIN');
+    // Each box is named by its own label, and shows dots, never the digits.
+    const first = screen.getByRole('textbox', { name: 'PIN de 4 dígitos' });
+    const second = screen.getByRole('textbox', { name: 'Repite el PIN' });
     fireEvent.change(first, { target: { value: a } });
+    expect(first.closest('.pin-input')?.textContent).toBe('•'.repeat(a.length));
     fireEvent.change(second, { target: { value: b } });
     fireEvent.click(screen.getByRole('button', { name: 'Guardar PIN' }));
     expect(screen.getByRole('alert').textContent).toBe(message);

@@ -47,7 +47,8 @@ describe('switches', () => {
     await waitFor(() => expect(sw('Confirmación con PIN').hasAttribute('disabled')).toBe(false));
     fireEvent.click(sw('Confirmación con PIN'));
     const dialog = await screen.findByRole('dialog', { name: 'Crear PIN de dueño' });
-    const [first, second] = within(dialog).getAllByLabelText('PIN');
+    const first = within(dialog).getByLabelText('PIN de 4 dígitos');
+    const second = within(dialog).getByLabelText('Repite el PIN');
     fireEvent.change(first, { target: { value: '123' } });
     fireEvent.change(second, { target: { value: '123' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar y activar' }));
@@ -89,7 +90,8 @@ describe('switches', () => {
     await waitFor(() => expect(sw('Confirmación con PIN').hasAttribute('disabled')).toBe(false));
     fireEvent.click(sw('Confirmación con PIN'));
     const dialog = await screen.findByRole('dialog', { name: 'Crear PIN de dueño' });
-    const [first, second] = within(dialog).getAllByLabelText(/PIN/);
+    const first = within(dialog).getByLabelText('PIN de 4 dígitos');
+    const second = within(dialog).getByLabelText('Repite el PIN');
     fireEvent.change(first, { target: { value: '1234' } });
     fireEvent.change(second, { target: { value: '1234' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar y activar' }));
