@@ -106,7 +106,7 @@ std::string plantillaToTipo(std::optional<std::string_view> plantilla) {
 bool isRecentStockSort(std::string_view sort) { return sort == kSortRecentStock; }
 
 const std::vector<std::string>& frameLineas() {
-  static const std::vector<std::string> list = {"Oftalmica", "Solar", "Sobrelente", "Deportiva"};
+  static const std::vector<std::string> list = {"Oftálmica", "Solar", "Sobrelente", "Deportiva"};
   return list;
 }
 const std::vector<std::string>& frameMateriales() {
@@ -120,7 +120,7 @@ const std::vector<std::string>& lensTiposFoco() {
                                                 "Bifocal flat top",
                                                 "Multifocal gama media",
                                                 "Multifocal gama avanzada",
-                                                "Multifocal estandar",
+                                                "Multifocal estándar",
                                                 "Multifocal personalizado",
                                                 "Monofocal"};
   return list;

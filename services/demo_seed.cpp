@@ -37,7 +37,7 @@ struct DemoItem {
 const std::vector<DemoItem>& demoItems() {
   static const std::vector<DemoItem> items = {
       {"montura", "M-RB-2140", "Ray-Ban 2140 Negro", 320, 2,
-       R"({"marca":"Ray-Ban","modelo":"2140","color":"Negro","calibre":"50-22","linea":"Oftalmica","material":"Acetato"})",
+       R"({"marca":"Ray-Ban","modelo":"2140","color":"Negro","calibre":"50-22","linea":"Oftálmica","material":"Acetato"})",
        4},
       {"montura", "M-VG-8821", "Vogue VO8821 Havana", 180, 1,
        R"({"marca":"Vogue","modelo":"VO8821","color":"Havana","calibre":"52-18","linea":"Solar","material":"Metal aro completo"})",
@@ -94,7 +94,7 @@ const std::vector<DemoSale>& demoSales() {
        R"({"tipo_foco":"Monofocal","material":"Resinas","precio":180})", nullptr, 18, 11, 40},
       {3, false,
        R"({"od":{"esfera":-2,"cilindro":-1,"eje":80,"adicion":0},"oi":{"esfera":-1.75,"cilindro":-0.75,"eje":100,"adicion":0}})",
-       R"({"tipo_foco":"Multifocal estandar","material":"Policarbonato","precio":220})",
+       R"({"tipo_foco":"Multifocal estándar","material":"Policarbonato","precio":220})",
        "Astigmatismo; prefiere antireflejo", 52, 10, 15},
       {4, true,
        R"({"od":{"esfera":1.25,"cilindro":0,"eje":0,"adicion":2},"oi":{"esfera":1.5,"cilindro":0,"eje":0,"adicion":2}})",

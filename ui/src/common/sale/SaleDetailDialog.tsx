@@ -234,7 +234,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
       <ErrorLine message={error} />
       {encargo && (
         <p className="encargo-created" role="status">
-          {'Encargo enviado al laboratorio · '}
+          {'Encargo registrado · '}
           <Link to={`/encargos?encargo=${encodeURIComponent(encargo.id)}`}>Ver encargos</Link>
         </p>
       )}

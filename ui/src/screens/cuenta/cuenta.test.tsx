@@ -256,7 +256,7 @@ describe('activity', () => {
     fireEvent.change(screen.getByLabelText('Buscar actividad'), { target: { value: '   ' } });
     const chips = screen.getByRole('tablist', { name: 'Tipo de evento' });
     fireEvent.click(within(chips).getByRole('tab', { name: 'Sesión' }));
-    expect(await screen.findByText('Sin inicios de sesión dueño.')).toBeTruthy();
+    expect(await screen.findByText('Sin inicios de sesión del dueño.')).toBeTruthy();
     fireEvent.click(within(chips).getByRole('tab', { name: 'Stock' }));
     expect(await screen.findByText('Sin eventos de este tipo.')).toBeTruthy();
     fireEvent.change(screen.getByLabelText('Mes'), { target: { value: '3' } });
