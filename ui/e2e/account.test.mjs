@@ -197,7 +197,7 @@ test('with PINs: turning the confirmation on, a sale by a new member, PIN events
   await prompt.getByLabel('PIN', { exact: true }).pressSequentially('2468');
   await page.getByText('Venta registrada · Jorge Mamani').waitFor();
   await page.locator('.sale-row', { hasText: 'Jorge Mamani' }).click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByText('Ana Díaz').first().waitFor();
   await d.getByRole('button', { name: 'Cerrar' }).click();
 

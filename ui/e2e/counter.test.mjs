@@ -93,13 +93,13 @@ test('the counter without PINs, on the demo shop', async () => {
   await d.getByLabel('Buscar montura en stock').fill('Vogue');
   await d.locator('.item-row', { hasText: 'Vogue' }).click();
   await d.getByRole('button', { name: 'Registrar venta' }).click();
-  await d.getByText('Solo hay 0 de Vogue VO8821 Havana').waitFor();
+  await d.getByText('Solo hay 0 de VO8821').waitFor();
   await d.getByRole('button', { name: 'Cerrar' }).click();
 
   // The owner annuls the first payment: the balance goes back up. Paying it all
   // takes the sale off "Por cobrar".
   await saleRow('Elena García López').click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.locator('.sale-breakdown').getByText('S/ 400.00').waitFor();
   await d.getByRole('button', { name: 'Anular' }).click();
@@ -118,7 +118,7 @@ test('the counter without PINs, on the demo shop', async () => {
 
   // Undo puts the frame back.
   await saleRow('Elena García López').click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('button', { name: 'Deshacer' }).click();
   await page.getByText('Venta deshecha · stock restaurado').waitFor();
   await saleRow('Elena García López').waitFor({ state: 'detached' });
@@ -149,7 +149,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await call(s, 'createCobro', [(await call(s, 'searchHistorial', ['Paredes', {}]))[0].gafa.id, { monto: 50, medio: 'yape' }]);
   await asCurrent(luis.id);
   await saleRow('Carlos Paredes').click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.getByRole('button', { name: 'Registrar cobro' }).waitFor();
   assert.equal(await d.getByRole('button', { name: 'Anular' }).count(), 0);
@@ -190,7 +190,7 @@ test('the counter with PINs required', async () => {
 
   // Taking a payment asks who confirms; annulling it asks the owner's PIN.
   await saleRow('Lucía Quispe').click();
-  let d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  let d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.getByLabel('Cobro').fill('120');
   await d.getByLabel('Pagó S/ 120.00 por Yape').check();
