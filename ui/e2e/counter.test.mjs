@@ -152,6 +152,17 @@ test('the counter without PINs, on the demo shop', async () => {
   d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.getByRole('button', { name: 'Registrar cobro' }).waitFor();
+  // At the window's smallest size the title, "Imprimir", × and the footer's total and
+  // "Guardar" stay in view; only the tab scrolls.
+  const size = page.viewportSize();
+  await page.setViewportSize({ width: 960, height: 640 });
+  for (const name of ['Cerrar', 'Guardar', 'Imprimir']) {
+    const box = await d.getByRole('button', { name, exact: true }).boundingBox();
+    assert.ok(box && box.y >= 0 && box.y + box.height <= 640, `${name} in view: ${JSON.stringify(box)}`);
+  }
+  const total = await d.locator('.breakdown-line.is-total').boundingBox();
+  assert.ok(total && total.y + total.height <= 640, 'the total in view');
+  await page.setViewportSize(size);
   assert.equal(await d.getByRole('button', { name: 'Anular' }).count(), 0);
   assert.equal(await d.getByRole('button', { name: 'Deshacer' }).count(), 0);
   await d.getByRole('button', { name: 'Cerrar' }).click();
