@@ -89,7 +89,7 @@ TEST_F(EncargosTest, TheOwnerStepsAnOrderBackWithAnAuditEvent) {
 
   // A mis-pressed "Entregado": the counter cannot undo it, the owner can.
   chooseCurrentStaff(seller);
-  EXPECT_THAT([&] { stepBackEncargo(local, nobody(), id); }, RaisesApiError(403, "No tienes permiso"));
+  EXPECT_THAT([&] { stepBackEncargo(local, nobody(), id); }, RaisesApiError(403, "Requiere PIN de dueño"));
   chooseCurrentStaff("");
   clock.advance(1000);
   const Json back = toJson(stepBackEncargo(local, nobody(), id));
