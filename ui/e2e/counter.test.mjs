@@ -180,7 +180,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await d.getByLabel('DNI', { exact: true }).fill('40236985');
   await d.getByRole('button', { name: 'Guardar' }).click();
   await page.getByText('Cliente actualizado').waitFor();
-  assert.equal(await d.getByLabel('Teléfono').inputValue(), '012 345 678');
+  assert.equal(await d.getByLabel('Teléfono').inputValue(), '(01) 234 5678');
   const [saved] = await call(s, 'searchClientes', ['Mamani', 1]);
   assert.deepEqual([saved.dni, saved.telefono], ['40236985', '012345678']);
   await d.getByRole('button', { name: 'Cerrar' }).click();
