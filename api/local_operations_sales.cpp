@@ -48,6 +48,7 @@ void addSalesOperations(OperationTable& t) {
     return s::createEncargo(l, c, s::encargoInputFromArgs(ticket, notas, gafaId));
   });
   add("advanceEncargo", &s::advanceEncargo);
+  add("stepBackEncargo", &s::stepBackEncargo);
 }
 
 }  // namespace zelmora::api

@@ -23,6 +23,7 @@ const std::vector<std::string_view>& operationNames() {
       "createCliente", "getCliente", "updateCliente", "searchClientes", "searchHistorial",
       "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
       "anularCobro", "listEncargos", "createEncargo", "advanceEncargo",
+      "stepBackEncargo",
       // Staff, access and audit
       "listStaff", "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate",
       "bloquear", "listAudit",

@@ -30,7 +30,7 @@ const char* const kSystemOperations[] = {
     "listMovements", "getAlertas", "postInventarioAjustes", "listAllItemsForCount",
     "createCliente", "getCliente", "updateCliente", "searchClientes", "searchHistorial",
     "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
-    "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "listStaff",
+    "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "stepBackEncargo", "listStaff",
     "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate", "bloquear",
     "listAudit", "getBackupStatus", "createBackup", "downloadBackup", "exportCsv",
     "previewCatalogImport", "importCatalogCsv"};

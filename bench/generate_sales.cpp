@@ -64,7 +64,7 @@ const char* const kNombres[] = {"Lucía", "Jorge", "Rosa", "Carlos", "Ana", "Die
 const char* const kApellidos[] = {"Quispe", "Mamani", "Huamán", "Paredes", "Salazar", "Rojas",
                                   "Flores", "Torres", "Vargas", "Ramos", "Castillo", "Chávez",
                                   "Mendoza", "Gutiérrez", "Ccori", "Apaza", "Condori", "Vílchez"};
-const char* const kFocos[] = {"Monofocal", "Bifocal flat top", "Multifocal estandar",
+const char* const kFocos[] = {"Monofocal", "Bifocal flat top", "Multifocal estándar",
                               "Multifocal personalizado"};
 const char* const kMateriales[] = {"Resinas", "Cristales", "Policarbonato", "Futurex"};
 const char* const kMedios[] = {"efectivo", "yape", "plin", "tarjeta_debito", "tarjeta_credito"};

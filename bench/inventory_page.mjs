@@ -25,7 +25,7 @@ with c:
     for i in range(n):
         iid, code = str(uuid.uuid4()), 'M-%05d' % i
         attrs = {'marca': brands[i % len(brands)], 'modelo': 'Modelo %05d' % i, 'color': 'Negro', 'calibre': '52',
-                 'linea': 'Oftalmica', 'material': 'Acetato'}
+                 'linea': 'Oftálmica', 'material': 'Acetato'}
         c.execute("INSERT INTO items (id, tipo, codigo, nombre, precio, stock_minimo, attrs, activo, created_at, updated_at, category_id) "
                   "VALUES (?, 'montura', ?, ?, ?, ?, ?, 1, ?, ?, 'cat-montura')",
                   (iid, code, 'Modelo %05d' % i, 100 + i % 400, i % 3, json.dumps(attrs), now, now))

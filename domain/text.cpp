@@ -1,8 +1,11 @@
 #include "domain/text.h"
 
+#include <initializer_list>
+
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace zelmora::domain {
 namespace {
@@ -127,18 +130,62 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Digits of `d` cut into groups of the given sizes, joined with one blank.
+std::string phoneGroups(std::string_view d, std::initializer_list<std::size_t> sizes) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t n : sizes) {
+    if (!out.empty()) out += ' ';
+    out += d.substr(at, n);
+    at += n;
+  }
+  return out;
+}
+
+bool isDigitIn(char c, char lo, char hi) { return c >= lo && c <= hi; }
+
+// The national part as people in Peru write it, or "" when it does not read as a
+// Peruvian number (see formatPhone).
+std::string peruvianPhone(std::string_view n, bool international) {
+  if (n.size() == 9 && n[0] == '9') return phoneGroups(n, {3, 3, 3});
+  if (international) {
+    if (n.size() == 8 && n[0] == '1') return "1 " + phoneGroups(n.substr(1), {3, 4});
+    if (n.size() == 8 && isDigitIn(n[0], '4', '8'))
+      return std::string(n.substr(0, 2)) + " " + phoneGroups(n.substr(2), {3, 3});
+    return "";
+  }
+  if (n.size() == 9 && n.substr(0, 2) == "01") return "(01) " + phoneGroups(n.substr(2), {3, 4});
+  if (n.size() == 9 && n[0] == '0' && isDigitIn(n[1], '4', '8'))
+    return "(" + std::string(n.substr(0, 3)) + ") " + phoneGroups(n.substr(3), {3, 3});
+  if (n.size() == 7) return phoneGroups(n, {3, 4});
+  if (n.size() == 6) return phoneGroups(n, {3, 3});
+  return "";
+}
+
+}  // namespace
+
 std::string formatPhone(std::string_view text) {
   const std::string d = digitsOf(text);
-  std::vector<std::string> groups;
-  for (std::size_t i = 0; i < d.size(); i += 3) groups.push_back(d.substr(i, 3));
-  if (groups.size() >= 2 && groups.back().size() == 1) {
-    groups[groups.size() - 2] += groups.back();
-    groups.pop_back();
+  if (d.empty()) return "";
+  if (d.compare(0, 2, "51") == 0 && (d.size() == 10 || d.size() == 11)) {
+    std::string shown = peruvianPhone(std::string_view(d).substr(2), true);
+    if (!shown.empty()) return "+51 " + shown;
   }
+  std::string shown = peruvianPhone(d, false);
+  if (!shown.empty()) return shown;
+  // Any other number as typed: its digits and single blanks between them.
   std::string out;
-  for (const auto& g : groups) {
-    if (!out.empty()) out += ' ';
-    out += g;
+  bool blank = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (blank && !out.empty()) out += ' ';
+      blank = false;
+      out += c;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank = true;
+    }
   }
   return out;
 }

@@ -10,8 +10,9 @@
 
 namespace zelmora::domain {
 
-// Groups of three digits from the left, a lone last digit joins the group before:
-// "987 654 321", "123 4567"; no digit gives "".
+// A Peruvian number as people write it: "+51 999 888 777", "999 888 777",
+// "(01) 425 3311", "(044) 234 567", "425 3311"; any other number as typed, its digits
+// and single blanks; no digit gives "".
 std::string formatPhone(std::string_view text);
 // The digits of the text, or the text unchanged when it holds none.
 std::string digitsOrSelf(std::string_view text);

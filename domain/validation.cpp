@@ -187,7 +187,11 @@ Lunas validateLunasInput(const Json& input) {
   Lunas out;
   if (!input.is_object()) return out;
   if (const Json* v = member(input, "tipo_foco")) {
-    if (auto x = pickOption(*v, lensTiposFoco(), "Tipo de foco")) out.tipo_foco = *x;
+    // Sales stored before the name took its accent still save, under the new name.
+    static const Json kFormer = "Multifocal estandar";
+    static const Json kNow = "Multifocal estándar";
+    const Json& given = *v == kFormer ? kNow : *v;
+    if (auto x = pickOption(given, lensTiposFoco(), "Tipo de foco")) out.tipo_foco = *x;
   }
   if (const Json* v = member(input, "material")) {
     if (auto x = pickOption(*v, lensMateriales(), "Material de lunas")) out.material = *x;

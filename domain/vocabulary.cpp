@@ -106,7 +106,7 @@ std::string plantillaToTipo(std::optional<std::string_view> plantilla) {
 bool isRecentStockSort(std::string_view sort) { return sort == kSortRecentStock; }
 
 const std::vector<std::string>& frameLineas() {
-  static const std::vector<std::string> list = {"Oftalmica", "Solar", "Sobrelente", "Deportiva"};
+  static const std::vector<std::string> list = {"Oftálmica", "Solar", "Sobrelente", "Deportiva"};
   return list;
 }
 const std::vector<std::string>& frameMateriales() {
@@ -120,7 +120,7 @@ const std::vector<std::string>& lensTiposFoco() {
                                                 "Bifocal flat top",
                                                 "Multifocal gama media",
                                                 "Multifocal gama avanzada",
-                                                "Multifocal estandar",
+                                                "Multifocal estándar",
                                                 "Multifocal personalizado",
                                                 "Monofocal"};
   return list;
@@ -182,6 +182,13 @@ const std::vector<std::string>& encargoStatuses() {
   return list;
 }
 bool isEncargoStatus(std::string_view value) { return contains(encargoStatuses(), value); }
+
+std::optional<std::string> previousEncargoStatus(std::string_view status) {
+  const auto& list = encargoStatuses();
+  for (std::size_t i = 1; i < list.size(); ++i)
+    if (status == list[i]) return list[i - 1];
+  return std::nullopt;
+}
 
 std::optional<std::string> nextEncargoStatus(std::string_view status) {
   const auto& list = encargoStatuses();

@@ -64,7 +64,7 @@ inline constexpr const char* kSortRecentStock = "recent_stock";
 bool isRecentStockSort(std::string_view sort);
 
 // ---- Option lists (frames: offered only; lens details: validated) ----
-const std::vector<std::string>& frameLineas();      // "Oftalmica", ...
+const std::vector<std::string>& frameLineas();      // "Oftálmica", ...
 const std::vector<std::string>& frameMateriales();  // "Metal aro completo", ...
 const std::vector<std::string>& lensTiposFoco();    // "Bifocal invisible", ...
 const std::vector<std::string>& lensMateriales();   // "Resinas", ...
@@ -109,5 +109,7 @@ const std::vector<std::string>& encargoStatuses();
 bool isEncargoStatus(std::string_view value);
 // The one-step successor; none for `entregado` and for unknown values.
 std::optional<std::string> nextEncargoStatus(std::string_view status);
+// The state before `status` (none for `enviado` or an unknown state).
+std::optional<std::string> previousEncargoStatus(std::string_view status);
 
 }  // namespace zelmora::domain

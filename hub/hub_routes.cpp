@@ -158,6 +158,7 @@ const std::vector<Route>& routes() {
       {"POST", "/encargos", "createEncargo",
        [](const Parts& p) { return Json::array({p.field("ticket"), p.field("notas"), p.field("gafaId")}); }},
       {"POST", "/encargos/:/advance", "advanceEncargo", idOnly},
+      {"POST", "/encargos/:/back", "stepBackEncargo", idOnly},
       // Staff, PIN, elevation, activity.
       {"GET", "/staff", "listStaff",
        [](const Parts& p) {

@@ -104,7 +104,7 @@ TEST(HubRoutes, EveryRequestOfTheClientHasARoute) {
       {"listGafasForCliente", {"k1"}}, {"getGafa", {"g1"}}, {"createGafa", {rec}}, {"updateGafa", {"g1", rec}},
       {"undoGafa", {"g1"}}, {"createCobro", {"g1", {{"monto", 10}, {"medio", "efectivo"}}}},
       {"anularCobro", {"g1", "co1"}}, {"listEncargos", {"listo"}}, {"createEncargo", {"T-1", "n", "g1"}},
-      {"advanceEncargo", {"e1"}}, {"listStaff", {{{"includeInactive", true}}}}, {"createStaff", {rec}},
+      {"advanceEncargo", {"e1"}}, {"stepBackEncargo", {"e1"}}, {"listStaff", {{{"includeInactive", true}}}}, {"createStaff", {rec}},
       {"patchStaff", {"st1", rec}}, {"deleteStaff", {"st1"}}, {"setOwnPin", {"2468", "1357"}},
       {"elevate", {"st1", "2468"}}, {"listAudit", {{{"limit", 10}, {"q", "x"}, {"kind", "venta"},
                                                     {"from", "2026-01-01"}, {"to", "2026-02-01"}}}},

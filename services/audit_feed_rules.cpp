@@ -30,6 +30,7 @@ const LabelRow kLabels[] = {
     {"item", "update", "Actualizó un artículo"},
     {"movement", "create", "Registró un movimiento"},
     {"movement", "undo", "Deshizo un movimiento"},
+    {"encargo", "step_back", "Regresó un encargo al paso anterior"},
     {"staff", "create", "Agregó personal"},
     {"staff", "update", "Actualizó personal"},
     {"staff", "delete", "Desactivó personal"},

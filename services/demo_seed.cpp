@@ -36,10 +36,10 @@ struct DemoItem {
 
 const std::vector<DemoItem>& demoItems() {
   static const std::vector<DemoItem> items = {
-      {"montura", "M-RB-2140", "Ray-Ban 2140 Negro", 320, 2,
-       R"({"marca":"Ray-Ban","modelo":"2140","color":"Negro","calibre":"50-22","linea":"Oftalmica","material":"Acetato"})",
+      {"montura", "M-RB-2140", "2140", 320, 2,
+       R"({"marca":"Ray-Ban","modelo":"2140","color":"Negro","calibre":"50-22","linea":"Oftálmica","material":"Acetato"})",
        4},
-      {"montura", "M-VG-8821", "Vogue VO8821 Havana", 180, 1,
+      {"montura", "M-VG-8821", "VO8821", 180, 1,
        R"({"marca":"Vogue","modelo":"VO8821","color":"Havana","calibre":"52-18","linea":"Solar","material":"Metal aro completo"})",
        1},
       {"lente", "L-CR39-AR", "CR39 AR", 45, 3, R"({"material":"CR39","tratamiento":"AR"})", 6},
@@ -94,7 +94,7 @@ const std::vector<DemoSale>& demoSales() {
        R"({"tipo_foco":"Monofocal","material":"Resinas","precio":180})", nullptr, 18, 11, 40},
       {3, false,
        R"({"od":{"esfera":-2,"cilindro":-1,"eje":80,"adicion":0},"oi":{"esfera":-1.75,"cilindro":-0.75,"eje":100,"adicion":0}})",
-       R"({"tipo_foco":"Multifocal estandar","material":"Policarbonato","precio":220})",
+       R"({"tipo_foco":"Multifocal estándar","material":"Policarbonato","precio":220})",
        "Astigmatismo; prefiere antireflejo", 52, 10, 15},
       {4, true,
        R"({"od":{"esfera":1.25,"cilindro":0,"eje":0,"adicion":2},"oi":{"esfera":1.5,"cilindro":0,"eje":0,"adicion":2}})",
@@ -265,8 +265,18 @@ void seedDemoPatients(Local& local, const std::string& sucursalId) {
       if (s.lunas) input["lunas"] = Json::parse(s.lunas);
       if (s.notas) input["notas"] = s.notas;
       const domain::Gafa gafa = recordGafa(local, saleInputFromJson(input), std::nullopt);
-      // Only the sale is back-dated; its stock exit keeps the time it was posted.
-      backdate(local, "UPDATE gafas SET created_at = $2 WHERE id = $1", gafa.id, s);
+      // Everything of the sale carries the sale's date: its stock exit, its lenses and
+      // its prescription would otherwise say "Hoy" on a sale of months ago.
+      backdate(local,
+               "UPDATE gafas SET created_at = $2,"
+               " rx_updated_at = CASE WHEN rx_updated_at IS NULL THEN NULL ELSE $2 END,"
+               " lunas_updated_at = CASE WHEN lunas_updated_at IS NULL THEN NULL ELSE $2 END"
+               " WHERE id = $1",
+               gafa.id, s);
+      backdate(local,
+               "UPDATE movements SET created_at = $2"
+               " WHERE id IN (SELECT movement_id FROM gafa_items WHERE gafa_id = $1)",
+               gafa.id, s);
     }
   });
 }

@@ -108,8 +108,10 @@ TEST_F(DemoSeedTest, FullSetupLeavesTheDemoShopInItsDocumentedState) {
 
   const Json sales = db.select(
       "SELECT g.created_at, g.controla_cobro, gi.precio_unitario, json_extract(g.lunas, '$.precio') AS lunas, "
-      "(SELECT COUNT(*) FROM cobros co WHERE co.gafa_id = g.id) AS cobros "
-      "FROM gafas g JOIN gafa_items gi ON gi.gafa_id = g.id ORDER BY g.rowid");
+      "(SELECT COUNT(*) FROM cobros co WHERE co.gafa_id = g.id) AS cobros, "
+      "g.rx_updated_at, g.lunas_updated_at, m.created_at AS salida_at, i.nombre AS frame "
+      "FROM gafas g JOIN gafa_items gi ON gi.gafa_id = g.id JOIN movements m ON m.id = gi.movement_id "
+      "JOIN items i ON i.id = gi.item_id ORDER BY g.rowid");
   ASSERT_EQ(sales.size(), 4u);
   const std::vector<std::pair<std::string, double>> saleFacts = {
       {"2026-02-20T16:40:00.000Z", 500}, {"2026-01-17T15:15:00.000Z", 400},
@@ -120,7 +122,14 @@ TEST_F(DemoSeedTest, FullSetupLeavesTheDemoShopInItsDocumentedState) {
     EXPECT_EQ(sales[i]["cobros"], 0);
     const double lunas = sales[i]["lunas"].is_null() ? 0 : sales[i]["lunas"].get<double>();
     EXPECT_EQ(sales[i]["precio_unitario"].get<double>() + lunas, saleFacts[i].second);
+    // Everything of a sale carries its date, never the set-up's "Hoy".
+    EXPECT_EQ(sales[i]["salida_at"], saleFacts[i].first);
+    EXPECT_EQ(sales[i]["rx_updated_at"], saleFacts[i].first);
+    EXPECT_EQ(sales[i]["lunas_updated_at"], sales[i]["lunas"].is_null() ? Json() : Json(saleFacts[i].first));
   }
+  // Frames are named by their model, as the catalog names the frames it creates.
+  EXPECT_EQ(sales[0]["frame"], "2140");
+  EXPECT_EQ(sales[1]["frame"], "VO8821");
 }
 
 TEST_F(DemoSeedTest, NeverMixesWithARealCatalogAndStartsDoNotSeed) {

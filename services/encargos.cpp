@@ -1,6 +1,8 @@
 // Lab orders. Lifecycle: (none) --createEncargo--> enviado --advance--> recibido
-// --advance--> listo --advance--> entregado (final: "Encargo ya entregado").
-// Only `advanceEncargo` moves an order, and only at the branch that owns it.
+// --advance--> listo --advance--> entregado ("Encargo ya entregado" past it).
+// `advanceEncargo` (venta.create) moves an order one state forward; `stepBackEncargo`
+// (the owner only, audited) one state back, to correct a mis-press: a delivered order
+// is final for the counter, not for the owner. Both only at the branch that owns it.
 #include "services/encargos.h"
 
 #include "domain/dates.h"
@@ -8,6 +10,7 @@
 #include "domain/ids.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/audit.h"
 #include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
 #include "services/record_rows.h"
@@ -102,6 +105,27 @@ domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::
     if (!next) throw domain::ServiceError(kEncargoYaEntregado);
     local.db.execute("UPDATE encargos SET status = $2, updated_at = $3 WHERE id = $1",
                      Json::array({id, *next, domain::nowIso(local.clock)}));
+    result = readEncargo(local.db, id);
+  });
+  return result;
+}
+
+domain::Encargo stepBackEncargo(Local& local, const CallContext& ctx, const std::string& id) {
+  const Actor owner = requireCapability(local, ctx, domain::kCapVentaCreate, /*ownerOnly=*/true);
+  const std::string sucursal = requireActiveSucursal(local);
+  domain::Encargo result;
+  local.db.transaction([&] {
+    const Json rows =
+        local.db.select("SELECT status FROM encargos WHERE id = $1 AND sucursal_id = $2",
+                        Json::array({id, sucursal}));
+    if (rows.empty()) throw domain::ServiceError(kEncargoNoEncontrado);
+    const Json& status = rows.front()["status"];
+    const std::optional<std::string> previous =
+        status.is_string() ? domain::previousEncargoStatus(status.get<std::string>()) : std::nullopt;
+    if (!previous) throw domain::ServiceError(kEncargoSinPasoAnterior);
+    local.db.execute("UPDATE encargos SET status = $2, updated_at = $3 WHERE id = $1",
+                     Json::array({id, *previous, domain::nowIso(local.clock)}));
+    writeAudit(local, owner.id, "step_back", "encargo", id);
     result = readEncargo(local.db, id);
   });
   return result;

@@ -51,4 +51,11 @@ inline domain::Encargo createEncargo(Local& local, const CallContext& ctx, const
 }
 domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::string& id);
 
+inline constexpr const char* kEncargoSinPasoAnterior = "El encargo ya está en Enviado";
+// The owner's correction of a mis-pressed step: the order goes back one state
+// (entregado -> listo, ...). Owner only (the open owner window with PINs on), at the
+// branch that owns the order; writes the audit event `encargo` / `step_back` with the
+// owner as actor, in the same transaction.
+domain::Encargo stepBackEncargo(Local& local, const CallContext& ctx, const std::string& id);
+
 }  // namespace zelmora::services

@@ -77,5 +77,39 @@ TEST_F(EncargosTest, LinksToItsSaleUntilTheSaleIsUndone) {
   EXPECT_TRUE(kept["gafa_id"].is_null());
 }
 
+TEST_F(EncargosTest, TheOwnerStepsAnOrderBackWithAnAuditEvent) {
+  addSucursal("Centro");
+  const std::string owner = addOwner("2468");
+  const std::string seller = addStaff("vendedor", "1111", "Luis");
+  const std::string id = toJson(createEncargo(local, nobody(), "T-1"))["id"];
+  EXPECT_THAT([&] { stepBackEncargo(local, nobody(), id); },
+              Raises<domain::ServiceError>("El encargo ya está en Enviado"));
+  EXPECT_EQ(count("audit_events"), 0);
+  for (int i = 0; i < 3; ++i) advanceEncargo(local, nobody(), id);
+
+  // A mis-pressed "Entregado": the counter cannot undo it, the owner can.
+  chooseCurrentStaff(seller);
+  EXPECT_THAT([&] { stepBackEncargo(local, nobody(), id); }, RaisesApiError(403, "Requiere PIN de dueño"));
+  chooseCurrentStaff("");
+  clock.advance(1000);
+  const Json back = toJson(stepBackEncargo(local, nobody(), id));
+  EXPECT_EQ(back["status"], "listo");
+  EXPECT_EQ(listEncargos(local, nobody())[0].id, id);  // open again
+  const Json events = db.select("SELECT actor_id, action, entity_type, entity_id FROM audit_events", Json::array());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["action"], "step_back");
+  EXPECT_EQ(events[0]["entity_type"], "encargo");
+  EXPECT_EQ(events[0]["entity_id"], id);
+  EXPECT_EQ(events[0]["actor_id"], owner);
+
+  // With PINs on, only the open owner window steps back; other branches' orders are none.
+  setPinRequired(true);
+  EXPECT_THAT([&] { stepBackEncargo(local, as(seller, "1111"), id); }, RaisesApiError(403, "Requiere PIN de dueño"));
+  EXPECT_EQ(toJson(stepBackEncargo(local, elevatedOwner(owner, "2468"), id))["status"], "recibido");
+  setActiveSucursal(local, addSucursal("Norte"));
+  EXPECT_THAT([&] { stepBackEncargo(local, elevatedOwner(owner, "2468"), id); },
+              Raises<domain::ServiceError>("Encargo no encontrado"));
+}
+
 }  // namespace
 }  // namespace zelmora::services

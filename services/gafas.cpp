@@ -204,6 +204,14 @@ domain::Gafa updateGafa(Local& local, const CallContext& ctx, const std::string&
       }
     }
     if (!rx && !lunas) throw ServiceError(kNadaQueActualizar);
+    // A value equal to the stored one is no change: its stamp keeps the time it was
+    // really written ("Graduación · <when>" must not move when nothing was edited).
+    if (rx && toJson(*rx) == toJson(sale.rx)) rx.reset();
+    if (lunas && toJson(*lunas) == toJson(sale.lunas)) lunas.reset();
+    if (!rx && !lunas) {
+      result = sale;
+      return;
+    }
 
     const std::string now = domain::nowIso(local.clock);
     db.execute(

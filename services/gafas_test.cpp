@@ -243,6 +243,21 @@ TEST_F(GafasTest, LensUpdateMayNotDropTheTotalBelowWhatWasPaid) {
   EXPECT_THAT([&] { updateGafa(local, nobody(), "no-such-sale", {{"rx", nullptr}}); }, Raises<domain::ServiceError>("Venta no encontrada"));
 }
 
+TEST_F(GafasTest, SavingAnUnchangedPrescriptionKeepsItsTime) {
+  const std::string id = toJson(createGafa(local, nobody(), saleInput(cliente, frame)))["id"];
+  const Json rx = {{"od", {{"esfera", -2}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}},
+                   {"oi", {{"esfera", -1.5}, {"cilindro", 0}, {"eje", 0}, {"adicion", 0}}}};
+  const Json first = toJson(updateGafa(local, nobody(), id, {{"rx", rx}}));
+  ASSERT_FALSE(first["rx_updated_at"].is_null());
+  clock.advance(60000);
+  const Json again = toJson(updateGafa(local, nobody(), id, {{"rx", first["rx"]}, {"lunas", first["lunas"]}}));
+  EXPECT_EQ(again["rx_updated_at"], first["rx_updated_at"]);
+  EXPECT_TRUE(again["lunas_updated_at"].is_null());
+  Json changed = rx;
+  changed["oi"]["esfera"] = -1.75;
+  EXPECT_NE(toJson(updateGafa(local, nobody(), id, {{"rx", changed}}))["rx_updated_at"], first["rx_updated_at"]);
+}
+
 TEST_F(GafasTest, OptometristMayChangeThePrescriptionButNotTheLenses) {
   const std::string id = toJson(createGafa(local, nobody(), saleInput(cliente, frame)))["id"];
   const std::string opto = addStaff("optometra");

@@ -16,6 +16,7 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/client_store_keys.h"
 #include "services/demo_seed.h"
 #include "services/settings.h"
 #include "services/staff.h"
@@ -67,6 +68,7 @@ SetupRequest setupRequestFromJson(const Json& request) {
   r.opticaNombre = trimmedText(request, "opticaNombre");
   r.sucursalNombre = trimmedText(request, "sucursalNombre");
   r.withDemo = flag(request, "withDemo");
+  r.duenoNombre = trimmedText(request, "duenoNombre");
   return r;
 }
 
@@ -79,7 +81,8 @@ SetupRequest opticaRequestFromJson(const Json& request) {
 domain::Sucursal completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request) {
   // The wizard runs before anyone can be asked for a PIN; afterwards the same call
   // would rename the shop and add a branch, which only the owner may do.
-  if (hasSetup(local).get<bool>()) {
+  const bool firstSetUp = !hasSetup(local).get<bool>();
+  if (!firstSetUp) {
     requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   }
   const std::string& opticaNombre = request.opticaNombre;
@@ -90,9 +93,15 @@ domain::Sucursal completeSetup(Local& local, const CallContext& ctx, const Setup
     writeSetting(local, kKeyOpticaNombre, opticaNombre);
     seedDefaultCategories(local);
     sucursal = insertSucursal(local, sucursalNombre);
+    if (firstSetUp && !request.duenoNombre.empty()) {
+      const domain::NameParts name = domain::splitFullName(request.duenoNombre);
+      local.db.execute("UPDATE staff SET nombre = $2, apellido = $3 WHERE id = $1",
+                       Json::array({kImplicitOwnerId, name.nombre, name.apellido}));
+    }
     if (withDemo) seedDemo(local, sucursal.id);
   });
   setActiveSucursal(local, sucursal.id);
+  if (firstSetUp && !loadRequirePin(local)) local.store.set(kKeyCurrentStaffLocal, kImplicitOwnerId);
   return sucursal;
 }
 

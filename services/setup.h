@@ -31,14 +31,21 @@ struct SetupRequest {
   std::string opticaNombre;    // trimmed
   std::string sucursalNombre;  // trimmed
   bool withDemo = false;
+  // The name of the person setting the shop up ("Tu nombre"), trimmed; "" when not
+  // given. On the first set-up it names the implicit owner (nombre: the first word,
+  // apellido: the rest); an already set-up shop keeps its owner's name.
+  std::string duenoNombre;
 };
-// {opticaNombre, sucursalNombre, withDemo}
+// {opticaNombre, sucursalNombre, withDemo, duenoNombre}
 SetupRequest setupRequestFromJson(const Json& request);
 // {nombre, sucursalNombre, withDemo}: the same request as the shop list sends it.
 SetupRequest opticaRequestFromJson(const Json& request);
 
 // -> the new Sucursal (now active). Throws ApiError 403 (and the other refusals of the
-// owner check) once set up.
+// owner check) once set up. The first set-up also names the implicit owner after the
+// person who ran it and, with PINs off, makes the owner this installation's current
+// member: whoever set the shop up is its owner, and the owner's pages must not say
+// "Cambia Quién usa" to him.
 domain::Sucursal completeSetup(Local& local, const CallContext& ctx, const SetupRequest& request);
 inline domain::Sucursal completeSetup(Local& local, const CallContext& ctx, const Json& request) {
   return completeSetup(local, ctx, setupRequestFromJson(request));

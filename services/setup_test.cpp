@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "domain/errors.h"
+#include "services/client_store_keys.h"
 #include "services/settings.h"
 #include "services/testing/local_fixture.h"
 
@@ -114,6 +115,35 @@ TEST(SetupBeforeAnyBranch, TheWizardNeedsNoOneEvenWithPinsOn) {
                                     {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Centro"}}));
   EXPECT_EQ(branch["nombre"], "Centro");
   EXPECT_EQ(hasSetup(h.local), true);
+}
+
+TEST(SetupBeforeAnyBranch, ThePersonWhoSetsTheShopUpIsItsNamedCurrentOwner) {
+  testing::LocalHarness h;
+  initDb(h.local);  // the implicit owner, named after the shop's default name
+  EXPECT_EQ(h.row("staff", kImplicitOwnerId)["nombre"], "Mi Óptica");
+  completeSetup(h.local, h.nobody(),
+                {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Centro"}, {"duenoNombre", "  Rosa  Quispe Huamán "}});
+  const Json owner = h.row("staff", kImplicitOwnerId);
+  EXPECT_EQ(owner["nombre"], "Rosa");
+  EXPECT_EQ(owner["apellido"], "Quispe Huamán");
+  EXPECT_EQ(h.store.get(kKeyCurrentStaffLocal).value_or(""), kImplicitOwnerId);
+
+  // A shop already set up keeps its owner's name, and who works here stays as chosen.
+  h.chooseCurrentStaff("");
+  completeSetup(h.local, h.nobody(),
+                {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Norte"}, {"duenoNombre", "Otro Nombre"}});
+  EXPECT_EQ(h.row("staff", kImplicitOwnerId)["nombre"], "Rosa");
+  EXPECT_FALSE(h.store.get(kKeyCurrentStaffLocal).has_value());
+}
+
+TEST(SetupBeforeAnyBranch, WithPinsOnNobodyIsChosen) {
+  testing::LocalHarness h;
+  initDb(h.local);
+  h.addOwner("1234");
+  h.setPinRequired(true);
+  completeSetup(h.local, h.nobody(), {{"opticaNombre", "Óptica Sol"}, {"sucursalNombre", "Centro"}});
+  EXPECT_FALSE(h.store.get(kKeyCurrentStaffLocal).has_value());
+  EXPECT_EQ(h.row("staff", kImplicitOwnerId)["nombre"], "Mi Óptica");
 }
 
 }  // namespace

@@ -273,6 +273,7 @@ TEST_F(RemoteBackendTest, WriteRequests) {
        "/gafas/g1/cobros", R"({"medio":"yape","monto":10})"},
       {"undoGafa", Json::array({"g1"}), "POST", "/gafas/g1/undo", ""},
       {"advanceEncargo", Json::array({"e1"}), "POST", "/encargos/e1/advance", ""},
+      {"stepBackEncargo", Json::array({"e1"}), "POST", "/encargos/e1/back", ""},
       {"createEncargo", Json::array({"T-1", Json()}), "POST", "/encargos", R"({"ticket":"T-1"})"},
       {"createEncargo", Json::array({"T-1", "n", "g1"}), "POST", "/encargos",
        R"({"ticket":"T-1","notas":"n","gafaId":"g1"})"},

@@ -117,6 +117,10 @@ void addRemoteSalesOperations(RemoteTable& t) {
     return encargo(send(b, ctx, "POST",
                         "/encargos/" + pathSegment(text(args, 0, "advanceEncargo")) + "/advance"));
   };
+  t["stepBackEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return encargo(send(b, ctx, "POST",
+                        "/encargos/" + pathSegment(text(args, 0, "stepBackEncargo")) + "/back"));
+  };
 }
 
 }  // namespace zelmora::api::remote

@@ -72,8 +72,10 @@ test('staff, activity, branches and theme without PINs', async () => {
   await settings(page, 'Personal');
   await team(page).getByRole('button').first().waitFor();
 
-  // Nobody chosen in "Quién usa": the implicit owner still runs the changes, but the
-  // switches wait for the owner to be chosen.
+  // The person who set the shop up is its owner, chosen in "Quién usa" from the start.
+  // Another member sees the switches locked; with nobody chosen the implicit owner
+  // runs them.
+  await page.getByRole('button', { name: 'Quién usa: Rosa Quispe' }).waitFor();
   await newMember(page, { apellido: 'Díaz', nombre: 'Ana', pin: '2468' });
   await chooseWho(page, 'Ana Díaz');
   await page.getByText('Solo el administrador puede cambiar estas opciones. Cambia Quién usa.').waitFor();
@@ -103,7 +105,7 @@ test('staff, activity, branches and theme without PINs', async () => {
   await page.getByRole('dialog', { name: 'Eliminar persona' }).getByRole('button', { name: 'Eliminar' }).click();
   await page.getByText('Persona eliminada').waitFor();
   await team(page).getByRole('button', { name: /Beto Ruiz/ }).waitFor({ state: 'detached' });
-  assert.deepEqual((await ipc(s.origin, 'listStaff', [{ includeInactive: true }])).map((m) => m.nombre).sort(), ['Ana', 'Mi Óptica']);
+  assert.deepEqual((await ipc(s.origin, 'listStaff', [{ includeInactive: true }])).map((m) => m.nombre).sort(), ['Ana', 'Rosa']);
 
   // The feed lists the staff events; a row opens the member it concerns.
   await settings(page, 'Actividad');
@@ -159,8 +161,8 @@ test('with PINs: turning the confirmation on, a sale by a new member, PIN events
   // The owner has no PIN yet: it is created here and no elevation is opened.
   await pinSwitch.click();
   let d = page.getByRole('dialog', { name: 'Crear PIN de dueño' });
-  await d.getByLabel('PIN', { exact: true }).nth(0).pressSequentially('1234');
-  await d.getByLabel('PIN', { exact: true }).nth(1).pressSequentially('1234');
+  await d.getByLabel('PIN de 4 dígitos').pressSequentially('1234');
+  await d.getByLabel('Repite el PIN').pressSequentially('1234');
   await d.getByRole('button', { name: 'Guardar y activar' }).click();
   await page.getByText('Confirmación con PIN activada').waitFor();
   assert.equal(await pinSwitch.getAttribute('aria-checked'), 'true');
@@ -195,7 +197,7 @@ test('with PINs: turning the confirmation on, a sale by a new member, PIN events
   await prompt.getByLabel('PIN', { exact: true }).pressSequentially('2468');
   await page.getByText('Venta registrada · Jorge Mamani').waitFor();
   await page.locator('.sale-row', { hasText: 'Jorge Mamani' }).click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByText('Ana Díaz').first().waitFor();
   await d.getByRole('button', { name: 'Cerrar' }).click();
 

@@ -93,13 +93,13 @@ test('the counter without PINs, on the demo shop', async () => {
   await d.getByLabel('Buscar montura en stock').fill('Vogue');
   await d.locator('.item-row', { hasText: 'Vogue' }).click();
   await d.getByRole('button', { name: 'Registrar venta' }).click();
-  await d.getByText('Solo hay 0 de Vogue VO8821 Havana').waitFor();
+  await d.getByText('Solo hay 0 de VO8821').waitFor();
   await d.getByRole('button', { name: 'Cerrar' }).click();
 
   // The owner annuls the first payment: the balance goes back up. Paying it all
   // takes the sale off "Por cobrar".
   await saleRow('Elena García López').click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.locator('.sale-breakdown').getByText('S/ 400.00').waitFor();
   await d.getByRole('button', { name: 'Anular' }).click();
@@ -118,7 +118,7 @@ test('the counter without PINs, on the demo shop', async () => {
 
   // Undo puts the frame back.
   await saleRow('Elena García López').click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('button', { name: 'Deshacer' }).click();
   await page.getByText('Venta deshecha · stock restaurado').waitFor();
   await saleRow('Elena García López').waitFor({ state: 'detached' });
@@ -149,9 +149,20 @@ test('the counter without PINs, on the demo shop', async () => {
   await call(s, 'createCobro', [(await call(s, 'searchHistorial', ['Paredes', {}]))[0].gafa.id, { monto: 50, medio: 'yape' }]);
   await asCurrent(luis.id);
   await saleRow('Carlos Paredes').click();
-  d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.getByRole('button', { name: 'Registrar cobro' }).waitFor();
+  // At the window's smallest size the title, "Imprimir", × and the footer's total and
+  // "Guardar" stay in view; only the tab scrolls.
+  const size = page.viewportSize();
+  await page.setViewportSize({ width: 960, height: 640 });
+  for (const name of ['Cerrar', 'Guardar', 'Imprimir']) {
+    const box = await d.getByRole('button', { name, exact: true }).boundingBox();
+    assert.ok(box && box.y >= 0 && box.y + box.height <= 640, `${name} in view: ${JSON.stringify(box)}`);
+  }
+  const total = await d.locator('.breakdown-line.is-total').boundingBox();
+  assert.ok(total && total.y + total.height <= 640, 'the total in view');
+  await page.setViewportSize(size);
   assert.equal(await d.getByRole('button', { name: 'Anular' }).count(), 0);
   assert.equal(await d.getByRole('button', { name: 'Deshacer' }).count(), 0);
   await d.getByRole('button', { name: 'Cerrar' }).click();
@@ -169,7 +180,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await d.getByLabel('DNI', { exact: true }).fill('40236985');
   await d.getByRole('button', { name: 'Guardar' }).click();
   await page.getByText('Cliente actualizado').waitFor();
-  assert.equal(await d.getByLabel('Teléfono').inputValue(), '012 345 678');
+  assert.equal(await d.getByLabel('Teléfono').inputValue(), '(01) 234 5678');
   const [saved] = await call(s, 'searchClientes', ['Mamani', 1]);
   assert.deepEqual([saved.dni, saved.telefono], ['40236985', '012345678']);
   await d.getByRole('button', { name: 'Cerrar' }).click();
@@ -183,14 +194,14 @@ test('the counter with PINs required', async () => {
   await call(s, 'setRequirePin', [true]);
   await page.goto(s.url);
   await page.getByRole('heading', { name: 'Crea tu PIN de dueño' }).waitFor();
-  await page.getByLabel('PIN', { exact: true }).nth(0).fill('1234');
-  await page.getByLabel('PIN', { exact: true }).nth(1).fill('1234');
+  await page.getByLabel('PIN de 4 dígitos').fill('1234');
+  await page.getByLabel('Repite el PIN').fill('1234');
   await page.getByRole('button', { name: 'Guardar PIN' }).click();
   await ventas();
 
   // Taking a payment asks who confirms; annulling it asks the owner's PIN.
   await saleRow('Lucía Quispe').click();
-  let d = page.getByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
+  let d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.getByLabel('Cobro').fill('120');
   await d.getByLabel('Pagó S/ 120.00 por Yape').check();

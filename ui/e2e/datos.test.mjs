@@ -60,8 +60,7 @@ test('copies, exports and the catalog import from the Datos page', async () => {
   assert.match(clientes.bytes.toString('utf8'), /^\ufeffApellidos;Nombres;DNI;/);
 
   await page.getByLabel('Archivo CSV del catálogo').setInputFiles({ name: 'proveedor.csv', mimeType: 'text/csv', buffer: supplierFile() });
-  // A catalog change asks who works at this installation when nobody was chosen yet.
-  await page.getByRole('dialog', { name: 'Quién usa' }).getByRole('radio').first().click();
+  // The owner who set the shop up is the one at this installation: no "Quién usa".
   const dialog = page.getByRole('dialog', { name: 'Importar catálogo' });
   await dialog.getByText('2 con errores').waitFor();
   await dialog.getByText('Falta el precio').waitFor();

@@ -189,7 +189,10 @@ async function staticSession(site) {
 
 export const screenshotsDir = path.join(here, '..', 'e2e-screens');
 
-export async function completeSetup(page, { optica = 'Óptica Sol', sucursal = 'Centro', demo = true } = {}) {
+export async function completeSetup(page, { dueno = 'Rosa Quispe', optica = 'Óptica Sol', sucursal = 'Centro', demo = true } = {}) {
+  // The person's name is asked on this computer's own shop only.
+  const name = page.getByLabel('Tu nombre');
+  if (await name.count()) await name.fill(dueno);
   await page.getByLabel('Nombre de la óptica').fill(optica);
   await page.getByLabel('Primera sucursal').fill(sucursal);
   if (!demo) await page.getByLabel('Incluir datos de ejemplo (monturas, lentes, contactos)').uncheck();

@@ -24,7 +24,7 @@ test('owner PIN, prompt, wrong PIN, elevation and lock', async () => {
   await ipc(s.origin, 'setRequirePin', [true]);
   await page.reload();
   await page.getByRole('heading', { name: 'Crea tu PIN de dueño' }).waitFor();
-  const [first, second] = [page.getByLabel('PIN', { exact: true }).nth(0), page.getByLabel('PIN', { exact: true }).nth(1)];
+  const [first, second] = [page.getByLabel('PIN de 4 dígitos'), page.getByLabel('Repite el PIN')];
   await first.fill('1234');
   await second.fill('4321');
   await page.getByRole('button', { name: 'Guardar PIN' }).click();

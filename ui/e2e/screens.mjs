@@ -23,10 +23,10 @@ try {
   else await ipc(s.origin, 'setRequirePin', [true]);
   await page.reload();
   await page.getByRole('heading', { name: 'Crea tu PIN de dueño' }).waitFor();
-  await page.getByLabel('PIN', { exact: true }).nth(0).fill('12');
+  await page.getByLabel('PIN de 4 dígitos').fill('12');
   await shot('liso-owner-pin');
-  await page.getByLabel('PIN', { exact: true }).nth(0).fill('1234');
-  await page.getByLabel('PIN', { exact: true }).nth(1).fill('1234');
+  await page.getByLabel('PIN de 4 dígitos').fill('1234');
+  await page.getByLabel('Repite el PIN').fill('1234');
   await page.getByRole('button', { name: 'Guardar PIN' }).click();
   await page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
   for (const [id, label] of THEMES) {

@@ -34,7 +34,7 @@ export function ConfirmDeleteDialog({ title, name, consequence, remove, silentCa
       </p>
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
         <Button variant="danger" loading={busy} onClick={confirm}>Eliminar</Button>
       </div>
     </Dialog>

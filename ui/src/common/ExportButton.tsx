@@ -15,11 +15,20 @@ export function filasText(n: number): string {
   return n === 1 ? '1 fila' : `${n} filas`;
 }
 
-export function useCsvExport(): [(tipo: ExportTipo, options?: ExportOptions) => Promise<void>, string | null, boolean] {
-  const [notice, showNotice] = useNotice();
+// `failures`: where a failed export is told. By default, like the success, in the
+// short notice; a page with room for it (Datos) keeps it as an error line until the
+// next export (the fourth value), so it cannot go unread. `show`: the page's own
+// notice, when it has one for all its blocks.
+export function useCsvExport(
+  opts: { failures?: 'notice' | 'line'; show?: (text: string, ms: number) => void } = {},
+): [(tipo: ExportTipo, options?: ExportOptions) => Promise<void>, string | null, boolean, string | null] {
+  const [notice, ownNotice] = useNotice();
+  const showNotice = opts.show ?? ownNotice;
   const [busy, setBusy] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
   const run = async (tipo: ExportTipo, options: ExportOptions = {}) => {
     setBusy(true);
+    setFailure(null);
     try {
       // Owner-only: the open owner window is the authority (no acting member asked).
       await ensureElevated();
@@ -27,12 +36,14 @@ export function useCsvExport(): [(tipo: ExportTipo, options?: ExportOptions) => 
       saveText(file.nombre, file.contenido);
       showNotice(`${savedText(file.nombre)} (${filasText(file.filas)})`, EXPORT_NOTICE_MS);
     } catch (e) {
-      if (!isCancelled(e)) showNotice(errorMessage(e), EXPORT_NOTICE_MS);
+      if (isCancelled(e)) return;
+      if (opts.failures === 'line') setFailure(errorMessage(e));
+      else showNotice(errorMessage(e), EXPORT_NOTICE_MS);
     } finally {
       setBusy(false);
     }
   };
-  return [run, notice, busy];
+  return [run, notice, busy, failure];
 }
 
 // The calendar days of a chosen month ({} when none is chosen: everything).

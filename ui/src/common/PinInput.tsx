@@ -39,7 +39,9 @@ export const PinInput = forwardRef<HTMLInputElement | null, PinInputProps>(funct
         ref={input}
         id={id}
         className="pin-field"
-        aria-label="PIN"
+        // A field with its own visible label ("PIN de 4 dígitos", "Repite el PIN") is
+        // named by it; one without is simply "PIN".
+        aria-label={id ? undefined : 'PIN'}
         aria-invalid={invalid || undefined}
         inputMode="numeric"
         autoComplete="off"
@@ -67,7 +69,8 @@ export const PinInput = forwardRef<HTMLInputElement | null, PinInputProps>(funct
           const next = focused && i === Math.min(value.length, 3) && value.length < 4;
           return (
             <span key={i} className={next ? 'pin-slot is-next' : 'pin-slot'}>
-              {value[i] ?? ''}
+              {/* Dots, not digits: someone beside the counter must not read the PIN. */}
+              {value[i] ? '•' : ''}
               {next && <span className="pin-caret" />}
             </span>
           );

@@ -24,6 +24,7 @@ const LABELS: Record<string, string> = {
   'gafa/create': 'Registró una venta',
   'gafa/update': 'Actualizó una venta',
   'gafa/undo': 'Deshizo una venta',
+  'encargo/step_back': 'Regresó un encargo al paso anterior',
   'cliente/create': 'Creó un paciente',
   'cliente/update': 'Actualizó un paciente',
   'item/create': 'Creó un artículo',

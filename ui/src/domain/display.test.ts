@@ -87,8 +87,10 @@ describe('phone', () => {
   it.each([
     ['987654321', '987 654 321'],
     ['1234567', '123 4567'],
-    ['+51 987-654-32', '519 876 543 2'.replace('543 2', '5432')],
-    ['+51 (987) 654-321', '519 876 543 21'],
+    ['+51 (987) 654-321', '+51 987 654 321'],
+    ['(01) 425-3311', '(01) 425 3311'],
+    // Ten digits that do not read as Peruvian: what was typed, without the signs.
+    ['+51 987-654-32', '51 98765432'],
     ['1234', '1234'],
     ['abc', ''],
   ])('formatPhone(%s)', (text, want) => expect(formatPhone(text)).toBe(want));

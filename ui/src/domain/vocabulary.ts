@@ -40,14 +40,14 @@ export const LENS_FOCUS_TYPES = [
   'Bifocal flat top',
   'Multifocal gama media',
   'Multifocal gama avanzada',
-  'Multifocal estandar',
+  'Multifocal estándar',
   'Multifocal personalizado',
   'Monofocal',
 ] as const;
 
 export const LENS_MATERIALS = ['Resinas', 'Cristales', 'Policarbonato', 'Futurex'] as const;
 
-export const FRAME_LINES = ['Oftalmica', 'Solar', 'Sobrelente', 'Deportiva'] as const;
+export const FRAME_LINES = ['Oftálmica', 'Solar', 'Sobrelente', 'Deportiva'] as const;
 
 export const FRAME_MATERIALS = [
   'Metal aro completo',

@@ -25,7 +25,35 @@ export function isCancelled(error: unknown): boolean {
   return error instanceof Error && error.message === CANCELADO;
 }
 
+// What the browser's own failures (storage, network, files) mean, in the shop's
+// language: their messages are the browser's, in English, and name no next step.
+const BROWSER_FAILURES: Record<string, string> = {
+  QuotaExceededError: 'El navegador no tiene espacio para guardar los datos',
+  SecurityError: 'El navegador no permite guardar datos en esta página',
+  InvalidStateError: 'El almacenamiento del navegador no está disponible',
+  UnknownError: 'El almacenamiento del navegador falló',
+  NotAllowedError: 'El navegador no lo permitió',
+  NotReadableError: 'No se pudo leer el archivo',
+  NotFoundError: 'No se encontró lo pedido en el navegador',
+  DataCloneError: 'El navegador no pudo copiar los datos',
+  TimeoutError: 'El navegador tardó demasiado',
+  AbortError: 'Se interrumpió la operación',
+};
+
+// A failure of the browser in Spanish, or null when the error is none of its own.
+export function browserFailureText(error: unknown): string | null {
+  if (error instanceof OperationError || !error || typeof error !== 'object') return null;
+  const name = String((error as { name?: unknown }).name ?? '');
+  if (name in BROWSER_FAILURES) return BROWSER_FAILURES[name];
+  const message = String((error as { message?: unknown }).message ?? '');
+  // fetch's failures are TypeErrors whose text differs per browser.
+  if (name === 'TypeError' && /fetch|network|load failed/i.test(message)) return 'No hay conexión con el programa';
+  return null;
+}
+
 export function errorMessage(error: unknown): string {
+  const browser = browserFailureText(error);
+  if (browser) return `${browser}.`;
   if (error instanceof Error) return error.message;
   return String(error);
 }

@@ -4,7 +4,7 @@
 import { OperationError, PICKER_NO_LISTO, CANCELADO } from './errors';
 import {
   getActorSlot, setActorSlot, isPinRequired, isElevated, holdElevation,
-  readCurrentStaff, writeCurrentStaff, actingMember,
+  readCurrentStaff, writeCurrentStaff, actingMember, type ActorSlot,
 } from './actor';
 import { elevate } from './operations';
 
@@ -70,6 +70,14 @@ export async function runAsActor<T>(operation: () => Promise<T>, options: RunOpt
     const answer = await askStaff({ title, ownerOnly, askPin: true });
     member = { staffId: answer.staffId, pin: answer.pin };
   }
+  return withSlot(member.staffId, member.pin, operation);
+}
+
+// Runs `operation` with `member` in the actor slot, so the guarded calls inside use
+// that member without asking again (a second step of one act the member already
+// confirmed); with no member, it simply runs the operation.
+export async function runAsMember<T>(member: ActorSlot | null, operation: () => Promise<T>): Promise<T> {
+  if (!member) return operation();
   return withSlot(member.staffId, member.pin, operation);
 }
 

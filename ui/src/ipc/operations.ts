@@ -100,6 +100,8 @@ export interface SetupInput {
   opticaNombre: string;
   sucursalNombre: string;
   withDemo: boolean;
+  // The person setting the shop up, who becomes its named owner (local shop only).
+  duenoNombre?: string;
 }
 export type BootKind = 'setup' | 'pin' | 'login' | 'picker' | 'app';
 export interface BootDecision {
@@ -198,6 +200,7 @@ export const anularCobro = op<[gafaId: string, cobroId: string], Gafa>('anularCo
 export const listEncargos = op<[status?: string], Encargo[]>('listEncargos');
 export const createEncargo = op<[ticket: string, notas: string | null, gafaId?: string | null], Encargo>('createEncargo');
 export const advanceEncargo = op<[id: string], Encargo>('advanceEncargo');
+export const stepBackEncargo = op<[id: string], Encargo>('stepBackEncargo');
 
 // ---- staff, access and audit ----
 

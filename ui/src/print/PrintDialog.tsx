@@ -8,6 +8,7 @@ import { Printer } from 'lucide-react';
 import { Dialog } from '../common/Dialog';
 import { Button } from '../common/Button';
 import { FilterChips } from '../common/FilterChips';
+import { ErrorLine } from '../common/ErrorLine';
 import { clearPaper, LAYOUTS, paperFor, printWithPaper, type PrintLayout } from './printPage';
 import './print.css';
 
@@ -17,11 +18,14 @@ export interface PrintDialogProps {
   initialLayout?: PrintLayout;
   // While the page's data is still read, printing waits.
   loading?: boolean;
+  // The page's data could not be read: the message is shown and nothing is printed
+  // (a slip without its prescription would go to the lab as if complete).
+  error?: string | null;
   onClose: () => void;
   children: ReactNode;
 }
 
-export function PrintDialog({ title, kicker, initialLayout = 'a5', loading, onClose, children }: PrintDialogProps) {
+export function PrintDialog({ title, kicker, initialLayout = 'a5', loading, error, onClose, children }: PrintDialogProps) {
   const [layout, setLayout] = useState<PrintLayout>(initialLayout);
   const sheet = useRef<HTMLDivElement>(null);
 
@@ -34,11 +38,12 @@ export function PrintDialog({ title, kicker, initialLayout = 'a5', loading, onCl
       <Dialog title={title} kicker={kicker} wide onClose={onClose} className="print-dialog">
         <div className="print-options">
           <FilterChips label="Papel" chips={LAYOUTS} value={layout} onChange={setLayout} />
-          <Button loading={loading} onClick={imprimir}>
+          <Button loading={loading} disabled={!!error} onClick={imprimir}>
             <Printer size={16} aria-hidden="true" />
             Imprimir
           </Button>
         </div>
+        <ErrorLine message={error} />
         <div className="print-preview" aria-label="Vista previa">
           <div className={`paper-frame paper-${layout}`}>
             <div ref={sheet} className="paper">

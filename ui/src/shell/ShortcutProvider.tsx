@@ -66,14 +66,21 @@ export function useShortcuts(): ShortcutContextValue {
   return ctx;
 }
 
+// A screen's shortcut belongs to the screen behind an open dialog: acting on it would
+// replace or leave what the person is filling in.
+function dialogOpen(): boolean {
+  return document.querySelector('[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]') !== null;
+}
+
 // Runs `handler` whenever a key press anywhere in the window resolves to `id`, while
-// the calling component is shown; the key's default action is cancelled.
+// the calling component is shown and no dialog is open; the key's default action is
+// cancelled.
 export function useShortcut(id: ShortcutId, handler: () => void): void {
   const { resolve } = useShortcuts();
   const run = useEffectEvent(handler);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (resolve(e) === id) {
+      if (resolve(e) === id && !dialogOpen()) {
         e.preventDefault();
         run();
       }

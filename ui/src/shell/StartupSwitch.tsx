@@ -16,7 +16,8 @@ import { OwnerPinScreen } from '../start/OwnerPinScreen';
 type State =
   | { kind: 'boot' }
   | { kind: 'failed'; error: string }
-  | { kind: 'login' | 'setup' | 'picker' | 'pin' }
+  | { kind: 'login' | 'picker' | 'pin' }
+  | { kind: 'setup'; remote: boolean }
   | { kind: 'app'; remote: boolean };
 
 export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => ReactNode }) {
@@ -38,8 +39,10 @@ export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => R
         case 'app':
           setState({ kind: 'app', remote: !!d.remote });
           break;
-        case 'login':
         case 'setup':
+          setState({ kind, remote: !!d.remote });
+          break;
+        case 'login':
         case 'picker':
         case 'pin':
           setState({ kind });
@@ -71,7 +74,7 @@ export function StartupSwitch({ renderApp }: { renderApp: (remote: boolean) => R
     case 'login':
       return <LoginScreen onDone={decide} />;
     case 'setup':
-      return <SetupWizard onDone={decide} />;
+      return <SetupWizard remote={state.remote} onDone={decide} />;
     case 'picker':
       return <OpticaPicker onDone={decide} />;
     case 'pin':

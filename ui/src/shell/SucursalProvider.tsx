@@ -142,7 +142,9 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     setActiveSucursal,
     async addSucursal(nombre) {
       const created = await ops.createSucursal(nombre);
-      await refresh();
+      // The branch exists from here on: a list that fails to read again must not
+      // report the creation as failed (pressing again would create a second one).
+      await refresh().catch(() => {});
       await setActiveSucursal(created.id);
       return created;
     },

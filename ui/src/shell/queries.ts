@@ -13,10 +13,10 @@ export const queries = {
   categories: (opticaId: Id) => queryOptions({ queryKey: queryKeys.categories(opticaId), queryFn: () => ops.listCategories() }),
   proveedores: (opticaId: Id) => queryOptions({ queryKey: queryKeys.proveedores(opticaId), queryFn: () => ops.listProveedores() }),
   marcas: (opticaId: Id) => queryOptions({ queryKey: queryKeys.marcas(opticaId), queryFn: () => ops.listMarcas() }),
-  items: (opticaId: Id, sucursalId: Id, search: ops.ItemSearch = {}) => {
+  items: (opticaId: Id, sucursalId: Id, search: ops.ItemSearch = {}, withPurchasePrice = false) => {
     const normal = normalItemSearch(search);
     return queryOptions({
-      queryKey: queryKeys.items(opticaId, sucursalId, search),
+      queryKey: queryKeys.items(opticaId, sucursalId, search, withPurchasePrice),
       queryFn: () =>
         ops.searchItems({
           ...(normal.q ? { q: normal.q } : {}),
@@ -46,10 +46,12 @@ export function useMarcas() {
   const { opticaId } = useSucursal();
   return useQuery(queries.marcas(opticaId));
 }
-export function useItems(search: ops.ItemSearch = {}, options: { enabled?: boolean; keepPrevious?: boolean } = {}) {
+// `withPurchasePrice`: the caller may see purchase prices now (the catalog's editor
+// shows them), so rows read without them are not the same list.
+export function useItems(search: ops.ItemSearch = {}, options: { enabled?: boolean; keepPrevious?: boolean; withPurchasePrice?: boolean } = {}) {
   const { opticaId, sucursalId } = useSucursal();
   return useQuery({
-    ...queries.items(opticaId, sucursalId, search),
+    ...queries.items(opticaId, sucursalId, search, options.withPurchasePrice ?? false),
     enabled: options.enabled ?? true,
     placeholderData: options.keepPrevious ? keepPreviousData : undefined,
   });

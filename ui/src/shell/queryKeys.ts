@@ -33,8 +33,10 @@ export const queryKeys = {
   categories: (opticaId: string | null) => ['optica', 'categories', t(opticaId)] as const,
   proveedores: (opticaId: string | null) => ['optica', 'proveedores', t(opticaId)] as const,
   marcas: (opticaId: string | null) => ['optica', 'marcas', t(opticaId)] as const,
-  items: (opticaId: string | null, sucursalId: string | null, search?: ItemSearch) =>
-    ['optica', 'items', t(opticaId), t(sucursalId), normalItemSearch(search)] as const,
+  // The rows carry purchase prices only while the caller may see them: a list read
+  // before the owner window opened must not be reused after (its rows have none).
+  items: (opticaId: string | null, sucursalId: string | null, search?: ItemSearch, withPurchasePrice = false) =>
+    ['optica', 'items', t(opticaId), t(sucursalId), normalItemSearch(search), withPurchasePrice ? 'precio_compra' : ''] as const,
   // The whole-branch count's list; under `items`, so every item change reads it again.
   itemsForCount: (opticaId: string | null, sucursalId: string | null) =>
     ['optica', 'items', t(opticaId), t(sucursalId), 'conteo'] as const,

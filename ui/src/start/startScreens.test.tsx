@@ -13,9 +13,10 @@ describe('setup wizard', () => {
       'boot.decide': () => (++decisions === 1 ? { kind: 'setup' } : { kind: 'app' }),
       completeSetup: () => new Promise((r) => (resolveSetup = r)),
     });
-    const optica = await screen.findByLabelText('Nombre de la óptica');
+    const dueno = await screen.findByLabelText('Tu nombre');
+    const optica = screen.getByLabelText('Nombre de la óptica');
     expect(optica).toHaveProperty('placeholder', 'Ej. Óptica Visión Total');
-    expect(document.activeElement).toBe(optica);
+    expect(document.activeElement).toBe(dueno);
     expect(screen.getByRole('checkbox', { name: 'Incluir datos de ejemplo (monturas, lentes, contactos)' })).toHaveProperty('checked', true);
 
     fireEvent.change(optica, { target: { value: '   ' } });
@@ -28,8 +29,14 @@ describe('setup wizard', () => {
     fireEvent.click(screen.getByRole('checkbox'));
     const start = screen.getByRole('button', { name: 'Empezar' });
     fireEvent.click(start);
+    expect(screen.getByRole('alert').textContent).toBe('Escribe tu nombre.');
+    expect(fake.callsOf('completeSetup')).toHaveLength(0);
+    fireEvent.change(screen.getByLabelText('Tu nombre'), { target: { value: ' Rosa Quispe ' } });
     fireEvent.click(start);
-    expect(fake.callsOf('completeSetup').map((c) => c.args)).toEqual([[{ opticaNombre: 'Óptica Sol', sucursalNombre: 'Centro', withDemo: false }]]);
+    fireEvent.click(start);
+    expect(fake.callsOf('completeSetup').map((c) => c.args)).toEqual([
+      [{ opticaNombre: 'Óptica Sol', sucursalNombre: 'Centro', withDemo: false, duenoNombre: 'Rosa Quispe' }],
+    ]);
     await act(async () => resolveSetup({ id: 'suc-1' }));
     expect(await screen.findByRole('heading', { name: 'Ventas' })).toBeTruthy();
     fake.assertNoUnexpected();
@@ -42,11 +49,29 @@ describe('setup wizard', () => {
       'boot.decide': { kind: 'setup' },
       completeSetup: new FakeOperationError('ServiceError', 'No se pudo guardar'),
     });
-    fireEvent.change(await screen.findByLabelText('Nombre de la óptica'), { target: { value: 'A' } });
+    fireEvent.change(await screen.findByLabelText('Tu nombre'), { target: { value: 'Rosa' } });
+    fireEvent.change(screen.getByLabelText('Nombre de la óptica'), { target: { value: 'A' } });
     fireEvent.change(screen.getByLabelText('Primera sucursal'), { target: { value: 'B' } });
     fireEvent.click(screen.getByRole('button', { name: 'Empezar' }));
     expect((await screen.findByRole('alert')).textContent).toBe('ServiceError: No se pudo guardar');
     expect(screen.getByLabelText('Nombre de la óptica')).toHaveProperty('value', 'A');
+  });
+});
+
+describe('setup wizard on the multi-shop service', () => {
+  it('does not ask the person\'s name: the signed-in account is the owner', async () => {
+    const { fake } = renderApp({
+      ...memoryStore().handlers,
+      'boot.decide': { kind: 'setup', remote: true },
+      completeSetup: new Promise(() => {}),
+    });
+    const optica = await screen.findByLabelText('Nombre de la óptica');
+    expect(screen.queryByLabelText('Tu nombre')).toBeNull();
+    expect(document.activeElement).toBe(optica);
+    fireEvent.change(optica, { target: { value: 'Sol' } });
+    fireEvent.change(screen.getByLabelText('Primera sucursal'), { target: { value: 'Centro' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Empezar' }));
+    await waitFor(() => expect(fake.callsOf('completeSetup').map((c) => c.args)).toEqual([[{ opticaNombre: 'Sol', sucursalNombre: 'Centro', withDemo: true }]]));
   });
 });
 
@@ -57,8 +82,11 @@ describe('owner PIN screen', () => {
   ])('%s and %s give "%s"', async (a, b, message) => {
     const { fake } = renderApp({ ...memoryStore().handlers, 'boot.decide': { kind: 'pin' } });
     await screen.findByRole('heading', { name: 'Crea tu PIN de dueño' });
-    const [first, second] = screen.getAllByLabelText('PIN');
+    // Each box is named by its own label, and shows dots, never the digits.
+    const first = screen.getByRole('textbox', { name: 'PIN de 4 dígitos' });
+    const second = screen.getByRole('textbox', { name: 'Repite el PIN' });
     fireEvent.change(first, { target: { value: a } });
+    expect(first.closest('.pin-input')?.textContent).toBe('•'.repeat(a.length));
     fireEvent.change(second, { target: { value: b } });
     fireEvent.click(screen.getByRole('button', { name: 'Guardar PIN' }));
     expect(screen.getByRole('alert').textContent).toBe(message);

@@ -1,12 +1,13 @@
 // The catalog import: the row-by-row review of the chosen file (nothing written yet),
 // then "Importar", which writes every valid row in one transaction. Rows with errors
 // are listed first, with the reasons; they are left out of the import.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Button } from '../Button';
 import { Dialog } from '../Dialog';
 import { ErrorLine } from '../ErrorLine';
 import { formatMoney } from '../../domain/money';
-import { runAsActor } from '../../ipc/guarded';
+import { runAsActor, runAsMember } from '../../ipc/guarded';
+import { actingMember, type ActorSlot } from '../../ipc/actor';
 import { errorMessage, isCancelled } from '../../ipc/errors';
 import { importCatalogCsv, previewCatalogImport, type ImportPreview, type ImportPreviewRow, type ImportResult } from '../../ipc/operations';
 import { useChange } from '../../shell/changes';
@@ -33,9 +34,17 @@ export function ImportCatalogDialog({ fileName, text, onClose }: { fileName: str
   const [result, setResult] = useState<ImportResult | null>(null);
   const lines = text.split('\n').filter((l) => l.trim() !== '').length - 1;
 
+  // Who confirmed the review with a PIN: the import of the same file right after is
+  // the same person's act, so it runs as that member instead of asking again. Held
+  // only while this dialog is open.
+  const member = useRef<ActorSlot | null>(null);
+
   useEffect(() => {
     let live = true;
-    runAsActor(() => previewCatalogImport(text)).then(
+    runAsActor(() => {
+      member.current = actingMember();
+      return previewCatalogImport(text);
+    }).then(
       (p) => live && setPreview(p),
       (e) => {
         if (!live) return;
@@ -56,7 +65,7 @@ export function ImportCatalogDialog({ fileName, text, onClose }: { fileName: str
     setImporting(true);
     setError(null);
     try {
-      setResult(await importRows(text));
+      setResult(await runAsMember(member.current, () => importRows(text)));
     } catch (e) {
       if (!isCancelled(e)) setError(errorMessage(e));
     } finally {

@@ -58,7 +58,7 @@ export function NewEncargoDialog({ venta, onClose, onCreated }: { venta?: Gafa; 
       </div>
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
         <Button loading={busy} onClick={save}>Crear encargo</Button>
       </div>
     </Dialog>

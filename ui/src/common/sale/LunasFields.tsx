@@ -19,6 +19,10 @@ export function withLunasPrice(lunas: Lunas, text: string): Lunas {
   return next;
 }
 
+// A sale stored before the name took its accent shows under the current name (the
+// core takes the former one as the same choice).
+const FORMER_FOCUS: Record<string, string> = { 'Multifocal estandar': 'Multifocal estándar' };
+
 export function LunasFields({ value, onChange }: { value: Lunas; onChange: (l: Lunas) => void }) {
   const id = useId();
   const [priceText, setPriceText] = useState(value.precio === undefined ? '' : String(value.precio));
@@ -26,7 +30,7 @@ export function LunasFields({ value, onChange }: { value: Lunas; onChange: (l: L
     <div className="lunas-fields">
       <div className="field">
         <label htmlFor={`${id}-foco`}>Tipo de foco</label>
-        <select id={`${id}-foco`} value={value.tipo_foco ?? ''} onChange={(e) => onChange(withLunasField(value, 'tipo_foco', e.target.value))}>
+        <select id={`${id}-foco`} value={FORMER_FOCUS[value.tipo_foco ?? ''] ?? value.tipo_foco ?? ''} onChange={(e) => onChange(withLunasField(value, 'tipo_foco', e.target.value))}>
           <option value="">—</option>
           {LENS_FOCUS_TYPES.map((t) => (
             <option key={t} value={t}>{t}</option>

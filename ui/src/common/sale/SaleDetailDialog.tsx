@@ -47,6 +47,18 @@ function authorText(e: TimelineEntry): string {
   return nombre ?? (role ? roleLabel(role) : '');
 }
 
+// Equal as data: key order and absent-or-undefined members aside.
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const ao = a as Record<string, unknown>;
+  const bo = b as Record<string, unknown>;
+  const keys = new Set([...Object.keys(ao), ...Object.keys(bo)].filter((k) => ao[k] !== undefined || bo[k] !== undefined));
+  for (const k of keys) if (!sameValue(ao[k], bo[k])) return false;
+  return true;
+}
+
 function frameLine(gafa: Gafa) {
   return gafa.items.find((l) => l.item_plantilla === 'montura') ?? gafa.items[0] ?? null;
 }
@@ -100,6 +112,9 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
   ];
   const line = frameLine(sale);
   const busyAny = busy || undone;
+  // "Guardar" waits for an edit of the open tab: saving what is stored changes nothing.
+  const changed =
+    tab === 'lunas' ? !sameValue(lunas, sale.lunas ?? {}) : tab === 'graduacion' ? !sameValue(rx, sale.rx ?? defaultRx()) : false;
 
   const report = (next: Gafa) => {
     adopt(next);
@@ -117,7 +132,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     });
 
   const guardar = () => {
-    if (tab !== 'lunas' && tab !== 'graduacion') return;
+    if ((tab !== 'lunas' && tab !== 'graduacion') || !changed) return;
     const patch = tab === 'lunas' ? { lunas } : { rx };
     return act('guardar', async () => report(await saveEdit(sale.id, patch)));
   };
@@ -219,7 +234,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
       <ErrorLine message={error} />
       {encargo && (
         <p className="encargo-created" role="status">
-          {'Encargo enviado al laboratorio · '}
+          {'Encargo registrado · '}
           <Link to={`/encargos?encargo=${encodeURIComponent(encargo.id)}`}>Ver encargos</Link>
         </p>
       )}
@@ -255,7 +270,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
             <FlaskConical size={16} aria-hidden="true" />
             Encargo
           </Button>
-          <Button loading={doing === 'guardar'} disabled={tab === 'montura' || tab === 'cobros'} onClick={guardar}>
+          <Button loading={doing === 'guardar'} disabled={!changed} onClick={guardar}>
             Guardar
           </Button>
         </div>

@@ -49,9 +49,9 @@ describe('lens and name fields', () => {
 
 describe('phone input on blur', () => {
   it.each([
-    ['(01) 234-5678', '012 345 678'],
+    ['(01) 234-5678', '(01) 234 5678'],
     ['12 34 5', '12 34 5'],
     ['   ', ''],
-    ['+51 987654321', '519 876 543 21'],
+    ['+51 987654321', '+51 987 654 321'],
   ])('%j becomes %j', (typed, want) => expect(phoneOnBlur(typed)).toBe(want));
 });

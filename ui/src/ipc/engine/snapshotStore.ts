@@ -5,6 +5,8 @@
 // from there; the first store moves it to IndexedDB and frees the old place. (The core
 // runs in a Web Worker, which has no localStorage: the worker is handed the page's
 // old place with `handOldPlace`.)
+import { browserFailureText } from '../errors';
+
 export const SNAPSHOT_KEY = 'optica_browser_db_v2';
 const DB_NAME = 'zelmora';
 const STORE = 'kv';
@@ -15,6 +17,8 @@ const SIN_ALMACEN = 'El navegador no permite guardar datos en esta página';
 let opened: Promise<IDBDatabase> | null = null;
 
 function reason(error: unknown): string {
+  const browser = browserFailureText(error);
+  if (browser) return browser.charAt(0).toLowerCase() + browser.slice(1);
   if (error instanceof Error && error.message) return error.message;
   if (error && typeof error === 'object' && 'name' in error) return String((error as { name: unknown }).name);
   return String(error);

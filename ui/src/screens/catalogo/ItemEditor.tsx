@@ -35,7 +35,17 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
   const [codigo, setCodigo] = useState(item?.codigo ?? '');
   const [nombre, setNombre] = useState(item?.nombre ?? '');
   const [precio, setPrecio] = useState(item?.precio ?? 0);
-  const [precioCompra, setPrecioCompra] = useState(item?.precio_compra ?? 0);
+  // The purchase price as typed: empty when unknown (null or not sent to this caller).
+  // It is sent only when the person changed it, so an unknown price never becomes 0
+  // and a price this screen could not read is never overwritten.
+  const [precioCompra, setPrecioCompra] = useState(item?.precio_compra != null ? String(item.precio_compra) : '');
+  const [precioCompraTouched, setPrecioCompraTouched] = useState(false);
+  // Once shown, the field stays while the dialog is open: the owner window may close
+  // meanwhile, and what was typed is then saved under a new owner PIN, never dropped.
+  const [purchaseShown] = useState(canSeePurchasePrice);
+  const showPurchasePrice = purchaseShown || canSeePurchasePrice;
+  const precioCompraValue = precioCompra.trim() === '' ? null : Number(precioCompra);
+  const precioCompraBad = precioCompraTouched && precioCompraValue !== null && !(Number.isFinite(precioCompraValue) && precioCompraValue >= 0);
   const [attrs, setAttrs] = useState<Attrs>(() =>
     item ? shapeAttrs(categories.find((c) => c.id === item.category_id)?.plantilla ?? item.plantilla, item.attrs) : attrTemplate(first?.plantilla ?? 'generico'),
   );
@@ -65,11 +75,15 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
 
   // A new brand first when one is typed, then the item: one guarded run.
   const saveItem = useChange((work: () => Promise<Item>) => work(), 'dataLists');
+  // A typed purchase price is the owner's to write, under the owner window (which may
+  // have closed since the dialog opened): one owner PIN, not a second prompt.
+  const saveItemAsOwner = useChange((work: () => Promise<Item>) => work(), 'dataLists', { guard: 'owner' });
 
   const save = async () => {
-    if (!nameReady || !category) return;
+    if (!nameReady || !category || precioCompraBad) return;
     await run(async () => {
-      const saved = await saveItem(async () => {
+      const write = showPurchasePrice && precioCompraTouched ? saveItemAsOwner : saveItem;
+      const saved = await write(async () => {
         const shaped = shapeAttrs(category.plantilla, attrs);
         // Text as a person typed it may carry blanks around it; stored it would split
         // searches and brand names.
@@ -89,7 +103,7 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
           codigo: code === '' ? null : code,
           nombre: name,
           precio,
-          ...(canSeePurchasePrice ? { precio_compra: precioCompra } : {}),
+          ...(showPurchasePrice && precioCompraTouched ? { precio_compra: precioCompraValue } : {}),
           stock_minimo: item?.stock_minimo ?? 0,
           attrs: shaped,
           activo: 1,
@@ -145,10 +159,23 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
                 <label htmlFor="item-precio">Precio (S/)</label>
                 <NumberInput id="item-precio" step={0.01} min={0} value={precio} onChange={setPrecio} />
               </div>
-              {canSeePurchasePrice ? (
+              {showPurchasePrice ? (
                 <div className="field">
                   <label htmlFor="item-precio-compra">Precio de compra (S/)</label>
-                  <NumberInput id="item-precio-compra" step={0.01} min={0} value={precioCompra} onChange={setPrecioCompra} />
+                  <input
+                    id="item-precio-compra"
+                    type="number"
+                    inputMode="decimal"
+                    step={0.01}
+                    min={0}
+                    value={precioCompra}
+                    placeholder="Sin dato"
+                    aria-invalid={precioCompraBad || undefined}
+                    onChange={(e) => {
+                      setPrecioCompra(e.target.value);
+                      setPrecioCompraTouched(true);
+                    }}
+                  />
                 </div>
               ) : (
                 <div className="field" aria-hidden="true" />
@@ -181,8 +208,8 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
       </div>
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
-        <Button loading={busy} disabled={!nameReady || !category} onClick={save}>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
+        <Button loading={busy} disabled={!nameReady || !category || precioCompraBad} onClick={save}>
           {item ? 'Guardar cambios' : 'Crear artículo'}
         </Button>
       </div>

@@ -42,9 +42,9 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
   const categories = useCategories();
   const marcas = useMarcas();
   const q = useDebounced(text.trim());
-  const list = useItems({ ...(q ? { q } : {}), categoryId, limit: LIST_LIMIT }, { keepPrevious: true });
-  const rows = list.data ?? [];
   const canSeePurchasePrice = (current?.role ?? 'dueno') === 'dueno' && elevated && allowPrecioCompra;
+  const list = useItems({ ...(q ? { q } : {}), categoryId, limit: LIST_LIMIT }, { keepPrevious: true, withPurchasePrice: canSeePurchasePrice });
+  const rows = list.data ?? [];
 
   // A different item, or a new one, always starts a fresh form.
   const edit = (item: Item | null) => {

@@ -38,7 +38,7 @@ export function SimpleEditor({ title, primary, nombre, save, onClose, onSaved, c
         {children}
         <ErrorLine message={error} />
         <div className="dialog-buttons">
-          <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+          <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
           <Button type="submit" loading={busy} disabled={!ready}>{primary}</Button>
         </div>
       </form>

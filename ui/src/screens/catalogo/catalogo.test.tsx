@@ -2,8 +2,10 @@
 // case that exists, the footer and keyboard highlight, and the default categories that
 // cannot be deleted.
 import { describe, expect, it } from 'vitest';
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { renderApp, appHandlers, memoryStore, me } from '../../testing/renderApp';
+import { ensureElevated } from '../../ipc/guarded';
+import { dropElevation } from '../../ipc/actor';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
 import type { Category, Item } from '../../domain/records';
 import { frame, shopReady } from '../../testing/fixtures';
@@ -69,6 +71,23 @@ describe('catalog', () => {
     expect(fake.callsOf('updateItem')[0].args[1]).not.toHaveProperty('precio_compra');
   });
 
+  it('with the editor open, N and / do nothing, whatever has the focus', async () => {
+    catalog();
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Editar Estuche' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Editar artículo' });
+    fireEvent.change(within(dialog).getByLabelText('Código'), { target: { value: 'E-1' } });
+    const tab = within(dialog).getByRole('tab', { name: 'Atributos' });
+    tab.focus();
+    fireEvent.keyDown(tab, { key: 'n' });
+    fireEvent.keyDown(tab, { key: '/' });
+    expect(screen.getByRole('dialog', { name: 'Editar artículo' })).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Nuevo artículo' })).toBeNull();
+    expect(document.activeElement).toBe(tab);
+    fireEvent.click(within(dialog).getByRole('tab', { name: 'Datos' }));
+    expect((within(dialog).getByLabelText('Código') as HTMLInputElement).value).toBe('E-1');
+  });
+
   it('default categories cannot be deleted; a refused deletion stays readable', async () => {
     catalog({ deleteCategory: new FakeOperationError('ServiceError', 'Hay 1 artículo en esta categoría. Cámbialo a otra categoría primero.') });
     await shopReady();
@@ -90,5 +109,73 @@ describe('catalog', () => {
     fireEvent.change(screen.getByLabelText('Buscar categoría'), { target: { value: 'calibre' } });
     await waitFor(() => expect(screen.queryByText('Cordones')).toBeNull());
     expect(screen.getByText('Monturas')).toBeTruthy();
+  });
+});
+
+describe('purchase price', () => {
+  const withPrices = (extra: Record<string, FakeHandler> = {}) => {
+    const store = memoryStore({ 'optica_current_staff:local-optica': 'local-dueno' });
+    return renderApp({
+      ...store.handlers, ...appHandlers({ pinRequired: true }),
+      getMe: me({}, { require_pin: 1, allow_precio_compra: 1 }),
+      listCategories: CATEGORIES, listMarcas: [], elevate: { token: 'tok', expiresAt: '' },
+      updateItem: (args: unknown[]) => ({ ...aviador, ...(args[1] as Partial<Item>) }),
+      ...extra,
+    }, '/catalogo');
+  };
+
+  it('a list read before the owner window opened is read again, and the stored price is shown', async () => {
+    // The core leaves out purchase prices unless the call carries the owner window.
+    const { fake } = withPrices({
+      searchItems: (_a: unknown[], ctx: { elevationToken?: string }) => {
+        if (ctx.elevationToken) return [aviador];
+        const { precio_compra: _hidden, ...rest } = aviador;
+        return [rest];
+      },
+    });
+    await shopReady();
+    await screen.findByText('Aviador');
+    let done: Promise<void> = Promise.resolve();
+    act(() => {
+      done = ensureElevated();
+    });
+    fireEvent.change(within(await screen.findByRole('dialog', { name: 'PIN de dueño' })).getByLabelText('PIN'), { target: { value: '1234' } });
+    await act(() => done);
+    await waitFor(() => expect(fake.callsOf('searchItems').some((c) => c.ctx.elevationToken === 'tok')).toBe(true));
+    fireEvent.click(await screen.findByRole('button', { name: 'Editar Aviador' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Editar artículo' });
+    await waitFor(() => expect((within(dialog).getByLabelText('Precio de compra (S/)') as HTMLInputElement).value).toBe('90'));
+  });
+
+  it('an unknown price shows empty and is not sent; a price typed before the window closed is saved under the owner PIN', async () => {
+    const unknown = { ...aviador, id: 'f3', nombre: 'Sin precio', attrs: { modelo: 'Sin precio' }, precio_compra: undefined };
+    const { fake } = withPrices({ searchItems: [unknown] });
+    await shopReady();
+    let done: Promise<void> = Promise.resolve();
+    act(() => {
+      done = ensureElevated();
+    });
+    fireEvent.change(within(await screen.findByRole('dialog', { name: 'PIN de dueño' })).getByLabelText('PIN'), { target: { value: '1234' } });
+    await act(() => done);
+    fireEvent.click(await screen.findByRole('button', { name: 'Editar Sin precio' }));
+    let dialog = await screen.findByRole('dialog', { name: 'Editar artículo' });
+    expect((within(dialog).getByLabelText('Precio de compra (S/)') as HTMLInputElement).value).toBe('');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar cambios' }));
+    fireEvent.change(within(await screen.findByRole('dialog', { name: 'Confirmación' })).getByLabelText('PIN'), { target: { value: '1234' } });
+    expect(await screen.findByText(/Artículo actualizado/)).toBeTruthy();
+    expect(fake.callsOf('updateItem')[0].args[1]).not.toHaveProperty('precio_compra');
+
+    fireEvent.click(await screen.findByRole('button', { name: 'Editar Sin precio' }));
+    dialog = await screen.findByRole('dialog', { name: 'Editar artículo' });
+    fireEvent.change(within(dialog).getByLabelText('Precio de compra (S/)'), { target: { value: '75.5' } });
+    // The five minutes end with the editor open: the typed price stays on screen.
+    act(() => dropElevation());
+    expect((within(dialog).getByLabelText('Precio de compra (S/)') as HTMLInputElement).value).toBe('75.5');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar cambios' }));
+    const prompt = await screen.findByRole('dialog', { name: 'PIN de dueño' });
+    fireEvent.change(within(prompt).getByLabelText('PIN'), { target: { value: '1234' } });
+    await waitFor(() => expect(fake.callsOf('updateItem')).toHaveLength(2));
+    expect(fake.callsOf('updateItem')[1].args[1]).toMatchObject({ precio_compra: 75.5 });
+    expect(fake.callsOf('updateItem')[1].ctx.elevationToken).toBe('tok');
   });
 });

@@ -32,7 +32,7 @@ export function NewClienteDialog({ onClose, onCreated }: { onClose: () => void; 
       <PatientFormFields value={form} onChange={setForm} onSubmit={save} />
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
         <Button loading={busy} disabled={!complete} onClick={save}>Guardar</Button>
       </div>
     </Dialog>

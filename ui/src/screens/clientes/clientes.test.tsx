@@ -31,6 +31,20 @@ describe('patients list', () => {
   });
 });
 
+describe('phones as people write them', () => {
+  it('a mobile with the country code and a Lima landline', async () => {
+    patients({}, {
+      searchClientes: [
+        cliente('c3', 'Ana', 'Torres', { telefono: '51999888777' }),
+        cliente('c4', 'Luis', 'Paz', { telefono: '014253311' }),
+      ],
+    });
+    await shopReady();
+    expect(await screen.findByText('+51 999 888 777')).toBeTruthy();
+    expect(screen.getByText('(01) 425 3311')).toBeTruthy();
+  });
+});
+
 describe('patient dialogs', () => {
   it('"Guardar" of a new patient waits for given name and first surname', async () => {
     patients({});
@@ -77,6 +91,22 @@ describe('patient dialogs', () => {
     expect(keys[1]).toBe(keys[0]);
     expect(keys[2]).not.toBe(keys[0]);
     expect(fake.callsOf('searchClientes').every((c) => c.ctx.idempotencyKey === undefined)).toBe(true);
+  });
+
+  it('"Cancelar" waits for a save under way, like Escape and ×', async () => {
+    let release: (c: unknown) => void = () => {};
+    patients({}, { createCliente: () => new Promise((r) => { release = r; }) });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nuevo cliente' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nuevo cliente' });
+    fireEvent.change(within(dialog).getByLabelText('Nombre'), { target: { value: 'Ana' } });
+    fireEvent.change(within(dialog).getByLabelText('Primer apellido'), { target: { value: 'Torres' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    await waitFor(() => expect(within(dialog).getByRole('button', { name: 'Guardar' }).getAttribute('aria-busy')).toBe('true'));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancelar' }));
+    expect(screen.getByRole('dialog', { name: 'Nuevo cliente' })).toBeTruthy();
+    release(cliente('c9', 'Ana', 'Torres'));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Nuevo cliente' })).toBeNull());
   });
 
   it('the record sends all five fields, so a stored document the core refuses must be corrected', async () => {

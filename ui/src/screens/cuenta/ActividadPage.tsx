@@ -24,7 +24,7 @@ export const NO_SE_PUDO_CARGAR = 'No se pudo cargar la actividad.';
 
 export function emptyText(search: string, kind: AuditKindId, withPeriod: boolean): string {
   if (search.trim() !== '') return 'Nada coincide.';
-  if (kind === 'sesion') return 'Sin inicios de sesión dueño.';
+  if (kind === 'sesion') return 'Sin inicios de sesión del dueño.';
   if (withPeriod) return 'Sin actividad en este periodo.';
   if (kind !== '') return 'Sin eventos de este tipo.';
   return 'Todavía no hay actividad de la tienda.';

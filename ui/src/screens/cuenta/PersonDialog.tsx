@@ -155,7 +155,7 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice }: PersonD
           </p>
           <ErrorLine message={error} />
           <div className="dialog-buttons">
-            <Button variant="ghost" onClick={() => { setConfirm(null); setError(null); }}>Cancelar</Button>
+            <Button variant="ghost" onClick={() => { if (isRunning()) return; setConfirm(null); setError(null); }}>Cancelar</Button>
             {confirm === 'deactivate' ? (
               <Button loading={busy} onClick={() => void setActive(false)}>Desactivar</Button>
             ) : (
@@ -256,7 +256,7 @@ export function PersonDialog({ member, pinRequired, onClose, onNotice }: PersonD
                 Eliminar
               </Button>
             )}
-            <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+            <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
             <Button loading={busy} disabled={!valid} onClick={save}>{isNew ? 'Crear' : 'Guardar'}</Button>
           </div>
         </>

@@ -3,7 +3,7 @@
 // Notices here have no timer: one stays until the next replaces it or the page is left.
 import { useEffect, useState } from 'react';
 import { useSearchParams } from 'react-router';
-import { ChevronRight, UserPlus } from 'lucide-react';
+import { ChevronRight, RotateCw, UserPlus } from 'lucide-react';
 import type { Staff } from '../../domain/records';
 import { fullName } from '../../domain/names';
 import { roleLabel } from '../../domain/vocabulary';
@@ -17,6 +17,7 @@ import { useActor } from '../../start/ActorGate';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { FilterChips } from '../../common/FilterChips';
+import { REINTENTAR, failedRead } from '../../common/ListState';
 import { Notice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
 import { SettingsSkeletonRows } from '../../common/Skeleton';
@@ -110,6 +111,8 @@ export function PersonalPage() {
     });
   };
 
+  // A team that could not be read is unknown, not empty.
+  const teamFailed = failedRead(staffQuery);
   const shown = staff.filter((s) => passesStatus(s, status) && matchesStaffSearch(s, text));
   const personDialogOpen = open?.kind === 'person';
 
@@ -147,7 +150,9 @@ export function PersonalPage() {
             <Switch
               checked={shop.requirePin}
               label="Confirmación con PIN"
-              disabled={!isOwner || staffQuery.isPending}
+              // Whether the owner has a PIN decides which way it turns on: unknown
+              // until the team is read.
+              disabled={!isOwner || staffQuery.data === undefined}
               busy={busy === 'pin'}
               onChange={turnPin}
             />
@@ -169,6 +174,14 @@ export function PersonalPage() {
             <div aria-busy="true">
               <span className="sr-only" role="status">Cargando equipo…</span>
               <SettingsSkeletonRows rows={3} />
+            </div>
+          ) : teamFailed ? (
+            <div className="list-failed card-empty">
+              <p className="error-line" role="alert">{errorMessage(teamFailed.error)}</p>
+              <Button variant="ghost" onClick={teamFailed.retry}>
+                <RotateCw size={16} aria-hidden="true" />
+                {REINTENTAR}
+              </Button>
             </div>
           ) : shown.length === 0 ? (
             <p className="list-empty muted card-empty">{staff.length === 0 ? 'Todavía no hay personal.' : 'Nadie coincide.'}</p>

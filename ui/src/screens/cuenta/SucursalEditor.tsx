@@ -2,7 +2,7 @@
 // A new branch becomes the active one.
 import { useState } from 'react';
 import type { Sucursal } from '../../domain/records';
-import { ensureElevated } from '../../ipc/guarded';
+import { useChange } from '../../shell/changes';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
 import { Dialog } from '../../common/Dialog';
@@ -22,11 +22,14 @@ export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorPro
   const trimmed = nombre.trim();
   const ready = trimmed !== '' && (!sucursal || trimmed !== sucursal.nombre);
 
+  // One action until it succeeds (the multi-shop service answers a repeated press
+  // with what it applied), under the owner window.
+  const saveBranch = useChange((work: () => Promise<void>) => work(), 'shop', { guard: 'owner' });
+
   const save = async () => {
     if (!ready) return;
     await run(
-      async () => {
-        await ensureElevated();
+      () => saveBranch(async () => {
         if (sucursal) {
           await shop.renameSucursal(sucursal.id, trimmed);
           onSaved('Sucursal actualizada');
@@ -34,7 +37,7 @@ export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorPro
           await shop.addSucursal(trimmed);
           onSaved('Sucursal creada');
         }
-      },
+      }),
       { silentCancel: true },
     );
   };
@@ -61,7 +64,7 @@ export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorPro
       </div>
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
         <Button loading={busy} disabled={!ready} onClick={save}>{sucursal ? 'Guardar' : 'Crear sucursal'}</Button>
       </div>
     </Dialog>

@@ -182,6 +182,31 @@ describe('branches', () => {
   });
 });
 
+describe('new branch after a lost answer', () => {
+  it('"Crear sucursal" pressed again repeats the same action, so the service cannot create it twice', async () => {
+    let answers = 0;
+    const created = { id: 'suc-3', nombre: 'Surco', created_at: '2026-03-10T15:00:00.000Z', activo: 1 };
+    const { fake } = account('/cuenta/sucursales', {
+      listSucursales: () => (answers > 1 ? [...SUCURSALES, created] : SUCURSALES),
+      createSucursal: () => {
+        answers += 1;
+        return answers === 1 ? new FakeOperationError('ServiceError', 'No hay conexión con el servidor.') : created;
+      },
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nueva sucursal' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Nueva sucursal' });
+    fireEvent.change(within(dialog).getByLabelText('Nombre del local'), { target: { value: 'Surco' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Crear sucursal' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('No hay conexión con el servidor.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Crear sucursal' }));
+    expect(await screen.findByText('Sucursal creada')).toBeTruthy();
+    const keys = fake.callsOf('createSucursal').map((c) => c.ctx.idempotencyKey);
+    expect(keys[0]).toMatch(/^[0-9a-f]{32}:[0-9a-f]{14}$/);
+    expect(keys[1]).toBe(keys[0]);
+  });
+});
+
 function event(id: string, at: string, fields: Partial<AuditEvent>): AuditEvent {
   return {
     id, at, actor_id: 'local-dueno', actor_nombre: 'Rosa Quispe', action: 'create', entity_type: 'staff', entity_id: null,
@@ -231,7 +256,7 @@ describe('activity', () => {
     fireEvent.change(screen.getByLabelText('Buscar actividad'), { target: { value: '   ' } });
     const chips = screen.getByRole('tablist', { name: 'Tipo de evento' });
     fireEvent.click(within(chips).getByRole('tab', { name: 'Sesión' }));
-    expect(await screen.findByText('Sin inicios de sesión dueño.')).toBeTruthy();
+    expect(await screen.findByText('Sin inicios de sesión del dueño.')).toBeTruthy();
     fireEvent.click(within(chips).getByRole('tab', { name: 'Stock' }));
     expect(await screen.findByText('Sin eventos de este tipo.')).toBeTruthy();
     fireEvent.change(screen.getByLabelText('Mes'), { target: { value: '3' } });

@@ -47,7 +47,8 @@ describe('switches', () => {
     await waitFor(() => expect(sw('Confirmación con PIN').hasAttribute('disabled')).toBe(false));
     fireEvent.click(sw('Confirmación con PIN'));
     const dialog = await screen.findByRole('dialog', { name: 'Crear PIN de dueño' });
-    const [first, second] = within(dialog).getAllByLabelText('PIN');
+    const first = within(dialog).getByLabelText('PIN de 4 dígitos');
+    const second = within(dialog).getByLabelText('Repite el PIN');
     fireEvent.change(first, { target: { value: '123' } });
     fireEvent.change(second, { target: { value: '123' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar y activar' }));
@@ -77,6 +78,39 @@ describe('switches', () => {
     expect(fake.callsOf('setRequirePin')[0].ctx.elevationToken).toBe('tok');
     expect(await screen.findByText(/· Administrando/)).toBeTruthy();
   });
+
+  it('after the PIN was stored and turning PINs on failed, pressing again only retries turning them on', async () => {
+    let refuse = true;
+    const { fake } = await personal({
+      extra: {
+        setOwnPin: null,
+        setRequirePin: () => (refuse ? new FakeOperationError('ServiceError', 'No hay conexión con el servidor.') : null),
+      },
+    });
+    await waitFor(() => expect(sw('Confirmación con PIN').hasAttribute('disabled')).toBe(false));
+    fireEvent.click(sw('Confirmación con PIN'));
+    const dialog = await screen.findByRole('dialog', { name: 'Crear PIN de dueño' });
+    const first = within(dialog).getByLabelText('PIN de 4 dígitos');
+    const second = within(dialog).getByLabelText('Repite el PIN');
+    fireEvent.change(first, { target: { value: '1234' } });
+    fireEvent.change(second, { target: { value: '1234' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar y activar' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('No hay conexión con el servidor.');
+    refuse = false;
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar y activar' }));
+    expect(await screen.findByText('Confirmación con PIN activada')).toBeTruthy();
+    expect(fake.callsOf('setOwnPin').map((c) => c.args)).toEqual([['1234', null]]);
+    expect(fake.callsOf('setRequirePin')).toHaveLength(2);
+  });
+
+  it('a team that cannot be read shows the failure, not "Todavía no hay personal.", and the PIN switch waits', async () => {
+    await personal({ extra: { listStaff: new FakeOperationError('ServiceError', 'No hay conexión con el servidor.') } });
+    const team = screen.getByRole('region', { name: 'Equipo' });
+    expect((await within(team).findByRole('alert', {}, { timeout: 15000 })).textContent).toBe('No hay conexión con el servidor.');
+    expect(within(team).getByRole('button', { name: 'Reintentar' })).toBeTruthy();
+    expect(screen.queryByText('Todavía no hay personal.')).toBeNull();
+    expect(sw('Confirmación con PIN').hasAttribute('disabled')).toBe(true);
+  }, 25000);
 
   it('a refused change shows its message and the switch keeps the stored state', async () => {
     await personal({ extra: { setAllowUndo: new FakeOperationError('ApiError', 'Requiere PIN de dueño', 403) } });

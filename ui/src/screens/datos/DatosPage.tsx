@@ -48,19 +48,28 @@ export function DatosPage() {
     );
   }
   if (state !== 'ready') return <ErrorLine message={state.error} />;
+  return <DatosBlocks />;
+}
+
+// One notice for the page: a copy and an export done one after the other replace each
+// other's notice instead of stacking two in the same place.
+function DatosBlocks() {
+  const [notice, showNotice] = useNotice();
   return (
     <div className="datos">
-      <BackupBlock />
-      <ExportBlock />
+      <BackupBlock showNotice={showNotice} />
+      <ExportBlock showNotice={showNotice} />
       <ImportBlock />
+      <Notice text={notice} />
     </div>
   );
 }
 
-function BackupBlock() {
+type ShowNotice = (text: string, ms: number) => void;
+
+function BackupBlock({ showNotice }: { showNotice: ShowNotice }) {
   const client = useQueryClient();
   const status = useQuery({ queryKey: BACKUP_KEY, queryFn: () => getBackupStatus() });
-  const [notice, showNotice] = useNotice();
   const [busy, setBusy] = useState<'' | 'copia' | string>('');
   const [error, setError] = useState<string | null>(null);
 
@@ -124,7 +133,6 @@ function BackupBlock() {
         )}
         {status.data && <p className="muted datos-folder">{`Carpeta: ${status.data.carpeta}`}</p>}
       </div>
-      <Notice text={notice} />
     </section>
   );
 }
@@ -152,18 +160,23 @@ const FULL_EXPORTS: { tipo: ExportTipo; label: string }[] = [
   { tipo: 'stock', label: 'Stock por sucursal' },
 ];
 
-function ExportBlock() {
+export const DESDE_DESPUES_DE_HASTA = '«Desde» no puede ser posterior a «Hasta».';
+
+function ExportBlock({ showNotice }: { showNotice: ShowNotice }) {
   const [desde, setDesde] = useState('');
   const [hasta, setHasta] = useState('');
-  const [run, notice, busy] = useCsvExport();
+  const [run, , busy, failure] = useCsvExport({ failures: 'line', show: showNotice });
   const [which, setWhich] = useState<ExportTipo | null>(null);
+  // ISO dates compare as text.
+  const backwards = desde !== '' && hasta !== '' && desde > hasta;
   const go = async (tipo: ExportTipo, withPeriod: boolean) => {
+    if (withPeriod && backwards) return;
     setWhich(tipo);
     await run(tipo, withPeriod ? { desde: desde || undefined, hasta: hasta || undefined } : {});
     setWhich(null);
   };
   const button = (tipo: ExportTipo, label: string, withPeriod: boolean) => (
-    <Button key={tipo} variant="ghost" loading={busy && which === tipo} disabled={busy && which !== tipo} onClick={() => void go(tipo, withPeriod)}>
+    <Button key={tipo} variant="ghost" loading={busy && which === tipo} disabled={(busy && which !== tipo) || (withPeriod && backwards)} onClick={() => void go(tipo, withPeriod)}>
       {!(busy && which === tipo) && <Download size={16} aria-hidden="true" />}
       {label}
     </Button>
@@ -183,10 +196,11 @@ function ExportBlock() {
           </div>
           <div className="datos-buttons">{PERIOD_EXPORTS.map((e) => button(e.tipo, e.label, true))}</div>
         </div>
+        <ErrorLine message={backwards ? DESDE_DESPUES_DE_HASTA : null} />
         <p className="muted datos-hint">Sin fechas se exporta todo. Clientes y stock son siempre los de hoy:</p>
         <div className="datos-buttons">{FULL_EXPORTS.map((e) => button(e.tipo, e.label, false))}</div>
+        <ErrorLine message={failure} />
       </div>
-      <Notice text={notice} />
     </section>
   );
 }

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore } from '../../testing/renderApp';
-import type { FakeHandler } from '../../ipc/fake';
+import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
 import { shopReady } from '../../testing/fixtures';
 import { decodeSpreadsheetText } from '../../common/download';
 import { monthDays } from '../../common/ExportButton';
@@ -89,6 +89,53 @@ describe('datos page', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Importar 2 artículos' }));
     expect(await within(dialog).findByText('Importados: 1 nuevos, 1 actualizados, 1 filas con errores omitidas, 1 marcas nuevas.')).toBeTruthy();
     expect(fake.callsOf('importCatalogCsv')[0].args).toEqual([csv]);
+  });
+});
+
+describe('datos notices and checks', () => {
+  it('"Desde" after "Hasta" is told and exports nothing; a failed export stays as an error line; one notice at a time', async () => {
+    let fail = true;
+    const { fake } = datos({
+      createBackup: status.ultima,
+      exportCsv: () => (fail ? new FakeOperationError('ServiceError', 'No se pudo escribir el archivo.') : { nombre: 'clientes.csv', contenido: 'x', filas: 2 }),
+    });
+    await shopReady();
+    fireEvent.change(await screen.findByLabelText('Desde'), { target: { value: '2026-03-31' } });
+    fireEvent.change(screen.getByLabelText('Hasta'), { target: { value: '2026-03-01' } });
+    expect(screen.getByText('«Desde» no puede ser posterior a «Hasta».')).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'Ventas' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Clientes' }));
+    expect((await screen.findByText('No se pudo escribir el archivo.')).getAttribute('role')).toBe('alert');
+    fail = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Copia de seguridad ahora' }));
+    expect(await screen.findByText('Copia de seguridad guardada')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Clientes' }));
+    expect(await screen.findByText('Descargado: clientes.csv (2 filas)')).toBeTruthy();
+    expect(screen.queryByText('Copia de seguridad guardada')).toBeNull();
+    expect(screen.queryByText('No se pudo escribir el archivo.')).toBeNull();
+    expect(fake.callsOf('exportCsv').every((c) => c.args[0] === 'clientes')).toBe(true);
+  });
+
+  it('the catalog import with PINs asks for the PIN once, for the review and the import', async () => {
+    const preview = {
+      total: 1, nuevos: 1, actualizados: 0, conErrores: 0, marcasNuevas: [], columnas: [], ignoradas: [], erroresArchivo: [],
+      filas: [{ fila: 2, estado: 'nuevo', errores: [], codigo: 'A1', nombre: 'Montura A', categoria: 'Montura', marca: '', precio: 120 }],
+    };
+    const store = memoryStore({ 'optica_current_staff:local-optica': 'local-dueno' });
+    const { fake } = renderApp({
+      ...store.handlers, ...appHandlers({ pinRequired: true }), getBackupStatus: status, elevate: { token: 'tok', expiresAt: '' },
+      previewCatalogImport: preview, importCatalogCsv: { creados: 1, actualizados: 0, omitidos: 0, marcasNuevas: [] },
+    }, '/cuenta/datos');
+    fireEvent.change(within(await screen.findByRole('dialog', { name: 'PIN de dueño' })).getByLabelText('PIN'), { target: { value: '1234' } });
+    const input = (await screen.findByLabelText('Archivo CSV del catálogo')) as HTMLInputElement;
+    const csv = 'codigo;nombre;categoria;precio\nA1;Montura A;Montura;120\n';
+    fireEvent.change(input, { target: { files: [new File([csv], 'lista.csv', { type: 'text/csv' })] } });
+    fireEvent.change(within(await screen.findByRole('dialog', { name: 'Confirmación' })).getByLabelText('PIN'), { target: { value: '1234' } });
+    const dialog = await screen.findByRole('dialog', { name: 'Importar catálogo' });
+    fireEvent.click(await within(dialog).findByRole('button', { name: 'Importar 1 artículo' }));
+    expect(await within(dialog).findByText('Importados: 1 nuevos, 0 actualizados.')).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Confirmación' })).toBeNull();
+    expect(fake.callsOf('importCatalogCsv')[0].ctx).toMatchObject({ actorId: 'local-dueno', actorPin: '1234' });
   });
 });
 

@@ -1,13 +1,14 @@
 // One lab order: ticket and notes (with its sale, when it has one), state, age, and the
-// actions: print its slip, move it one state forward. A refused step is shown on the row.
+// actions: print its slip, move it one state forward, and for the owner one state back
+// (a mis-pressed step). A refused step is shown on the row.
 import { Link } from 'react-router';
-import { ArrowRight, Printer } from 'lucide-react';
+import { ArrowRight, Printer, Undo2 } from 'lucide-react';
 import type { Encargo } from '../../domain/records';
 import { saleNumber } from '../../print/ticket';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { Timestamp } from '../../common/Timestamp';
-import { advanceLabel, ageText, statusLabel } from './encargoList';
+import { advanceLabel, ageText, backLabel, statusLabel } from './encargoList';
 
 export interface EncargoRowProps {
   encargo: Encargo;
@@ -17,10 +18,13 @@ export interface EncargoRowProps {
   now: Date;
   onAdvance: () => void;
   onPrint: () => void;
+  // Offered to the owner only; absent: no step back on this row.
+  onStepBack?: () => void;
 }
 
-export function EncargoRow({ encargo: e, selected, busy, error, now, onAdvance, onPrint }: EncargoRowProps) {
+export function EncargoRow({ encargo: e, selected, busy, error, now, onAdvance, onPrint, onStepBack }: EncargoRowProps) {
   const next = advanceLabel(e.status);
+  const back = onStepBack ? backLabel(e.status) : null;
   return (
     <div className={selected ? 'encargo-row is-selected' : 'encargo-row'} data-encargo={e.id} aria-current={selected || undefined}>
       <div className="encargo-row-line">
@@ -43,6 +47,11 @@ export function EncargoRow({ encargo: e, selected, busy, error, now, onAdvance, 
           <Button variant="ghost" small className="icon-btn" aria-label={`Imprimir orden ${e.ticket}`} title="Imprimir orden" onClick={onPrint}>
             <Printer size={14} aria-hidden="true" />
           </Button>
+          {back && (
+            <Button variant="ghost" small className="icon-btn" disabled={busy} aria-label={`Volver a ${back}: ${e.ticket}`} title={`Volver a ${back} (dueño)`} onClick={onStepBack}>
+              <Undo2 size={14} aria-hidden="true" />
+            </Button>
+          )}
           {next && (
             <Button small loading={busy} title={`Pasar a ${next}`} aria-label={`${next}: ${e.ticket}`} onClick={onAdvance} className="advance-btn">
               {!busy && <ArrowRight size={14} aria-hidden="true" />}

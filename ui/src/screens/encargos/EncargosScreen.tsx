@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { FlaskConical } from 'lucide-react';
 import type { Encargo } from '../../domain/records';
-import { advanceEncargo, listEncargos } from '../../ipc/operations';
+import { advanceEncargo, listEncargos, stepBackEncargo } from '../../ipc/operations';
 import { useChange } from '../../shell/changes';
 import { errorMessage, isCancelled } from '../../ipc/errors';
 import { useEncargos } from './queries';
@@ -18,6 +18,7 @@ import { SearchBox } from '../../common/SearchBox';
 import { DeepLink } from '../../common/sale/DeepLink';
 import { NewEncargoDialog } from '../../common/encargo/NewEncargoDialog';
 import { LabSlipPrint } from '../../print/LabSlipPrint';
+import { useActor } from '../../start/ActorGate';
 import { EncargoRow } from './EncargoRow';
 import { ESTADO_CHIPS, emptyText, matchesText, statusLabel, type EstadoFilter } from './encargoList';
 import './encargos.css';
@@ -55,14 +56,20 @@ export function EncargosScreen() {
 
   // The list shows the new state before the row is marked.
   const advanceChange = useChange(advanceEncargo, 'encargos', { waitForLists: true });
+  // A step back corrects a mis-press: the owner's, under the owner window.
+  const stepBackChange = useChange(stepBackEncargo, 'encargos', { waitForLists: true, guard: 'owner' });
+  const { current, pinRequired } = useActor();
+  // With PINs the owner's PIN authorises it at any counter; without, only the owner
+  // (or nobody chosen, which is the owner) is offered it.
+  const ownerMayStepBack = pinRequired || (current?.role ?? 'dueno') === 'dueno';
   const rows = (list.data ?? []).filter((e) => matchesText(e, text));
 
-  const advance = async (e: Encargo) => {
+  const move = async (e: Encargo, change: (id: string) => Promise<Encargo>) => {
     if (advancing) return;
     setAdvancing(e.id);
     setRowError(null);
     try {
-      const next = await advanceChange(e.id);
+      const next = await change(e.id);
       showNotice(`${next.ticket} · ${statusLabel(next.status)}`, NOTICE_MS);
       setSelected(next.id);
     } catch (err) {
@@ -103,7 +110,8 @@ export function EncargosScreen() {
             selected={selected === e.id}
             busy={advancing === e.id}
             error={rowError?.id === e.id ? rowError.message : null}
-            onAdvance={() => void advance(e)}
+            onAdvance={() => void move(e, advanceChange)}
+            onStepBack={ownerMayStepBack ? () => void move(e, stepBackChange) : undefined}
             onPrint={() => setPrinting(e)}
           />
         ))}

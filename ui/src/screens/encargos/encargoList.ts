@@ -25,6 +25,12 @@ export function advanceLabel(status: string): string | null {
   return next ? statusLabel(next) : null;
 }
 
+// The state an order goes back to when the owner corrects a mis-pressed step.
+export function backLabel(status: string): string | null {
+  const at = ESTADO_CHIPS.findIndex((c) => c.value === status);
+  return at > 1 ? ESTADO_CHIPS[at - 1].label : null;
+}
+
 // How long the order has been out, in whole local days: "Hoy", "1 día", "12 días".
 export function ageText(createdAt: string, now: Date = new Date()): string {
   const d = parseTimestamp(createdAt);

@@ -122,6 +122,46 @@ describe('order from a sale', () => {
   });
 });
 
+describe('step back', () => {
+  it('the owner takes a mis-pressed "Entregado" back to "Listo"; a salesperson is not offered it', async () => {
+    const done = order('e5', 'LAB-005', 'entregado');
+    const { fake } = page({
+      listEncargos: (args: unknown[]) => (args[0] === 'entregado' ? [done] : [enviado]),
+      stepBackEncargo: (args: unknown[]) => ({ ...done, id: args[0], status: 'listo' }),
+    });
+    await shopReady();
+    fireEvent.click(within(await screen.findByRole('tablist', { name: 'Estado' })).getByRole('tab', { name: 'Entregado' }));
+    const row = (await screen.findByText('LAB-005')).closest('.encargo-row') as HTMLElement;
+    // An order just sent has no step back.
+    expect(screen.queryByRole('button', { name: /Volver a .*: LAB-001 Ana/ })).toBeNull();
+    fireEvent.click(within(row).getByRole('button', { name: 'Volver a Listo: LAB-005' }));
+    expect(await screen.findByText('LAB-005 · Listo')).toBeTruthy();
+    expect(fake.callsOf('stepBackEncargo').map((c) => c.args)).toEqual([['e5']]);
+  });
+
+  it('a salesperson without PINs sees no step back', async () => {
+    const store = memoryStore({ 'optica_current_staff:local-optica': 's2' });
+    renderApp({ ...store.handlers, ...appHandlers(), listEncargos: [order('e6', 'LAB-006', 'listo')] }, '/encargos');
+    await shopReady();
+    const row = (await screen.findByText('LAB-006')).closest('.encargo-row') as HTMLElement;
+    expect(within(row).getByRole('button', { name: 'Entregado: LAB-006' })).toBeTruthy();
+    expect(within(row).queryByRole('button', { name: /Volver a/ })).toBeNull();
+  });
+});
+
+describe('lab slip', () => {
+  it('a sale that cannot be read shows its error and "Imprimir" stays off', async () => {
+    const { fake } = page({ getGafa: new FakeOperationError('ServiceError', 'No hay conexión con el servidor.') });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Imprimir orden LAB-002 Jorge' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Imprimir orden de laboratorio' });
+    const alert = await within(dialog).findByRole('alert', {}, { timeout: 15000 });
+    expect(alert.textContent).toBe('No se pudo leer la venta de este encargo: No hay conexión con el servidor.');
+    expect((within(dialog).getByRole('button', { name: 'Imprimir' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(fake.callsOf('getGafa').length).toBeGreaterThan(0);
+  }, 20000);
+});
+
 describe('order age and next step', () => {
   const now = new Date('2026-11-12T15:00:00.000Z');
   it.each([

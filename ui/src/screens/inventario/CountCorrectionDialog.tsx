@@ -67,7 +67,7 @@ export function CountCorrectionDialog({ item, onClose, onSaved }: { item: Item; 
       </div>
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
         <Button loading={busy} disabled={diff === 0} onClick={save}>Guardar</Button>
       </div>
     </Dialog>

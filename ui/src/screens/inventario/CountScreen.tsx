@@ -238,7 +238,7 @@ function ApplyDialog({ counted, differing, onClose, onApplied }: {
       </p>
       <ErrorLine message={error} />
       <div className="dialog-buttons">
-        <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+        <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
         <Button loading={busy} onClick={apply}>Aplicar</Button>
       </div>
     </Dialog>

@@ -22,7 +22,7 @@ import { SkeletonRows } from '../../common/Skeleton';
 import { useDebounced } from '../../common/useDebounced';
 import { proveedorMatches } from '../../common/proveedorMatch';
 import {
-  COMPLETA_NOMBRE_PROVEEDOR, EMPTY_SUPPLIER, ingresoNotice, pickSupplier, switchSupplierMode, unpickSupplier,
+  COMPLETA_NOMBRE_PROVEEDOR, ELIGE_PROVEEDOR, EMPTY_SUPPLIER, chosenSupplier, ingresoNotice, pickSupplier, switchSupplierMode, unpickSupplier,
   type SupplierMode, type SupplierPart,
 } from './stockEntryRules';
 import '../../common/sale/saleDialogs.css';
@@ -36,6 +36,7 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
   const [supplier, setSupplier] = useState<SupplierPart>(EMPTY_SUPPLIER);
   const [nota, setNota] = useState('');
   const { busy, error, setError, run, isRunning } = useBusyAction();
+  const proveedores = useProveedores();
 
   const choose = (next: Item | null) => {
     setItem(next);
@@ -55,11 +56,16 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
       setError(COMPLETA_NOMBRE_PROVEEDOR);
       return;
     }
+    const existing = chosenSupplier(s, proveedores.data ?? []);
+    if (existing === undefined) {
+      setError(ELIGE_PROVEEDOR);
+      return;
+    }
     let created: Proveedor | null = null;
     await run(async () => {
       try {
         await registerEntry(async () => {
-          let proveedorId: string | null = s.picked?.id ?? null;
+          let proveedorId: string | null = existing?.id ?? null;
           if (s.mode === 'nuevo') {
             const tel = s.telefono.trim();
             created = await createProveedor(s.nombre.trim(), tel === '' ? null : tel, null);
@@ -114,7 +120,7 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
           </div>
           <ErrorLine message={error} />
           <div className="dialog-buttons">
-            <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+            <Button variant="ghost" onClick={() => !isRunning() && onClose()}>Cancelar</Button>
             <Button loading={busy} onClick={register}>Registrar ingreso</Button>
           </div>
         </div>

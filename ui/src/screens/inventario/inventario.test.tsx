@@ -86,3 +86,38 @@ describe('inventory', () => {
     expect(fake.callsOf('postMovement')).toEqual([]);
   });
 });
+
+describe('what is typed is what is saved', () => {
+  it('"Hay ahora" shows 0 when "-3" is typed, and 0 is what is saved', async () => {
+    const { fake } = inventory({ postInventarioAjustes: 1 });
+    await shopReady();
+    fireEvent.click(await screen.findByText('Wayfarer'));
+    const dialog = await screen.findByRole('dialog', { name: 'Corregir stock' });
+    const hay = within(dialog).getByLabelText('Hay ahora') as HTMLInputElement;
+    fireEvent.change(hay, { target: { value: '-3' } });
+    expect(hay.value).toBe('0');
+    expect(within(dialog).getByText('+2')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    expect(await screen.findByText('Stock actualizado · Wayfarer')).toBeTruthy();
+    expect(fake.callsOf('postInventarioAjustes')[0].args).toEqual([[{ itemId: 'f1', counted: 0 }]]);
+  });
+
+  it('a supplier name typed in full is that supplier; other text left in the search asks for a choice', async () => {
+    const { fake } = inventory(
+      { listProveedores: [{ id: 'p1', nombre: 'Lab Norte', telefono: null, notas: null, activo: 1, created_at: '' }], postMovement: 'mv1' },
+      '/ingreso',
+    );
+    await shopReady();
+    const dialog = await screen.findByRole('dialog', { name: 'Ingreso' });
+    fireEvent.click(await within(dialog).findByText('Estuche rígido'));
+    const search = within(dialog).getByLabelText('Buscar proveedor existente');
+    fireEvent.change(search, { target: { value: 'lab nor' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Registrar ingreso' }));
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('Elige el proveedor de la lista o registra uno nuevo');
+    expect(fake.callsOf('postMovement')).toEqual([]);
+    fireEvent.change(search, { target: { value: ' lab norte ' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Registrar ingreso' }));
+    expect(await screen.findByText('Ingreso: +1 · Estuche rígido')).toBeTruthy();
+    expect(fake.callsOf('postMovement')[0].args).toEqual([{ itemId: 'f2', tipo: 'ingreso', cantidad: 1, proveedorId: 'p1' }]);
+  });
+});

@@ -36,6 +36,21 @@ export function unpickSupplier(s: SupplierPart): SupplierPart {
   return { ...s, picked: null, query: s.picked ? s.picked.nombre : s.query };
 }
 
+export const ELIGE_PROVEEDOR = 'Elige el proveedor de la lista o registra uno nuevo';
+
+// The supplier an entry is saved with. A typed search that names one listed supplier
+// exactly (blanks and case aside) is that supplier, clicked or not; any other text
+// left in the search box is not a choice, and saving it as "no supplier" would lose
+// what the person meant: `undefined` asks for a choice.
+export function chosenSupplier(s: SupplierPart, listed: readonly Proveedor[]): Proveedor | null | undefined {
+  if (s.mode !== 'existente') return null;
+  if (s.picked) return s.picked;
+  const typed = s.query.trim().toLocaleLowerCase('es');
+  if (typed === '') return null;
+  const same = listed.filter((p) => p.nombre.trim().toLocaleLowerCase('es') === typed);
+  return same.length === 1 ? same[0] : undefined;
+}
+
 export function ingresoNotice(cantidad: number, nombre: string): string {
   return `Ingreso: +${cantidad} · ${nombre}`;
 }

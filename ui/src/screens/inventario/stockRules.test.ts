@@ -37,7 +37,8 @@ describe('supplier match rule', () => {
     expect(proveedorMatchesWithNotes(lab, 'jueves')).toBe(false);
     expect(proveedorDetail(lab)).toBe('987 654 321 · Entrega martes');
     expect(proveedorDetail(p('X', null, '  '))).toBe('');
-    expect(proveedorDetail(p('X', '12345678', null))).toBe('123 456 78');
+    expect(proveedorDetail(p('X', '12345678', null))).toBe('12345678');
+    expect(proveedorDetail(p('X', '014253311', null))).toBe('(01) 425 3311');
   });
 });
 

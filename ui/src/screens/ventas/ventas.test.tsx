@@ -172,6 +172,13 @@ describe('sale detail', () => {
     const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
     expect(within(dialog).getByRole('button', { name: 'Deshacer' })).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('tab', { name: 'Graduación' }));
+    // Nothing edited yet: nothing to save (saving would only move the record's time).
+    const guardar = within(dialog).getByRole('button', { name: 'Guardar' }) as HTMLButtonElement;
+    expect(guardar.disabled).toBe(true);
+    fireEvent.change(within(within(dialog).getByRole('group', { name: 'OD' })).getByLabelText('Esfera'), { target: { value: '-2' } });
+    expect(guardar.disabled).toBe(false);
+    fireEvent.change(within(within(dialog).getByRole('group', { name: 'OD' })).getByLabelText('Esfera'), { target: { value: '0' } });
+    expect(guardar.disabled).toBe(true);
     fireEvent.change(within(within(dialog).getByRole('group', { name: 'OD' })).getByLabelText('Esfera'), { target: { value: '-2' } });
     fireEvent.click(within(dialog).getByRole('tab', { name: 'Lunas' }));
     fireEvent.change(within(dialog).getByLabelText('Precio (S/)'), { target: { value: '200' } });
