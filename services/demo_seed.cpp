@@ -265,8 +265,10 @@ void seedDemoPatients(Local& local, const std::string& sucursalId) {
       if (s.lunas) input["lunas"] = Json::parse(s.lunas);
       if (s.notas) input["notas"] = s.notas;
       const domain::Gafa gafa = recordGafa(local, saleInputFromJson(input), std::nullopt);
-      // Only the sale is back-dated; its stock exit keeps the time it was posted.
+      // Only the sale is back-dated, with its event (so the example shop's activity reads
+      // as the days it shows); its stock exit keeps the time it was posted.
       backdate(local, "UPDATE gafas SET created_at = $2 WHERE id = $1", gafa.id, s);
+      backdate(local, "UPDATE audit_events SET at = $2 WHERE entity_type = 'gafa' AND entity_id = $1", gafa.id, s);
     }
   });
 }
