@@ -46,6 +46,7 @@ void addCatalogOperations(OperationTable& t) {
   add("deleteMarca", &s::deleteMarca);
 
   add("searchItems", &s::searchItems);
+  add("countItems", &s::countItems);
   add("getItem", &s::getItem);
   add("createItem", +[](Local& l, const CallContext& c, const Json& input) {
     return s::createItem(l, c, s::itemInputFromJson(input));

@@ -23,6 +23,7 @@ void addSalesOperations(OperationTable& t) {
     return s::updateCliente(l, c, id, s::clientePatchFromJson(patch));
   });
   add("searchClientes", &s::searchClientes);
+  add("countClientes", &s::countClientes);
   add("searchHistorial", &s::searchHistorial);
 
   add("listGafasForCliente", &s::listGafasForCliente);

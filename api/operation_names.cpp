@@ -16,11 +16,11 @@ const std::vector<std::string_view>& operationNames() {
       // Catalog, stock and counts
       "listCategories", "getCategory", "createCategory", "updateCategory", "deleteCategory",
       "listProveedores", "createProveedor", "updateProveedor", "deleteProveedor", "listMarcas",
-      "createMarca", "updateMarca", "deleteMarca", "searchItems", "getItem", "createItem",
+      "createMarca", "updateMarca", "deleteMarca", "searchItems", "countItems", "getItem", "createItem",
       "updateItem", "deleteItem", "postMovement", "postSalidaVenta", "undoMovement",
       "listMovements", "getAlertas", "postInventarioAjustes", "listAllItemsForCount",
       // Patients, sales, payments, lab orders
-      "createCliente", "getCliente", "updateCliente", "searchClientes", "searchHistorial",
+      "createCliente", "getCliente", "updateCliente", "searchClientes", "countClientes", "searchHistorial",
       "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
       "anularCobro", "listEncargos", "createEncargo", "advanceEncargo",
       "stepBackEncargo",

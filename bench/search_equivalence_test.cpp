@@ -83,8 +83,10 @@ class SearchEquivalence : public ::testing::Test {
 
     const int limit = std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? 200 : 20;
     const Json clientes = toJson(zs::searchClientes(*local_, {}, q, limit));
+    // The patient search compares names with their accents folded: the scan's text is
+    // folded as the search folds what is typed.
     const Json clientesScan =
-        db_->select(zs::clienteSearchScanSql(!blank), Json::array({text, digits, limit}));
+        db_->select(zs::clienteSearchScanSql(!blank), Json::array({domain::foldAccents(text), digits, limit}));
     EXPECT_EQ(ids(clientes), ids(clientesScan)) << "searchClientes(" << q << ")";
 
     Json options = Json::object();
@@ -253,7 +255,8 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
   for (const char* q : {"Quispe", "a", "e", "9", "1", "%", "%%", "_", "esfera", "-1.25",
                         "Lucía Quispe", "Quispe Lucía", "LUCÍA", "lucía", "Lucia",
                         // Short texts through the pair index: ASCII case folded, accents
-                        // exact (Ñ is not ñ), digits, JSON punctuation, a pair found nowhere.
+                        // folded in patients' names (Ñ is N there), digits, JSON
+                        // punctuation, a pair found nowhere.
                         "QU", "Ñ", "Í", "é", "Z", "zq", "00", "\":", "{", "}",
                         // Digit texts that many sequential phones and documents hold, in
                         // groups as typed, and reversed names with case and accents changed.
@@ -274,6 +277,42 @@ TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
   EXPECT_GT(walked_, 3) << "the walk was hardly taken";
   EXPECT_GT(proposed_, 100) << "the proposed rows were hardly taken";
   EXPECT_GT(ordered_, 60) << "the history's ordered documents were hardly read";
+}
+
+// A counter types names without accents: the accent-free text finds exactly the patients
+// its accented form finds, through every plan, and the plain scan agrees.
+TEST_F(SearchEquivalence, AccentFreeTextsFindWhatTheAccentedOnesFind) {
+  std::mt19937 rng(17);
+  auto patientIds = [&](const std::string& q, int limit) {
+    return ids(toJson(zs::searchClientes(*local_, {}, q, limit)));
+  };
+  const Json accented = db_->select(
+      "SELECT nombre || ' ' || apellido AS n FROM clientes WHERE nombre || apellido GLOB '*[áéíóúüñÁÉÍÓÚÜÑ]*'");
+  ASSERT_GT(accented.size(), 20u) << "the generated shop has accented names";
+  int checked = 0;
+  for (int i = 0; i < 120; ++i) {
+    const std::string name =
+        accented.at(std::uniform_int_distribution<std::size_t>(0, accented.size() - 1)(rng))["n"];
+    std::string q = randomPiece(name, rng, std::uniform_int_distribution<std::size_t>(1, 8)(rng));
+    if (i % 3 == 0) q = domain::unicodeLower(q);
+    const std::string plain = domain::foldAccents(q);
+    const int limit = i % 4 == 0 ? 200 : 20;
+    const std::vector<std::string> withAccents = patientIds(q, limit);
+    EXPECT_EQ(patientIds(plain, limit), withAccents) << q << " / " << plain;
+    compare(plain, rng);
+    if (q != plain) ++checked;
+  }
+  EXPECT_GT(checked, 40) << "few texts held an accent";
+  // The cases a counter meets: "perez" for Pérez, "PEREZ 45", "cardenas" for Cárdenas.
+  auto holds = [&](const std::string& q, const char* id) {
+    const std::vector<std::string> v = patientIds(q, 200);
+    return std::find(v.begin(), v.end(), id) != v.end();
+  };
+  EXPECT_TRUE(holds("juan perez", "e-2"));
+  EXPECT_TRUE(holds("PEREZ 45", "e-6"));
+  EXPECT_TRUE(holds("illari cardenas", "e-3"));
+  EXPECT_TRUE(holds("Cardenas", "e-3"));
+  EXPECT_TRUE(holds("cárdenas", "e-3"));
 }
 
 TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {

@@ -209,6 +209,7 @@ const std::map<std::string, Fn>& registry() {
          return Json(fullNameApellidoFirst(str(a[0]["nombre"]), str(a[0]["apellido"])));
        }},
       {"slugify", [](const Json& a) { return Json(slugify(str(a[0]))); }},
+      {"foldAccents", [](const Json& a) { return Json(foldAccents(str(a[0]))); }},
       {"uniqueCode",
        [](const Json& a) { return Json(uniqueCode(str(a[0]), strings(a[1]), str(a[2]))); }},
       {"codeSuffix", [](const Json& a) { return Json(codeSuffix(ms(a[0]))); }},

@@ -439,6 +439,7 @@ Movement mapMovement(const Json& row) {
     m.cobrado = nnumber(member(row, "cobrado"));
     m.saldo = nnumber(member(row, "saldo"));
   }
+  m.gafa_id = ntext(row, "gafa_id");
   return m;
 }
 

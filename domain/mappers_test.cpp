@@ -228,7 +228,8 @@ TEST(MapMovement, PaymentFiguresOnlyForTrackedSales) {
   const Json json = toJson(noSale);
   EXPECT_TRUE(json["controla_cobro"].is_null());
   EXPECT_TRUE(json["saldo"].is_null());
-  EXPECT_EQ(keysOf(json).back(), "saldo");
+  EXPECT_TRUE(json["gafa_id"].is_null());
+  EXPECT_EQ(keysOf(json).back(), "gafa_id");
 }
 
 TEST(MapStaff, RoleAndPinFlag) {

@@ -253,6 +253,8 @@ void appendJson(std::string& out, const Movement& x) {
   nullableNumber(out, x.cobrado);
   key(out, "saldo");
   nullableNumber(out, x.saldo);
+  key(out, "gafa_id");
+  nullableString(out, x.gafa_id);
   out += '}';
 }
 

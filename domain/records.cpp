@@ -143,6 +143,7 @@ Json toJson(const Movement& x) {
   o["controla_cobro"] = nullable(x.controla_cobro);
   o["cobrado"] = nullable(x.cobrado);
   o["saldo"] = nullable(x.saldo);
+  o["gafa_id"] = nullable(x.gafa_id);
   return o;
 }
 

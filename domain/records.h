@@ -172,6 +172,9 @@ struct Movement {
   Nullable<double> controla_cobro;
   Nullable<double> cobrado;
   Nullable<double> saldo;
+  // The sale whose line took this unit out (a sale's stock-out only): such a movement is
+  // undone with its sale, never alone, and the ledger links to that sale.
+  Nullable<std::string> gafa_id;
 };
 
 // ---- Patients and sales ----

@@ -130,6 +130,35 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
+std::string foldAccents(std::string_view text) {
+  // Every letter of the table is two bytes in UTF-8: 0xC3 then one of these.
+  static constexpr struct {
+    unsigned char second;
+    char plain;
+  } kTable[] = {{0xA1, 'a'}, {0x81, 'A'}, {0xA9, 'e'}, {0x89, 'E'}, {0xAD, 'i'}, {0x8D, 'I'},
+                {0xB3, 'o'}, {0x93, 'O'}, {0xBA, 'u'}, {0x9A, 'U'}, {0xBC, 'u'}, {0x9C, 'U'},
+                {0xB1, 'n'}, {0x91, 'N'}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC3 && i + 1 < text.size()) {
+      const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+      char plain = 0;
+      for (const auto& row : kTable) {
+        if (row.second == next) plain = row.plain;
+      }
+      if (plain != 0) {
+        out += plain;
+        ++i;
+        continue;
+      }
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
 namespace {
 
 // Digits of `d` cut into groups of the given sizes, joined with one blank.

@@ -52,6 +52,13 @@ std::string unicodeLower(std::string_view text);
 // Lower-cases A-Z only (as SQLite's lower() does).
 std::string asciiLower(std::string_view text);
 
+// The accent folding of searches: á é í ó ú ü ñ (and their capitals) become the plain
+// letter of the same case; every other byte stays. A counter types names without
+// accents, so searches compare folded texts (stored and shown texts keep theirs). The
+// engines fold their columns with the same table (storage/sql_dialect.h `folded`), and
+// the page with ui/src/domain/fold.ts.
+std::string foldAccents(std::string_view text);
+
 // A caller's text as an error message may quote it: whole when it has at most `maxBytes`
 // bytes, else its first bytes up to a character boundary followed by "…". Messages echo
 // what the caller sent, and a caller may send megabytes.

@@ -120,6 +120,7 @@ const std::vector<Route>& routes() {
       {"PATCH", "/marcas/:", "updateMarca", idAndBody},
       {"DELETE", "/marcas/:", "deleteMarca", idOnly},
       {"GET", "/items", "searchItems", itemSearch},
+      {"GET", "/item-count", "countItems", itemSearch},
       {"GET", "/items/:", "getItem", [](const Parts& p) { return Json::array({p.id(), p.q("sucursalId")}); }},
       {"POST", "/items", "createItem", bodyOnly},
       {"PATCH", "/items/:", "updateItem", idAndBody},
@@ -142,6 +143,7 @@ const std::vector<Route>& routes() {
                              p.field("dni"), p.field("fechaNacimiento")});
        }},
       {"GET", "/clientes", "searchClientes", [](const Parts& p) { return Json::array({p.q("q"), p.number("limit")}); }},
+      {"GET", "/cliente-count", "countClientes", [](const Parts& p) { return Json::array({p.q("q")}); }},
       {"GET", "/clientes/:", "getCliente", idOnly},
       {"PATCH", "/clientes/:", "updateCliente", idAndBody},
       {"GET", "/clientes/:/gafas", "listGafasForCliente", idOnly},

@@ -2,8 +2,9 @@
 //
 // The feed query is assembled from fixed fragments only; every value (search text,
 // period, limit) is a bound parameter numbered in the order its condition is added.
-// The joins bring each event's subject (the patient of a sale or payment, the patient,
-// the staff member, the item or the moved item); the inner select names every column
+// The joins bring each event's subject (the patient of a sale, payment or lab order, the
+// patient, the staff member, the item or the moved item, the category, brand, supplier
+// or branch); the inner select names every column
 // the filters need so the conditions read as plain column tests.
 #include "services/audit.h"
 
@@ -19,6 +20,7 @@
 #include "services/audit_feed_rules.h"
 #include "services/catalog_input.h"
 #include "services/record_rows.h"
+#include "services/sucursales.h"
 #include "storage/sql_dialect.h"
 
 namespace zelmora::services {
@@ -37,11 +39,13 @@ constexpr storage::SqlText kFeedInner =
     "SELECT a.id AS id, a.actor_id AS actor_id, " ZELMORA_FULL_NAME("actor") " AS actor_nombre,"
     " a.action AS action, a.entity_type AS entity_type, a.entity_id AS entity_id, a.at AS at,"
     " cobro.monto AS cobro_monto, cobro.medio AS cobro_medio, cobro.gafa_id AS cobro_gafa_id,"
-    " COALESCE(g.cliente_id, cg.cliente_id, cli.id) AS cliente_id,"
+    " COALESCE(g.cliente_id, cg.cliente_id, cli.id, eg.cliente_id) AS cliente_id,"
     " COALESCE(" ZELMORA_FULL_NAME("gcli") ", " ZELMORA_FULL_NAME("ccli") ", "
     ZELMORA_FULL_NAME("cli") ", " ZELMORA_FULL_NAME("subj") ","
-    " NULLIF(TRIM(item.nombre), ''), NULLIF(TRIM(mitem.nombre), '')) AS subject_nombre,"
-    " COALESCE(item.codigo, mitem.codigo) AS subject_codigo,"
+    " NULLIF(TRIM(item.nombre), ''), NULLIF(TRIM(mitem.nombre), ''), " ZELMORA_FULL_NAME("ecli") ","
+    " NULLIF(TRIM(cat.nombre), ''), NULLIF(TRIM(marca.nombre), ''), NULLIF(TRIM(prov.nombre), ''),"
+    " NULLIF(TRIM(suc.nombre), '')) AS subject_nombre,"
+    " COALESCE(item.codigo, mitem.codigo, enc.ticket) AS subject_codigo,"
     " COALESCE(item.id, mov.item_id) AS item_id,";
 
 // Then the event's insertion order as `seq` (sql_dialect.h), then:
@@ -60,7 +64,14 @@ constexpr storage::SqlText kFeedInnerTail =
     " LEFT JOIN clientes ccli ON ccli.id = cg.cliente_id"
     " LEFT JOIN items item ON a.entity_type = 'item' AND item.id = a.entity_id"
     " LEFT JOIN movements mov ON a.entity_type = 'movement' AND mov.id = a.entity_id"
-    " LEFT JOIN items mitem ON mitem.id = mov.item_id";
+    " LEFT JOIN items mitem ON mitem.id = mov.item_id"
+    " LEFT JOIN encargos enc ON a.entity_type = 'encargo' AND enc.id = a.entity_id"
+    " LEFT JOIN gafas eg ON eg.id = enc.gafa_id"
+    " LEFT JOIN clientes ecli ON ecli.id = eg.cliente_id"
+    " LEFT JOIN categories cat ON a.entity_type = 'categoria' AND cat.id = a.entity_id"
+    " LEFT JOIN marcas marca ON a.entity_type = 'marca' AND marca.id = a.entity_id"
+    " LEFT JOIN proveedores prov ON a.entity_type = 'proveedor' AND prov.id = a.entity_id"
+    " LEFT JOIN sucursales suc ON a.entity_type = 'sucursal' AND suc.id = a.entity_id";
 
 #undef ZELMORA_FULL_NAME
 
@@ -74,10 +85,11 @@ constexpr auto kFeedHead = kFeedColumns + kFeedInner + "a." + storage::dialect::
                            kFeedInnerTail + ") AS feed WHERE ";
 
 const char* kindCondition(const std::string& kind) {
-  if (kind == "venta") return "entity_type = 'gafa'";
+  // Lab orders belong to the sale they were sent for; the catalog's lists to its stock.
+  if (kind == "venta") return "entity_type IN ('gafa', 'encargo')";
   if (kind == "cobro") return "entity_type = 'cobro'";
   if (kind == "paciente") return "entity_type = 'cliente'";
-  if (kind == "stock") return "entity_type IN ('item', 'movement')";
+  if (kind == "stock") return "entity_type IN ('item', 'movement', 'categoria', 'marca', 'proveedor')";
   if (kind == "personal") {
     return "entity_type = 'staff' AND action NOT LIKE 'elevation_%' AND action NOT LIKE 'pin_%'";
   }
@@ -107,13 +119,19 @@ std::string optionText(const Json& options, const char* key) {
 }  // namespace
 
 void writeAudit(Local& local, std::string_view actorId, std::string_view action,
-                std::string_view entityType, std::string_view entityId) {
+                std::string_view entityType, std::string_view entityId,
+                const std::optional<std::string>& sucursalId) {
   auto textOrNull = [](std::string_view s) { return s.empty() ? Json() : Json(std::string(s)); };
+  const std::optional<std::string> branch = sucursalId ? sucursalId : activeSucursalOrNone(local);
+  // The actor column names a staff row. The implicit owner of a shop without staff has
+  // none (and an actor slot may name a member since removed from the file): such an
+  // event records nobody rather than failing the change it belongs to.
   local.db.execute(
-      "INSERT INTO audit_events (id, actor_id, action, entity_type, entity_id, at)"
-      " VALUES ($1, $2, $3, $4, $5, $6)",
+      "INSERT INTO audit_events (id, actor_id, action, entity_type, entity_id, at, sucursal_id)"
+      " VALUES ($1, (SELECT id FROM staff WHERE id = $2), $3, $4, $5, $6, $7)",
       Json::array({domain::newId(), textOrNull(actorId), std::string(action),
-                   std::string(entityType), textOrNull(entityId), domain::nowIso(local.clock)}));
+                   std::string(entityType), textOrNull(entityId), domain::nowIso(local.clock),
+                   branch ? textOrNull(*branch) : Json()}));
 }
 
 int auditLimit(const Json& options) {

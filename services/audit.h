@@ -2,12 +2,14 @@
 //
 // Owns: the one insert into `audit_events` (rows are only inserted, never changed or
 // deleted) and the feed query with its joins, filter kinds, search, period and limit.
-// In the local backend only the staff operations write events (create, update, delete,
-// pin_failed, elevation_start, elevation_end); the feed also reads any other events the
-// data holds. How an event reads on screen: services/audit_feed_rules.h.
+// Every change writes its event inside its own transaction (services/audit_events.h
+// names them): sales, payments, lab orders, stock, patients, the catalog, settings,
+// branches and staff; so a failed change leaves no event. How an event reads on screen:
+// services/audit_feed_rules.h.
 // Thread-safety: none (database worker only).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +21,12 @@
 namespace zelmora::services {
 
 // Inserts one event with a new UUID and `at` = now. An empty actor or entity id is
-// stored as NULL. Joins the caller's transaction when there is one.
+// stored as NULL. The branch is `sucursalId` when given, else the active branch (NULL
+// when there is none). Joins the caller's transaction when there is one: a change and
+// its event are stored together or not at all.
 void writeAudit(Local& local, std::string_view actorId, std::string_view action,
-                std::string_view entityType, std::string_view entityId);
+                std::string_view entityType, std::string_view entityId,
+                const std::optional<std::string>& sucursalId = std::nullopt);
 
 // The limit the feed uses for these options: `limit` when it is a number, else 500 when
 // both `from` and `to` are given, else 150; then clamped to 1..500.

@@ -1,10 +1,11 @@
 // The feed's reading rules. The label table lists every (entity type, action) pair that
-// the shop's vocabulary knows; the local backend writes only the staff ones, the rest
-// come from audit data written by the remote service and must read the same.
+// the shop's vocabulary knows (services/audit_events.h); every home writes them through
+// the same services, so an event reads the same wherever it was recorded.
 
 #include "services/audit_feed_rules.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "domain/money.h"
 #include "domain/vocabulary.h"
@@ -28,8 +29,28 @@ const LabelRow kLabels[] = {
     {"cliente", "update", "Actualizó un paciente"},
     {"item", "create", "Creó un artículo"},
     {"item", "update", "Actualizó un artículo"},
+    {"item", "precio", "Cambió el precio de un artículo"},
+    {"item", "delete", "Desactivó un artículo"},
     {"movement", "create", "Registró un movimiento"},
+    {"movement", "count", "Corrigió el stock en un conteo"},
     {"movement", "undo", "Deshizo un movimiento"},
+    {"encargo", "create", "Envió un encargo al laboratorio"},
+    {"encargo", "recibido", "Recibió un encargo del laboratorio"},
+    {"encargo", "listo", "Marcó listo un encargo"},
+    {"encargo", "entregado", "Entregó un encargo"},
+    {"categoria", "create", "Creó una categoría"},
+    {"categoria", "update", "Actualizó una categoría"},
+    {"categoria", "delete", "Eliminó una categoría"},
+    {"marca", "create", "Creó una marca"},
+    {"marca", "update", "Actualizó una marca"},
+    {"marca", "delete", "Eliminó una marca"},
+    {"proveedor", "create", "Creó un proveedor"},
+    {"proveedor", "update", "Actualizó un proveedor"},
+    {"proveedor", "delete", "Eliminó un proveedor"},
+    {"setting", "update", "Cambió la configuración"},
+    {"sucursal", "create", "Creó una sucursal"},
+    {"sucursal", "update", "Renombró una sucursal"},
+    {"sucursal", "delete", "Desactivó una sucursal"},
     {"encargo", "step_back", "Regresó un encargo al paso anterior"},
     {"staff", "create", "Agregó personal"},
     {"staff", "update", "Actualizó personal"},
@@ -37,6 +58,17 @@ const LabelRow kLabels[] = {
     {"staff", "elevation_start", "Desbloqueó la cuenta"},
     {"staff", "elevation_end", "Bloqueó la cuenta"},
     {"staff", "pin_failed", "PIN incorrecto"},
+};
+
+// What a setting's event names after its label (the entity id is the setting's key).
+const std::pair<const char*, const char*> kSettingNames[] = {
+    {"optica_nombre", "Nombre de la óptica"},
+    {"optica_email", "Correo de la óptica"},
+    {"optica_telefono", "Teléfono de la óptica"},
+    {"allow_undo", "Permitir deshacer"},
+    {"allow_anular_cobro", "Permitir anular cobros"},
+    {"allow_precio_compra", "Mostrar precio de compra"},
+    {"require_pin", "Pedir PIN"},
 };
 
 constexpr const char* kSeparator = " · ";
@@ -107,6 +139,12 @@ std::string auditDetail(const Json& event) {
                       domain::formatMoney(monto->get<double>()));
     }
   }
+  if (textField(event, "entity_type") == "setting") {
+    const std::string key = textField(event, "entity_id");
+    for (const auto& [k, name] : kSettingNames) {
+      if (key == k) parts.push_back(name);
+    }
+  }
   const std::string subject = trim(textField(event, "subject_nombre"));
   if (!subject.empty()) parts.push_back(subject);
   const std::string code = trim(textField(event, "subject_codigo"));
@@ -134,6 +172,13 @@ std::optional<std::string> auditLink(const Json& event) {
   if (type == "movement") return withId("/movimientos?movimiento=", entityId);
   if (type == "item") return withId("/catalogo?item=", entityId);
   if (type == "staff") return withId("/cuenta/personal?staff=", entityId);
+  if (type == "encargo") return withId("/encargos?encargo=", entityId);
+  // The catalog's lists open on their tab; the settings and branches on their page.
+  if (type == "categoria") return std::string("/catalogo?tab=categorias");
+  if (type == "marca") return std::string("/catalogo?tab=marcas");
+  if (type == "proveedor") return std::string("/catalogo?tab=proveedores");
+  if (type == "setting") return std::string("/cuenta");
+  if (type == "sucursal") return std::string("/cuenta/sucursales");
   return std::nullopt;
 }
 
@@ -143,10 +188,12 @@ bool auditMatchesKind(const Json& event, const Json& kind) {
   const std::string type = textField(event, "entity_type");
   const std::string k = normalizeAuditKind(kind);
   if (k.empty()) return !isLockAction(action);
-  if (k == "venta") return type == "gafa";
+  if (k == "venta") return type == "gafa" || type == "encargo";
   if (k == "cobro") return type == "cobro";
   if (k == "paciente") return type == "cliente";
-  if (k == "stock") return type == "item" || type == "movement";
+  if (k == "stock") {
+    return type == "item" || type == "movement" || type == "categoria" || type == "marca" || type == "proveedor";
+  }
   if (k == "personal") return type == "staff" && !isLockAction(action);
   return isLockAction(action);  // sesion
 }

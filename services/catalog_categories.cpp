@@ -10,6 +10,8 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_input.h"
 #include "services/record_rows.h"
 #include "storage/sql_dialect.h"
@@ -76,7 +78,7 @@ CategoryInput categoryInputFromArgs(const Json& nombre, const Json& plantilla) {
 
 std::optional<domain::Category> createCategory(Local& local, const CallContext& ctx,
                                                const CategoryInput& input) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& name = input.nombre;
   const std::string plant = input.plantilla.get();
   const std::string id = domain::newId();
@@ -100,6 +102,7 @@ std::optional<domain::Category> createCategory(Local& local, const CallContext& 
         "INSERT INTO categories (id, nombre, codigo, plantilla, activo, created_at) "
         "VALUES ($1, $2, $3, $4, 1, $5)",
         Json::array({id, name, code, plant, domain::nowIso(local.clock)}));
+    writeAudit(local, actor.id, audit::kCreate, audit::kCategoria, id);
   });
   return getCategory(local, ctx, id);
 }
@@ -115,7 +118,7 @@ CategoryPatch categoryPatchFromJson(const Json& patch) {
 
 std::optional<domain::Category> updateCategory(Local& local, const CallContext& ctx,
                                                const std::string& id, const CategoryPatch& patch) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& patchName = patch.nombre;
   const std::optional<std::string> patchPlantilla =
       patch.plantilla ? std::optional<std::string>(patch.plantilla->get()) : std::nullopt;
@@ -134,12 +137,13 @@ std::optional<domain::Category> updateCategory(Local& local, const CallContext& 
     // The items' `tipo` follows the new plantilla the next time each item is saved.
     local.db.execute("UPDATE categories SET nombre = $2, plantilla = $3 WHERE id = $1",
                      Json::array({id, nombre, plantilla}));
+    writeAudit(local, actor.id, audit::kUpdate, audit::kCategoria, id);
   });
   return getCategory(local, ctx, id);
 }
 
 Json deleteCategory(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   local.db.transaction([&] {
     const Json current = activeCategoryOrFail(local, id);
     const std::string codigo = current["codigo"].is_string() ? current["codigo"].get<std::string>() : "";
@@ -152,6 +156,7 @@ Json deleteCategory(Local& local, const CallContext& ctx, const std::string& id)
     const std::int64_t n = counts.front()["articulos"].get<std::int64_t>();
     if (n > 0) throw ServiceError(articulosMessage(n));
     local.db.execute("UPDATE categories SET activo = 0 WHERE id = $1", Json::array({id}));
+    writeAudit(local, actor.id, audit::kDelete, audit::kCategoria, id);
   });
   return Json();
 }

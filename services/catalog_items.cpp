@@ -10,6 +10,8 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_categories.h"
 #include "services/catalog_input.h"
 #include "services/movements.h"
@@ -130,12 +132,11 @@ ItemPatch itemPatchFromJson(const Json& patch) {
   return p;
 }
 
-std::string itemSearchSql(const ItemSearch& s, storage::Engine e) {
-  std::string sql = "SELECT ";
-  sql += stock_sql::kItemColumns;
-  sql += ", ";
-  sql += stock_sql::kStockColumn;
-  sql += " FROM items i JOIN categories c ON c.id = i.category_id ";
+namespace {
+
+// The rows a search selects: everything from FROM to the end of WHERE.
+std::string itemSearchRows(const ItemSearch& s, storage::Engine e) {
+  std::string sql = " FROM items i JOIN categories c ON c.id = i.category_id ";
   sql += s.recentStock ? stock_sql::kStockAndLastMoveByItemJoin : stock_sql::kStockByItemJoin;
   sql += " WHERE i.activo = 1 AND c.activo = 1";
   if (s.stocked) sql += " AND s.item_id IS NOT NULL";
@@ -143,9 +144,24 @@ std::string itemSearchSql(const ItemSearch& s, storage::Engine e) {
   if (s.categoryId) sql += " AND i.category_id = $2";
   if (!s.plantillas.empty()) sql += " AND c.plantilla IN " + storage::dialect::jsonListValues(e, "$3");
   if (!s.q.empty()) {
-    sql += " AND (" + storage::dialect::like(e, "i.nombre", "$4") + " OR " + storage::dialect::like(e, "i.codigo", "$4") +
-           " OR " + storage::dialect::like(e, "i.attrs", "$4") + ")";
+    // Accents folded on both sides ($4 is folded in itemSearchParams): "gafa lilá" and
+    // "gafa lila" find the same items.
+    using storage::dialect::folded;
+    sql += " AND (" + storage::dialect::like(e, folded(e, "i.nombre"), "$4") + " OR " +
+           storage::dialect::like(e, folded(e, "i.codigo"), "$4") + " OR " +
+           storage::dialect::like(e, folded(e, "i.attrs"), "$4") + ")";
   }
+  return sql;
+}
+
+}  // namespace
+
+std::string itemSearchSql(const ItemSearch& s, storage::Engine e) {
+  std::string sql = "SELECT ";
+  sql += stock_sql::kItemColumns;
+  sql += ", ";
+  sql += stock_sql::kStockColumn;
+  sql += itemSearchRows(s, e);
   // Ties end on the id so that equal names keep one order from call to call.
   sql += s.recentStock ? " ORDER BY s.last_at IS NULL, s.last_at DESC, i.nombre, i.id"
                        : " ORDER BY c.nombre, i.nombre, i.id";
@@ -157,7 +173,7 @@ Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId) {
   Json plantillas = Json::array();
   for (const std::string& p : s.plantillas) plantillas.push_back(p);
   return Json::array({sucursalId, s.categoryId ? Json(*s.categoryId) : Json(), plantillas.dump(),
-                      "%" + s.q + "%", s.limit});
+                      "%" + domain::foldAccents(s.q) + "%", s.limit});
 }
 
 std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId) {
@@ -184,6 +200,17 @@ std::optional<domain::Item> findItem(Local& local, const std::string& id, const 
 domain::Item visibleItem(domain::Item item, bool canSee) {
   if (!canSee) item = domain::withoutPurchasePrice(std::move(item));
   return item;
+}
+
+std::string itemCountSql(const ItemSearch& s, storage::Engine e) {
+  return "SELECT COUNT(*) AS n" + itemSearchRows(s, e);
+}
+
+Json countItems(Local& local, const CallContext&, const Json& params) {
+  const ItemSearch s = itemSearchFromJson(params);
+  const std::string sucursalId = branchOrActive(local, s.sucursalId);
+  const Json rows = local.db.select(itemCountSql(s, local.db.engine()), itemSearchParams(s, sucursalId));
+  return rows.empty() ? Json(0) : Json(domain::toNumber(rows.front()["n"], 0));
 }
 
 std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx, const Json& params) {
@@ -237,6 +264,7 @@ std::optional<domain::Item> createItem(Local& local, const CallContext& ctx,
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9, $10, $11)",
         Json::array({id, itemTipo(*plantilla), codigo, nombre, precio, minimo, attrs.dump(), activo,
                      now, categoryId, precioCompra}));
+    writeAudit(local, actor.id, audit::kCreate, audit::kItem, id, sucursalId);
   });
   std::optional<domain::Item> item = findItem(local, id, sucursalId);
   if (item) item = visibleItem(std::move(*item), canSee);
@@ -290,6 +318,9 @@ std::optional<domain::Item> updateItem(Local& local, const CallContext& ctx, con
                      newPrecio.value_or(cur->precio), newMinimo.value_or(cur->stock_minimo), attrs,
                      newActivo.value_or(cur->activo), domain::nowIso(local.clock), categoryId,
                      precioCompra}));
+    // A new sale price is what the counter asks about afterwards: it reads as its own event.
+    const bool priceChanged = newPrecio && *newPrecio != cur->precio;
+    writeAudit(local, actor.id, priceChanged ? audit::kPrecio : audit::kUpdate, audit::kItem, id, sucursalId);
   });
   std::optional<domain::Item> item = findItem(local, id, sucursalId);
   if (item) item = visibleItem(std::move(*item), canSee);
@@ -297,13 +328,14 @@ std::optional<domain::Item> updateItem(Local& local, const CallContext& ctx, con
 }
 
 Json deleteItem(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string sucursalId = requireActiveSucursal(local);
   local.db.transaction([&] {
     const std::optional<domain::Item> cur = findItem(local, id, sucursalId);
     if (!cur || cur->activo != 1) throw ServiceError(kArticuloNoEncontrado);
     local.db.execute("UPDATE items SET activo = 0, updated_at = $2 WHERE id = $1",
                      Json::array({id, domain::nowIso(local.clock)}));
+    writeAudit(local, actor.id, audit::kDelete, audit::kItem, id, sucursalId);
   });
   return Json();
 }

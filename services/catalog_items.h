@@ -47,6 +47,8 @@ ItemSearch itemSearchFromJson(const Json& params);
 // benchmark, which runs the same text bare.
 std::string itemSearchSql(const ItemSearch& s, storage::Engine e = storage::Engine::Sqlite);
 Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId);
+// The same rows counted ($5 unused): the true total of a list read a page at a time.
+std::string itemCountSql(const ItemSearch& s, storage::Engine e = storage::Engine::Sqlite);
 
 // A new item as the page sends it ({category_id, codigo, nombre, precio, precio_compra?,
 // stock_minimo, attrs, activo}), read once; reading never fails. Text fields that are
@@ -96,6 +98,10 @@ domain::Item visibleItem(domain::Item item, bool canSee);
 // List of Item with `stock_actual` at the chosen branch.
 std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx,
                                       const Json& params = Json::object());
+// How many items searchItems lists for the same options without its limit (a number):
+// a screen shows this true total ("3.000 artículos") while it reads a page at a time.
+// No capability.
+Json countItems(Local& local, const CallContext& ctx, const Json& params = Json::object());
 // Item or none; stock at `sucursalId`, else the active branch.
 std::optional<domain::Item> getItem(Local& local, const CallContext& ctx, const std::string& id,
                                     const std::optional<std::string>& sucursalId = std::nullopt);

@@ -6,6 +6,8 @@
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_input.h"
 #include "services/record_rows.h"
 #include "storage/sql_dialect.h"
@@ -65,13 +67,14 @@ MarcaInput marcaInputFromArgs(const Json& nombre) {
 
 std::optional<domain::Marca> createMarca(Local& local, const CallContext& ctx,
                                          const MarcaInput& input) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& name = input.nombre;
   const std::string id = domain::newId();
   local.db.transaction([&] {
     if (nameTaken(local, name, id)) throw ServiceError(kMarcaRepetida);
     local.db.execute("INSERT INTO marcas (id, nombre, activo, created_at) VALUES ($1, $2, 1, $3)",
                      Json::array({id, name, domain::nowIso(local.clock)}));
+    writeAudit(local, actor.id, audit::kCreate, audit::kMarca, id);
   });
   return readMarca(local, id);
 }
@@ -84,7 +87,7 @@ MarcaPatch marcaPatchFromJson(const Json& patch) {
 
 std::optional<domain::Marca> updateMarca(Local& local, const CallContext& ctx,
                                          const std::string& id, const MarcaPatch& patch) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& patchName = patch.nombre;
   local.db.transaction([&] {
     const Json rows = local.db.select(kSelectMarca, Json::array({id}));
@@ -99,17 +102,19 @@ std::optional<domain::Marca> updateMarca(Local& local, const CallContext& ctx,
                                           kRenameMarcaInItems<storage::Engine::Postgres>),
           Json::array({newName, domain::nowIso(local.clock), oldName}));
     }
+    writeAudit(local, actor.id, audit::kUpdate, audit::kMarca, id);
   });
   return readMarca(local, id);
 }
 
 Json deleteMarca(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   local.db.transaction([&] {
     const std::uint64_t n =
         local.db.execute("UPDATE marcas SET activo = 0 WHERE id = $1 AND activo = 1", Json::array({id}))
             .rowsAffected;
     if (n == 0) throw ServiceError(kMarcaNoEncontrada);
+    writeAudit(local, actor.id, audit::kDelete, audit::kMarca, id);
   });
   return Json();
 }

@@ -6,6 +6,8 @@
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_input.h"
 #include "services/record_rows.h"
 #include "services/movements.h"
@@ -56,7 +58,7 @@ ProveedorInput proveedorInputFromArgs(const Json& nombre, const Json& telefono, 
 
 std::optional<domain::Proveedor> createProveedor(Local& local, const CallContext& ctx,
                                                  const ProveedorInput& input) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& name = input.nombre;
   const Json phone = optionalText(input.telefono.get());
   const Json note = optionalText(input.notas);
@@ -66,6 +68,7 @@ std::optional<domain::Proveedor> createProveedor(Local& local, const CallContext
         "INSERT INTO proveedores (id, nombre, telefono, notas, activo, created_at) "
         "VALUES ($1, $2, $3, $4, 1, $5)",
         Json::array({id, name, phone, note, domain::nowIso(local.clock)}));
+    writeAudit(local, actor.id, audit::kCreate, audit::kProveedor, id);
   });
   return readProveedor(local, id);
 }
@@ -84,7 +87,7 @@ ProveedorPatch proveedorPatchFromJson(const Json& patch) {
 std::optional<domain::Proveedor> updateProveedor(Local& local, const CallContext& ctx,
                                                  const std::string& id,
                                                  const ProveedorPatch& patch) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   const std::string& patchName = patch.nombre;
   const bool setPhone = patch.telefono.present();
   const Json phone = setPhone ? optionalText(newValue(patch.telefono)) : Json();
@@ -100,17 +103,19 @@ std::optional<domain::Proveedor> updateProveedor(Local& local, const CallContext
     local.db.execute("UPDATE proveedores SET nombre = $2, telefono = $3, notas = $4 WHERE id = $1",
                      Json::array({id, patchName.empty() ? cur["nombre"] : Json(patchName),
                                   setPhone ? phone : cur["telefono"], setNotas ? note : cur["notas"]}));
+    writeAudit(local, actor.id, audit::kUpdate, audit::kProveedor, id);
   });
   return readProveedor(local, id);
 }
 
 Json deleteProveedor(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapCatalogoWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCatalogoWrite);
   local.db.transaction([&] {
     const std::uint64_t n =
         local.db.execute("UPDATE proveedores SET activo = 0 WHERE id = $1 AND activo = 1", Json::array({id}))
             .rowsAffected;
     if (n == 0) throw ServiceError(kProveedorNoEncontrado);
+    writeAudit(local, actor.id, audit::kDelete, audit::kProveedor, id);
   });
   return Json();
 }

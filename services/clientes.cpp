@@ -1,4 +1,6 @@
 // Patients and the history search.
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/clientes.h"
 
 #include <cmath>
@@ -98,9 +100,12 @@ domain::Cliente recordCliente(Local& local, const ClienteInput& input) {
 }
 
 domain::Cliente createCliente(Local& local, const CallContext& ctx, const ClienteInput& input) {
-  requireCapability(local, ctx, domain::kCapPacientesWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapPacientesWrite);
   domain::Cliente result;
-  local.db.transaction([&] { result = recordCliente(local, input); });
+  local.db.transaction([&] {
+    result = recordCliente(local, input);
+    writeAudit(local, actor.id, audit::kCreate, audit::kCliente, result.id);
+  });
   return result;
 }
 
@@ -125,7 +130,7 @@ ClientePatch clientePatchFromJson(const Json& patch) {
 
 domain::Cliente updateCliente(Local& local, const CallContext& ctx, const std::string& id,
                               const ClientePatch& patch) {
-  requireCapability(local, ctx, domain::kCapPacientesWrite);
+  const Actor actor = requireCapability(local, ctx, domain::kCapPacientesWrite);
   domain::Cliente result;
   local.db.transaction([&] {
     std::optional<domain::Cliente> current = findCliente(local.db, id);
@@ -152,18 +157,23 @@ domain::Cliente updateCliente(Local& local, const CallContext& ctx, const std::s
         "fecha_nacimiento = $6, notas = $7 WHERE id = $1",
         Json::array({id, f.nombre, f.apellido, f.telefono, f.dni, f.fecha, f.notas}));
     result = *findCliente(local.db, id);
+    writeAudit(local, actor.id, audit::kUpdate, audit::kCliente, id);
   });
   return result;
 }
 
 namespace {
 
-// The conditions both plans share: the rows they return are decided here.
+// The conditions both plans share: the rows they return are decided here. Names are
+// compared with their accents folded ($1 is the folded text, see searchClientes), as the
+// search documents hold them; document numbers and phones as they are.
+using storage::dialect::folded;
 template <storage::Engine E>
 constexpr auto kClienteMatchText =
-    SqlText("(") + like<E>("nombre", "$1") + " OR " + like<E>("apellido", "$1") + " OR " +
-    like<E>("(nombre || ' ' || apellido)", "$1") + " OR " + like<E>("(apellido || ' ' || nombre)", "$1") +
-    " OR " + like<E>("COALESCE(dni, '')", "$1") + " OR " + like<E>("COALESCE(telefono, '')", "$2") + ")";
+    SqlText("(") + like<E>(folded<E>("nombre"), "$1") + " OR " + like<E>(folded<E>("apellido"), "$1") + " OR " +
+    like<E>(folded<E>("(nombre || ' ' || apellido)"), "$1") + " OR " +
+    like<E>(folded<E>("(apellido || ' ' || nombre)"), "$1") + " OR " + like<E>("COALESCE(dni, '')", "$1") +
+    " OR " + like<E>("COALESCE(telefono, '')", "$2") + ")";
 std::string_view clienteMatch(storage::Engine e) {
   return e == storage::Engine::Sqlite ? kClienteMatchText<storage::Engine::Sqlite>.view()
                                       : kClienteMatchText<storage::Engine::Postgres>.view();
@@ -171,10 +181,10 @@ std::string_view clienteMatch(storage::Engine e) {
 constexpr std::string_view kClienteOrder = " ORDER BY apellido, nombre, id";
 // The same conditions on the patient row `c` (joined to its search document).
 constexpr auto kClienteMatchOfC =
-    SqlText("(") + like<storage::Engine::Sqlite>("c.nombre", "$1") + " OR " +
-    like<storage::Engine::Sqlite>("c.apellido", "$1") + " OR " +
-    like<storage::Engine::Sqlite>("(c.nombre || ' ' || c.apellido)", "$1") + " OR " +
-    like<storage::Engine::Sqlite>("(c.apellido || ' ' || c.nombre)", "$1") + " OR " +
+    SqlText("(") + like<storage::Engine::Sqlite>(folded<storage::Engine::Sqlite>("c.nombre"), "$1") + " OR " +
+    like<storage::Engine::Sqlite>(folded<storage::Engine::Sqlite>("c.apellido"), "$1") + " OR " +
+    like<storage::Engine::Sqlite>(folded<storage::Engine::Sqlite>("(c.nombre || ' ' || c.apellido)"), "$1") + " OR " +
+    like<storage::Engine::Sqlite>(folded<storage::Engine::Sqlite>("(c.apellido || ' ' || c.nombre)"), "$1") + " OR " +
     like<storage::Engine::Sqlite>("COALESCE(c.dni, '')", "$1") + " OR " +
     like<storage::Engine::Sqlite>("COALESCE(c.telefono, '')", "$2") + ")";
 
@@ -340,7 +350,8 @@ std::string clienteOrderedSql() { return clienteWalkSql(ClienteWalk::kPhrase); }
 
 std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
   const std::int64_t n = catalog_input::limitValue(limit, 20);
-  const std::string q = catalog_input::searchText(trimmedText(query));
+  // "chavez" finds "Chávez": the text is folded as the documents are (migration 28).
+  const std::string q = domain::foldAccents(catalog_input::searchText(trimmedText(query)));
   // Records straight from the rows: no JSON row in between.
   std::vector<domain::Cliente> out;
   auto collect = [&out](const storage::Row& row) { out.push_back(record_rows::readCliente(row)); };
@@ -390,6 +401,17 @@ std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, co
   local.db.forEachRow(clienteSearchSql(true, textIndexFor(text), textIndexFor(digits), local.db.engine(), !hasDigits),
                       Json::array({text, digits, n, pairsQuery(text), pairsQuery(digits)}), collect);
   return out;
+}
+
+Json countClientes(Local& local, const CallContext&, const Json& query) {
+  // The scan's conditions, counted: asked only when a page came back full, so a common
+  // text's count reads the patients once rather than every keystroke.
+  const std::string q = domain::foldAccents(catalog_input::searchText(trimmedText(query)));
+  const std::string match = q.empty() ? std::string() : " AND " + std::string(clienteMatch(local.db.engine()));
+  const Json rows = local.db.select("SELECT COUNT(*) AS n FROM clientes WHERE activo = 1" + match,
+                                    q.empty() ? Json::array()
+                                              : Json::array({"%" + q + "%", "%" + domain::digitsOrSelf(q) + "%"}));
+  return rows.empty() ? Json(0) : Json(domain::toNumber(rows.front()["n"], 0));
 }
 
 std::string historialScanSql(bool query, bool from, bool to, bool pendiente, storage::Engine e) {
@@ -480,7 +502,7 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
   // never from the wide sale rows; they only live inside this one statement).
   std::string sql =
       "WITH cand_texto(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
-      clienteDocs(e, text, both ? "*" : "texto", "$1", "$6", kSalesOfDoc) + " LIMIT " + capPlusOne +
+      clienteDocs(e, text, both ? "*" : "texto", "$9", "$10", kSalesOfDoc) + " LIMIT " + capPlusOne +
       "), cand_telefono(gid) AS MATERIALIZED (" +
       (both ? std::string("SELECT NULL WHERE 0")
             : "SELECT " + gid + " FROM " + clienteDocs(e, digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " +
@@ -527,6 +549,10 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
+  // The patients' documents hold their names with accents folded (migration 28): they
+  // are looked up with the folded text, which proposes every patient the exact text can
+  // match (and maybe more); the conditions on the rows still decide.
+  const std::string foldedText = domain::foldAccents(text);
   // Which walk: a text of words is read from the sale documents in the history's order
   // at once (its trigrams are rare in them, so its documents come cheap even when few).
   // Digits are everywhere in the documents (prescriptions, documents, phones), so a text
@@ -547,7 +573,8 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
   }
   std::vector<domain::Gafa> sales = readGafaHeads(
       local.db, sql,
-      Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits), phrase}));
+      Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits), phrase, foldedText,
+                   pairsQuery(foldedText)}));
   std::vector<domain::HistorialEntry> out;
   out.reserve(sales.size());
   for (domain::Gafa& gafa : assembleGafas(local.db, std::move(sales))) {

@@ -77,13 +77,17 @@ inline domain::Cliente updateCliente(Local& local, const CallContext& ctx, const
 // document, or the phone's digits. limit defaults to 20.
 std::vector<domain::Cliente> searchClientes(Local& local, const CallContext& ctx, const Json& query = Json(),
                                             const Json& limit = Json());
+// How many active patients searchClientes finds for this query without a limit (a
+// number): the true total the patients' list shows while it reads a page at a time.
+Json countClientes(Local& local, const CallContext& ctx, const Json& query = Json());
 // Sales with their patients (entries of kind `gafa`), newest first.
 // options: {from?, to?, limit?, cobro?: "pendiente"}; limit defaults to 500 with both
 // dates, else 40.
 std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext& ctx,
                                                     const Json& query = Json(), const Json& options = Json());
 
-// The statement of searchClientes: $1 text pattern, $2 digit pattern, $3 limit, $4 / $5
+// The statement of searchClientes: $1 text pattern (accents folded, domain::foldAccents:
+// names are compared folded, as the documents hold them), $2 digit pattern, $3 limit, $4 / $5
 // the pair index's queries of $1 / $2 (pairsQuery). `text` / `digits`: which index
 // serves $1 / $2 (textIndexFor, services/text_search.h); they change the plan, never the
 // rows. On PostgreSQL the search documents carry their own trigram index, so both are
@@ -120,7 +124,9 @@ enum class HistoryWalk { kDates, kPhrase, kDocuments };
 
 // The first statement of the history search for a filter shape (fixed fragments):
 // $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit, $6 / $7 the pair index's
-// queries of $1 / $2. Exposed for the benchmark, which runs the same text bare.
+// queries of $1 / $2, $9 / $10 the text pattern with its accents folded and its pair
+// query (for the patients' documents, which hold names folded). Exposed for the
+// benchmark, which runs the same text bare.
 std::string historialSql(bool query, bool from, bool to, bool pendiente,
                          TextIndex text = TextIndex::kTrigram,
                          TextIndex digits = TextIndex::kTrigram,

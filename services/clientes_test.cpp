@@ -108,6 +108,52 @@ TEST_F(ClientesTest, SearchFindsNamesEitherWayDocumentsAndPhoneDigits) {
   EXPECT_EQ(toJson(searchClientes(local, nobody(), nullptr, 1)).size(), 1u);
 }
 
+// A counter types without accents: folded texts find accented names, accented texts find
+// plain ones, on every engine and through every plan (short texts, words, a space
+// between two words, a wildcard); the stored and returned names keep their accents.
+TEST_F(ClientesTest, SearchFoldsAccentsBothWays) {
+  addCliente(*this, "Ana", "Chávez Ñahui");
+  addCliente(*this, "Lucía", "Huamán");
+  addCliente(*this, "José", "Núñez Güemes");
+  addCliente(*this, "Raul", "Perez");
+  auto names = [&](const char* q) {
+    std::vector<std::string> out;
+    for (const Json& c : toJson(searchClientes(local, nobody(), q))) {
+      out.push_back(c["nombre"].get<std::string>() + " " + c["apellido"].get<std::string>());
+    }
+    return out;
+  };
+  using V = std::vector<std::string>;
+  const struct {
+    const char* q;
+    V expected;
+  } cases[] = {
+      {"chavez", {"Ana Chávez Ñahui"}},
+      {"CHAVEZ NAHUI", {"Ana Chávez Ñahui"}},
+      {"lucia", {"Lucía Huamán"}},
+      {"huaman lucia", {"Lucía Huamán"}},
+      {"nunez", {"José Núñez Güemes"}},
+      {"guemes", {"José Núñez Güemes"}},
+      {"jose nu", {"José Núñez Güemes"}},
+      {"ñ", {"Ana Chávez Ñahui", "Lucía Huamán", "José Núñez Güemes"}},  // as "n"
+      {"Pérez", {"Raul Perez"}},
+      {"ra%l", {"Raul Perez"}},
+      {"hu", {"Ana Chávez Ñahui", "Lucía Huamán"}},
+      {"zz", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names(c.q), c.expected) << c.q;
+    // The list's total counts what the search finds, without its limit.
+    EXPECT_EQ(countClientes(local, nobody(), c.q), c.expected.size()) << c.q;
+  }
+  EXPECT_EQ(countClientes(local, nobody(), nullptr), 4);
+  // After a rename the new name is found without its accents, and the old one no more.
+  const std::string id = toJson(searchClientes(local, nobody(), "chavez"))[0]["id"];
+  updateCliente(local, nobody(), id, Json{{"apellido", "Cóndor"}});
+  EXPECT_EQ(names("condor"), (V{"Ana Cóndor"}));
+  EXPECT_EQ(names("chavez"), V{});
+}
+
 class HistorialTest : public ClientesTest {
  protected:
   void SetUp() override {

@@ -14,6 +14,8 @@
 #include "domain/sale_amounts.h"
 #include "domain/validation.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/gafa_assembly.h"
 #include "services/gafas.h"
 
@@ -50,11 +52,13 @@ domain::Gafa createCobro(Local& local, const CallContext& ctx, const std::string
     domain::CobroInput cobro;
     cobro.medio = input.medio.get();
     cobro.monto = domain::validateMonto(input.monto, domain::saleBalance(sale));
+    const std::string cobroId = domain::newId();
     db.execute(
         "INSERT INTO cobros (id, gafa_id, monto, medio, created_at, created_by) "
         "VALUES ($1, $2, $3, $4, $5, $6)",
-        Json::array({domain::newId(), gafaId, cobro.monto, cobro.medio,
+        Json::array({cobroId, gafaId, cobro.monto, cobro.medio,
                      domain::nowIso(local.clock), slotActor(ctx, actor.id)}));
+    writeAudit(local, actor.id, audit::kCreate, audit::kCobro, cobroId, saleBranch(sale));
     result = requireGafa(db, gafaId);
   });
   return result;
@@ -80,6 +84,7 @@ domain::Gafa anularCobro(Local& local, const CallContext& ctx, const std::string
     db.execute("UPDATE cobros SET anulado_at = $3, anulado_by = $4 WHERE id = $1 AND gafa_id = $2",
                Json::array({cobroId, gafaId, domain::nowIso(local.clock), slotActor(ctx, actor.id)}));
     result = requireGafa(db, gafaId);
+    writeAudit(local, actor.id, audit::kAnular, audit::kCobro, cobroId, saleBranch(result));
   });
   return result;
 }

@@ -266,7 +266,8 @@ void seedDemoPatients(Local& local, const std::string& sucursalId) {
       if (s.notas) input["notas"] = s.notas;
       const domain::Gafa gafa = recordGafa(local, saleInputFromJson(input), std::nullopt);
       // Everything of the sale carries the sale's date: its stock exit, its lenses and
-      // its prescription would otherwise say "Hoy" on a sale of months ago.
+      // its prescription would otherwise say "Hoy" on a sale of months ago, and its
+      // events, so the example shop's activity reads as the days it shows.
       backdate(local,
                "UPDATE gafas SET created_at = $2,"
                " rx_updated_at = CASE WHEN rx_updated_at IS NULL THEN NULL ELSE $2 END,"
@@ -276,6 +277,11 @@ void seedDemoPatients(Local& local, const std::string& sucursalId) {
       backdate(local,
                "UPDATE movements SET created_at = $2"
                " WHERE id IN (SELECT movement_id FROM gafa_items WHERE gafa_id = $1)",
+               gafa.id, s);
+      backdate(local,
+               "UPDATE audit_events SET at = $2 WHERE (entity_type = 'gafa' AND entity_id = $1)"
+               " OR (entity_type = 'movement' AND entity_id IN"
+               " (SELECT movement_id FROM gafa_items WHERE gafa_id = $1))",
                gafa.id, s);
     }
   });

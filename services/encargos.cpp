@@ -11,6 +11,7 @@
 #include "domain/vocabulary.h"
 #include "services/access.h"
 #include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
 #include "services/record_rows.h"
@@ -66,7 +67,7 @@ EncargoInput encargoInputFromArgs(const Json& ticket, const Json& notas,
 }
 
 domain::Encargo createEncargo(Local& local, const CallContext& ctx, const EncargoInput& input) {
-  requireCapability(local, ctx, domain::kCapVentaCreate);
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
   const std::string sucursal = requireActiveSucursal(local);
   // The ticket is kept exactly as received. A value that is not text has no ticket to
   // keep, and the column refuses NULL, so it is refused here with a clear message.
@@ -85,13 +86,14 @@ domain::Encargo createEncargo(Local& local, const CallContext& ctx, const Encarg
         "gafa_id) VALUES ($1, $2, $3, 'enviado', $4, $4, $5, $6)",
         Json::array({id, *input.ticket, input.notas ? Json(*input.notas) : Json(), now, sucursal,
                      gafaId ? Json(*gafaId) : Json()}));
+    writeAudit(local, actor.id, audit::kCreate, audit::kEncargo, id, sucursal);
     result = readEncargo(local.db, id);
   });
   return result;
 }
 
 domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapVentaCreate);
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
   const std::string sucursal = requireActiveSucursal(local);
   domain::Encargo result;
   local.db.transaction([&] {
@@ -105,6 +107,7 @@ domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::
     if (!next) throw domain::ServiceError(kEncargoYaEntregado);
     local.db.execute("UPDATE encargos SET status = $2, updated_at = $3 WHERE id = $1",
                      Json::array({id, *next, domain::nowIso(local.clock)}));
+    writeAudit(local, actor.id, *next, audit::kEncargo, id, sucursal);
     result = readEncargo(local.db, id);
   });
   return result;
@@ -125,7 +128,7 @@ domain::Encargo stepBackEncargo(Local& local, const CallContext& ctx, const std:
     if (!previous) throw domain::ServiceError(kEncargoSinPasoAnterior);
     local.db.execute("UPDATE encargos SET status = $2, updated_at = $3 WHERE id = $1",
                      Json::array({id, *previous, domain::nowIso(local.clock)}));
-    writeAudit(local, owner.id, "step_back", "encargo", id);
+    writeAudit(local, owner.id, audit::kStepBack, audit::kEncargo, id, sucursal);
     result = readEncargo(local.db, id);
   });
   return result;

@@ -26,6 +26,8 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_input.h"
 #include "services/gafa_assembly.h"
 #include "services/movements.h"
@@ -151,15 +153,20 @@ domain::Gafa recordGafa(Local& local, const SaleInput& input,
                      lunasEmpty ? Json() : Json(now), nullable(cobroBy)}));
     const std::string movementId =
         saleStockOut(local, line.itemId, line.cantidad, gafaId, sucursalId);
+    // The event names who sold, as the sale's own `created_by` does.
+    const std::string actorId = cobroBy.value_or("");
+    writeAudit(local, actorId, audit::kCreate, audit::kGafa, gafaId, sucursalId);
     db.execute(
         "INSERT INTO gafa_items (id, gafa_id, item_id, cantidad, movement_id, precio_unitario) "
         "VALUES ($1, $2, $3, $4, $5, $6)",
         Json::array({domain::newId(), gafaId, line.itemId, line.cantidad, movementId, line.precio}));
     if (cobro) {
+      const std::string cobroId = domain::newId();
       db.execute(
           "INSERT INTO cobros (id, gafa_id, monto, medio, created_at, created_by) "
           "VALUES ($1, $2, $3, $4, $5, $6)",
-          Json::array({domain::newId(), gafaId, cobro->monto, cobro->medio, now, nullable(cobroBy)}));
+          Json::array({cobroId, gafaId, cobro->monto, cobro->medio, now, nullable(cobroBy)}));
+      writeAudit(local, actorId, audit::kCreate, audit::kCobro, cobroId, sucursalId);
     }
     created = requireGafa(db, gafaId);
   });
@@ -224,16 +231,18 @@ domain::Gafa updateGafa(Local& local, const CallContext& ctx, const std::string&
         Json::array({id, rx ? 1 : 0, rx ? Json(toJson(*rx).dump()) : Json(), lunas ? 1 : 0,
                      lunas ? Json(toJson(*lunas).dump()) : Json(), now}));
     result = requireGafa(db, id);
+    writeAudit(local, actor.id, audit::kUpdate, audit::kGafa, id, saleBranch(result));
   });
   return result;
 }
 
 Json undoGafa(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapVentaUndo);
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaUndo);
   if (!settingFlag(local, "allow_undo")) throw domain::ApiError(403, kDeshacerDesactivado);
 
   storage::SqlHandle& db = local.db;
   db.transaction([&] {
+    const Json sale = db.select("SELECT sucursal_id FROM gafas WHERE id = $1", Json::array({id}));
     const Json lines =
         db.select("SELECT movement_id FROM gafa_items WHERE gafa_id = $1 ORDER BY id",
                   Json::array({id}));
@@ -243,6 +252,12 @@ Json undoGafa(Local& local, const CallContext& ctx, const std::string& id) {
     db.execute("DELETE FROM cobros WHERE gafa_id = $1", Json::array({id}));
     db.execute("DELETE FROM gafa_items WHERE gafa_id = $1", Json::array({id}));
     db.execute("DELETE FROM gafas WHERE id = $1", Json::array({id}));
+    // An unknown sale changes nothing, so it records nothing either.
+    if (!sale.empty()) {
+      const Json& branch = sale.front()["sucursal_id"];
+      writeAudit(local, actor.id, audit::kUndo, audit::kGafa, id,
+                 branch.is_string() ? std::optional<std::string>(branch.get<std::string>()) : std::nullopt);
+    }
   });
   return Json();
 }

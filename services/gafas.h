@@ -85,7 +85,15 @@ std::vector<domain::Gafa> listGafasForCliente(Local& local, const CallContext& c
 // and the first payment's `created_by` (null: nobody in the actor slot); reads give the
 // seller's name and role with the sale.
 // REQUIRES: the caller ran the permission check, or is the first-run setup.
+// Writes the sale's audit event (and its first payment's) with `cobroBy` as the actor.
 domain::Gafa recordGafa(Local& local, const SaleInput& input,
                         const std::optional<std::string>& cobroBy);
+
+// The branch of a sale's audit events: where it was sold (none for a sale older than
+// branches, whose event then takes the active branch).
+inline std::optional<std::string> saleBranch(const domain::Gafa& sale) {
+  if (sale.sucursal_id.empty()) return std::nullopt;
+  return sale.sucursal_id;
+}
 
 }  // namespace zelmora::services

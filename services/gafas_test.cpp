@@ -6,6 +6,7 @@
 
 #include "domain/errors.h"
 #include "services/cobros.h"
+#include "services/movements.h"
 #include "services/testing/local_fixture.h"
 #include "services/testing/sales_seed.h"
 #include "domain/testing/error_matchers.h"
@@ -308,6 +309,35 @@ TEST_F(GafasTest, UndoAfterTheMovementWasUndoneChangesNothing) {
   EXPECT_EQ(count("gafas"), 1);
   EXPECT_EQ(count("gafa_items"), 1);
   EXPECT_EQ(count("movements"), movements);
+}
+
+TEST_F(GafasTest, ASalesStockOutIsUndoneOnlyWithItsSale) {
+  setSetting("allow_undo", "1");
+  const Json gafa = toJson(createGafa(local, nobody(), saleInput(cliente, frame)));
+  const std::string id = gafa["id"];
+  const std::string movementId = gafa["items"][0]["movement_id"];
+  const int movements = count("movements");
+
+  // The ledger names the sale of the line, so the screen can send the person there.
+  const auto listed = listMovements(local, nobody(), {{"id", movementId}});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].gafa_id.value_or(""), id);
+
+  EXPECT_THAT([&] { undoMovement(local, nobody(), movementId); },
+              Raises<domain::ServiceError>("Esta salida es de una venta: deshaz la venta"));
+  EXPECT_EQ(count("movements"), movements);
+  EXPECT_TRUE(row("movements", movementId)["reverted_at"].is_null());
+  EXPECT_EQ(stockOf(*this, frame, sucursal), 1);
+
+  // Undoing the sale takes the stock-out with it, as before.
+  undoGafa(local, nobody(), id);
+  EXPECT_EQ(stockOf(*this, frame, sucursal), 2);
+
+  // A stock-out posted without a sale (the history's "Historial clínico") stays undoable alone.
+  const std::string loose = postSalidaVenta(local, nobody(), frame);
+  const auto looseRow = listMovements(local, nobody(), {{"id", loose}});
+  EXPECT_FALSE(looseRow.at(0).gafa_id.has_value());
+  EXPECT_NO_THROW(undoMovement(local, nobody(), loose));
 }
 
 TEST_F(GafasTest, ListsAPatientsSalesNewestFirstInThreeStatements) {

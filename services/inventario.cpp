@@ -10,6 +10,8 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_input.h"
 #include "services/catalog_items.h"
 #include "services/movements.h"
@@ -105,7 +107,7 @@ CountInput countInputFromJson(const Json& counts) {
 }
 
 Json postInventarioAjustes(Local& local, const CallContext& ctx, const CountInput& counts) {
-  requireCapability(local, ctx, domain::kCapInventarioAjuste);
+  const Actor actor = requireCapability(local, ctx, domain::kCapInventarioAjuste);
 
   // The whole count was read and checked before anything is posted: a bad entry in the
   // middle must not leave the shelf half corrected.
@@ -131,7 +133,8 @@ Json postInventarioAjustes(Local& local, const CallContext& ctx, const CountInpu
       in.sucursalId = sucursalId;
       in.motivo = kMotivoCorreccion;
       in.referencia = "Había " + plain(current) + ", ahora " + std::to_string(e.counted);
-      insertMovement(local, in);
+      const std::string movementId = insertMovement(local, in);
+      writeAudit(local, actor.id, audit::kCount, audit::kMovement, movementId, sucursalId);
       ++posted;
     }
   });

@@ -24,7 +24,10 @@ namespace zelmora::services {
 inline constexpr const char* kMotivoCorreccion = "Corrección de stock";
 inline constexpr int kVencimientoAvisoDias = 30;
 inline constexpr std::int64_t kAlertasLimit = 500;
-inline constexpr std::int64_t kCountLimit = 1000;
+// The count lists every item the branch has moved: a count that stops at a limit leaves
+// the rest of the shelf uncounted (and unsearchable on the count screen). This bound only
+// keeps the statement's LIMIT a number; no shop holds that many items.
+inline constexpr std::int64_t kCountLimit = 1000000000;
 
 // Status of a stock figure against a minimum (<= 0 means none), checked in this order:
 // "faltante" (stock < 0), "zero" (stock = 0), "low" (minimo > 0 and stock <= minimo),
@@ -61,7 +64,7 @@ inline Json postInventarioAjustes(Local& local, const CallContext& ctx, const Js
   return postInventarioAjustes(local, ctx, countInputFromJson(counts));
 }
 
-// The items a count starts from: searchItems with limit 1000 and `stocked`.
+// The items a count starts from: searchItems of every item (kCountLimit) with `stocked`.
 std::vector<domain::Item> listAllItemsForCount(Local& local, const CallContext& ctx);
 
 }  // namespace zelmora::services

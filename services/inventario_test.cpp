@@ -1,6 +1,8 @@
 // Counts and alerts at the active branch on a real shop database, with a fixed clock.
 #include "services/inventario.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "domain/ids.h"
@@ -251,6 +253,38 @@ TEST_F(InventarioTest, ItemsForCountAreTheMovedOnesWithoutPurchasePrice) {
   EXPECT_FALSE(list[0].contains("precio_compra"));
   setSetting(kKeyAllowPrecioCompra, "1");
   EXPECT_EQ(toJson(listAllItemsForCount(local, nobody()))[0]["precio_compra"], 50);
+}
+
+// A branch of 3,000 items is counted to its last item: the list holds every one, and a
+// count of all of them corrects exactly those whose shelf differs.
+TEST_F(InventarioTest, AThreeThousandItemBranchIsCountedToTheEnd) {
+  constexpr int kItems = 3000;
+  std::vector<std::string> ids;
+  db.transaction([&] {
+    for (int i = 0; i < kItems; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Item %04d", i);
+      ids.push_back(testing::addItem(*this, "cat-montura", name, 100));
+      testing::addStock(*this, ids.back(), branch, 2);
+    }
+  });
+  const std::vector<domain::Item> list = listAllItemsForCount(local, nobody());
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(kItems));
+  EXPECT_EQ(list.back().nombre, "Item 2999");
+  // The lists read a page at a time show this total, and a search reaches past any page.
+  EXPECT_EQ(countItems(local, nobody(), {{"stocked", true}}), kItems);
+  EXPECT_EQ(countItems(local, nobody(), {{"q", "item 29"}, {"stocked", true}}), 100);
+  db.execute("UPDATE items SET nombre = 'Montura Ámbar Ñusta' WHERE id = $1", Json::array({ids.back()}));
+  const std::vector<domain::Item> found = searchItems(local, nobody(), {{"q", "ambar nusta"}, {"limit", 20}});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].nombre, "Montura Ámbar Ñusta");
+  EXPECT_EQ(searchItems(local, nobody(), {{"q", "ÁMBAR"}, {"limit", 20}}).size(), 1u);
+
+  Json counts = Json::array();
+  for (int i = 0; i < kItems; ++i) counts.push_back({{"itemId", ids[i]}, {"counted", i >= kItems - 5 ? 7 : 2}});
+  EXPECT_EQ(postInventarioAjustes(local, nobody(), counts), 5);
+  EXPECT_EQ(testing::stockOf(*this, ids.back(), branch), 7);
+  EXPECT_EQ(testing::stockOf(*this, ids.front(), branch), 2);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/catalog_input.h"
 #include "services/record_rows.h"
 #include "services/sale_sql.h"
@@ -54,6 +56,14 @@ std::string insertRow(Local& local, const std::string& itemId, const Json& sucur
       Json::array({id, itemId, sucursalId, tipo, cantidad, orNull(motivo), proveedor, proveedorId,
                    orNull(referencia), createdAt, orNull(revertsId)}));
   return id;
+}
+
+// The branch a movement was posted at: its audit event belongs there, whichever branch
+// is active on the screen.
+std::optional<std::string> movementBranch(Local& local, const std::string& id) {
+  const Json rows = local.db.select("SELECT sucursal_id FROM movements WHERE id = $1", Json::array({id}));
+  if (rows.empty() || !rows.front()["sucursal_id"].is_string()) return std::nullopt;
+  return rows.front()["sucursal_id"].get<std::string>();
 }
 
 }  // namespace
@@ -152,10 +162,13 @@ void undoMovementStep(Local& local, const std::string& id) {
 }
 
 std::string postMovement(Local& local, const CallContext& ctx, const MovementInput& in) {
-  requireCapability(local, ctx,
-                    in.tipo == domain::kMovIngreso ? domain::kCapInventarioIngreso : domain::kCapInventarioAjuste);
+  const Actor actor = requireCapability(
+      local, ctx, in.tipo == domain::kMovIngreso ? domain::kCapInventarioIngreso : domain::kCapInventarioAjuste);
   std::string id;
-  local.db.transaction([&] { id = insertMovement(local, in); });
+  local.db.transaction([&] {
+    id = insertMovement(local, in);
+    writeAudit(local, actor.id, audit::kCreate, audit::kMovement, id, movementBranch(local, id));
+  });
   return id;
 }
 
@@ -173,19 +186,29 @@ SalidaVentaInput salidaVentaInputFromArgs(const Json& quantity, const Json& refe
 
 std::string postSalidaVenta(Local& local, const CallContext& ctx, const std::string& itemId,
                             const SalidaVentaInput& input) {
-  requireCapability(local, ctx, domain::kCapVentaCreate);
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
   const double q = static_cast<double>(input.cantidad.get());
   const std::optional<std::string>& ref = input.referencia;
   const std::optional<std::string>& suc = input.sucursalId;
   std::string id;
-  local.db.transaction([&] { id = saleStockOut(local, itemId, q, ref, suc); });
+  local.db.transaction([&] {
+    id = saleStockOut(local, itemId, q, ref, suc);
+    writeAudit(local, actor.id, audit::kCreate, audit::kMovement, id, movementBranch(local, id));
+  });
   return id;
 }
 
 Json undoMovement(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapInventarioAjuste);
+  const Actor actor = requireCapability(local, ctx, domain::kCapInventarioAjuste);
   if (!settingFlag(local, kKeyAllowUndo)) throw domain::ApiError(403, kDeshacerDesactivado);
-  undoMovementStep(local, id);
+  local.db.transaction([&] {
+    // Read inside the transaction: a sale recorded between the check and the undo is seen.
+    const Json sale = local.db.select("SELECT gafa_id FROM gafa_items WHERE movement_id = $1 LIMIT 1",
+                                      Json::array({id}));
+    if (!sale.empty()) throw ServiceError(kSalidaDeUnaVenta);
+    undoMovementStep(local, id);
+    writeAudit(local, actor.id, audit::kUndo, audit::kMovement, id, movementBranch(local, id));
+  });
   return Json();
 }
 
@@ -198,7 +221,8 @@ std::string listMovementsSql(bool byId, bool tipo, bool from, bool to, bool q, s
       "ELSE trim(COALESCE(cl.nombre, '') || ' ' || COALESCE(cl.apellido, '')) END AS cliente_nombre, "
       "m.created_by, m.updated_by, g.controla_cobro AS controla_cobro, "
       "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::salePaid(e)) + " END AS cobrado, "
-      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::saleBalance(e)) + " END AS saldo "
+      "CASE WHEN g.controla_cobro = 1 THEN " + std::string(sale_sql::saleBalance(e)) + " END AS saldo, "
+      "g.id AS gafa_id "
       "FROM movements m "
       "JOIN items i ON i.id = m.item_id "
       "LEFT JOIN gafa_items gi ON gi.movement_id = m.id "

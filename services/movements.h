@@ -27,6 +27,7 @@ namespace zelmora::services {
 
 inline constexpr const char* kDeshacerDesactivado = "Deshacer está desactivado";
 inline constexpr const char* kMovimientoNoEncontrado = "Movimiento no encontrado o ya revertido";
+inline constexpr const char* kSalidaDeUnaVenta = "Esta salida es de una venta: deshaz la venta";
 inline constexpr const char* kArticuloNoEncontrado = "Artículo no encontrado";
 inline constexpr const char* kProveedorNoEncontrado = "Proveedor no encontrado";
 inline constexpr const char* kTipoMovimientoInvalido = "Tipo de movimiento inválido";
@@ -110,7 +111,10 @@ inline std::string postSalidaVenta(Local& local, const CallContext& ctx, const s
 }
 
 // Capability `inventario.ajuste`, then the `allow_undo` switch (ApiError 403
-// "Deshacer está desactivado"). Returns null.
+// "Deshacer está desactivado"). A sale's stock-out (a movement a sale line points at) is
+// refused with ServiceError "Esta salida es de una venta: deshaz la venta": undone alone
+// it would put the unit back on the shelf while the sale stays sold. Writes the
+// `movement` `undo` audit event with the undo. Returns null.
 Json undoMovement(Local& local, const CallContext& ctx, const std::string& id);
 
 // Filter {id, tipo, from, to, q, limit}, all optional; newest first; no capability.

@@ -175,6 +175,7 @@ domain::Movement readMovement(const storage::Row& row) {
     m.cobrado = optionalNumber(row, 18);
     m.saldo = optionalNumber(row, 19);
   }
+  m.gafa_id = optionalText(row, 20);
   return m;
 }
 

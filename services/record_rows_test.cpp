@@ -48,7 +48,7 @@ TEST(RecordRows, MovementMatchesTheMapper) {
       "id", "item_id", "sucursal_id", "tipo", "cantidad", "motivo", "proveedor",
       "proveedor_id", "referencia", "created_at", "reverted_at", "reverts_id", "item_nombre",
       "item_codigo", "cliente_nombre", "created_by", "updated_by", "controla_cobro", "cobrado",
-      "saldo"};
+      "saldo", "gafa_id"};
   auto json = [](const Json& r) { return domain::toJson(domain::mapMovement(r)); };
   auto row = [](const storage::Row& r) { return domain::toJson(record_rows::readMovement(r)); };
   expectSameRecords(columns, json, row);

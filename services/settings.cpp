@@ -10,21 +10,31 @@
 #include "domain/roles.h"
 #include "domain/validation.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 
 namespace zelmora::services {
 namespace {
 
+// A change of the óptica's settings is an event of the whole óptica: its entity id is
+// the setting's key, and it is recorded at the active branch only as where it was made.
 Json setSwitch(Local& local, const CallContext& ctx, const char* key, bool on) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
-  local.db.transaction([&] { writeSetting(local, key, on ? "1" : "0"); });
+  const Actor actor = requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  local.db.transaction([&] {
+    writeSetting(local, key, on ? "1" : "0");
+    writeAudit(local, actor.id, audit::kUpdate, audit::kSetting, key);
+  });
   return nullptr;
 }
 
 // The owner check first, so a refused member never learns what was wrong with the value.
 Json setText(Local& local, const CallContext& ctx, const char* key, const Checked<std::string>& value) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   const std::string& text = value.get();
-  local.db.transaction([&] { writeSetting(local, key, text); });
+  local.db.transaction([&] {
+    writeSetting(local, key, text);
+    writeAudit(local, actor.id, audit::kUpdate, audit::kSetting, key);
+  });
   return nullptr;
 }
 

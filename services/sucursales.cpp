@@ -13,6 +13,8 @@
 #include "domain/validation.h"
 #include "domain/text.h"
 #include "services/access.h"
+#include "services/audit.h"
+#include "services/audit_events.h"
 #include "services/record_rows.h"
 
 namespace zelmora::services {
@@ -89,11 +91,14 @@ Checked<std::string> newSucursalNombre(const Json& nombre) {
 
 domain::Sucursal createSucursal(Local& local, const CallContext& ctx,
                                 const Checked<std::string>& nombre) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   // A blank name is stored as it comes: the screens refuse it before calling.
   const std::string& name = nombre.get();
   domain::Sucursal created;
-  local.db.transaction([&] { created = insertSucursal(local, name); });
+  local.db.transaction([&] {
+    created = insertSucursal(local, name);
+    writeAudit(local, actor.id, audit::kCreate, audit::kSucursal, created.id, created.id);
+  });
   return created;
 }
 
@@ -105,7 +110,7 @@ SucursalNombre sucursalNombreFromJson(const Json& nombre) {
 
 domain::Sucursal updateSucursal(Local& local, const CallContext& ctx, const std::string& id,
                                 const SucursalNombre& nombre) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   domain::Sucursal updated;
   local.db.transaction([&] {
     activeSucursalRow(local, id);
@@ -113,18 +118,20 @@ domain::Sucursal updateSucursal(Local& local, const CallContext& ctx, const std:
     if (name.empty()) throw domain::ServiceError(kSucursalNombreObligatorio);
     local.db.execute("UPDATE sucursales SET nombre = $2 WHERE id = $1", Json::array({id, name}));
     updated = readSucursal(local, id).value();
+    writeAudit(local, actor.id, audit::kUpdate, audit::kSucursal, id, id);
   });
   return updated;
 }
 
 Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   local.db.transaction([&] {
     activeSucursalRow(local, id);
     const Json others = local.db.select(
         "SELECT COUNT(*) AS n FROM sucursales WHERE activo = 1 AND id <> $1", Json::array({id}));
     if (domain::toNumber(others[0]["n"]) < 1) throw domain::ServiceError(kDebeQuedarUnaSucursal);
     local.db.execute("UPDATE sucursales SET activo = 0 WHERE id = $1", Json::array({id}));
+    writeAudit(local, actor.id, audit::kDelete, audit::kSucursal, id, id);
   });
   return nullptr;
 }

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "storage/sql_dialect.h"
+
 namespace zelmora::storage {
 namespace {
 
@@ -809,7 +811,14 @@ std::string v24() {
 // less 2^62: below -2^61, where no document is, as document ids stay within +-2^61, and
 // no two alike), each firing the index triggers of the documents as any change of id
 // does. Rows moved per save: at most the window's, 2k.
-std::string v25() {
+// The patient's document text (an SQL expression over `new.`), as 23 wrote it.
+constexpr const char* kClienteDocumentText =
+    "new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || "
+    "COALESCE(new.dni, '')";
+
+// The two triggers that keep the patients' documents in step, with `texto` the
+// document's text expression (26's as released: kClienteDocumentText).
+std::string clienteDocumentTriggers(const std::string& texto) {
   // The documents just before and just after the new one's place in the list order.
   const std::string before =
       "(SELECT b.id FROM clientes x CROSS JOIN busqueda_clientes b ON b.cliente_id = x.id WHERE (x.apellido, x.nombre, "
@@ -851,8 +860,7 @@ std::string v25() {
       "    SELECT CASE WHEN p IS NULL AND n IS NULL THEN 1099511627776 WHEN p IS NULL THEN n - 1099511627776 WHEN n IS "
       "NULL THEN p + 1099511627776\n"
       "                ELSE p + (n - p) / 2 END,\n"
-      "      new.id, new.nombre || ' ' || new.apellido || char(10) || new.apellido || ' ' || new.nombre || char(10) || "
-      "COALESCE(new.dni, ''), COALESCE(new.telefono, '')\n"
+      "      new.id, " + texto + ", COALESCE(new.telefono, '')\n"
       "    FROM (SELECT\n"
       "      " + before + " AS p,\n"
       "      " + after + " AS n);\n";
@@ -871,6 +879,8 @@ std::string v25() {
          place + "END;\n";
 }
 
+std::string v25() { return clienteDocumentTriggers(kClienteDocumentText); }
+
 // 26: the index of texts of words. A text of two words ("Quispe Ramos", "Lucía Quispe")
 // is looked up in the trigram index as a phrase of its trigrams, each common to many
 // patients all over the list order, so the walk to the text's first patient skips more
@@ -886,6 +896,26 @@ std::string v26() {
          "none, columnsize = 0, tokenize = 'ascii');\n" +
          documentIndexTriggers("busqueda_clientes_espacios_fts", "texto", "busqueda_clientes_espacios", junctionTokens,
                                " ");
+}
+
+// 27: the branch of each audit event. Every change now records its event, and a shop
+// with several branches reads its day per branch. Null for older events (they were
+// written before the branch was recorded) and for changes of the whole óptica (settings,
+// staff).
+constexpr const char* kV27 = R"sql(
+ALTER TABLE audit_events ADD COLUMN sucursal_id TEXT;
+)sql";
+
+// 28: patients found without accents. A counter types "chavez" for "Chávez" and "nunez"
+// for "Núñez": the documents hold their text with the accent folding of searches (á é í
+// ó ú ü ñ as the plain letter, storage/sql_dialect.h `folded`), and the search folds the
+// typed text the same way. Only the documents change (the patients' rows keep their
+// accents); the documents that had an accent are rewritten once here, each through the
+// documents' index triggers, so every index (trigrams, pairs, digits, words) follows.
+std::string v28() {
+  const std::string folded = dialect::folded(Engine::Sqlite, "texto");
+  return clienteDocumentTriggers(dialect::folded(Engine::Sqlite, kClienteDocumentText)) +
+         "UPDATE busqueda_clientes SET texto = " + folded + " WHERE texto <> " + folded + ";\n";
 }
 
 }  // namespace
@@ -918,6 +948,8 @@ const std::vector<Migration>& shopMigrations() {
       {24, "digit index for patient search", v24()},
       {25, "patient documents renumbered by neighbourhood", v25()},
       {26, "word boundary index for patient search", v26()},
+      {27, "branch of audit events", kV27},
+      {28, "patient search without accents", v28()},
   };
   return list;
 }

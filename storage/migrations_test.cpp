@@ -100,7 +100,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
       {"staff", {"id", "nombre", "role", "pin_hash", "activo", "failed_pin_count", "locked_until", "created_at",
                  "eliminado", "apellido", "dni", "telefono"}},
       {"elevation_sessions", {"token", "staff_id", "expires_at"}},
-      {"audit_events", {"id", "actor_id", "action", "entity_type", "entity_id", "at"}},
+      {"audit_events", {"id", "actor_id", "action", "entity_type", "entity_id", "at", "sucursal_id"}},
       {"optica_capability_overrides", {"role", "capability", "allowed"}},
       {"_schema_migrations", {"version", "description", "installed_on", "success", "checksum", "execution_time"}},
       {"busqueda_clientes", {"id", "cliente_id", "texto", "telefono"}},

@@ -306,6 +306,33 @@ END;
 $$;
 )sql";
 
+// The branch of each audit event, as the shop file records it (shop migration 27).
+constexpr const char* kShopV3 = R"sql(
+ALTER TABLE audit_events ADD COLUMN sucursal_id TEXT;
+)sql";
+
+// Patients found without accents (shop migration 28): the documents hold their text with
+// the accent folding of searches, and the documents that had an accent are rewritten.
+constexpr const char* kShopV4 = R"sql(
+CREATE OR REPLACE FUNCTION busqueda_clientes_sync() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN
+    DELETE FROM busqueda_clientes WHERE cliente_id = OLD.id;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN
+    DELETE FROM busqueda_clientes WHERE cliente_id = NEW.id;
+    INSERT INTO busqueda_clientes (cliente_id, texto, telefono) VALUES (NEW.id,
+      translate(NEW.nombre || ' ' || NEW.apellido || chr(10) || NEW.apellido || ' ' || NEW.nombre || chr(10) || COALESCE(NEW.dni, ''),
+                'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN'),
+      COALESCE(NEW.telefono, ''));
+  END IF;
+  RETURN NULL;
+END
+$body$;
+UPDATE busqueda_clientes SET texto = translate(texto, 'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN')
+  WHERE texto <> translate(texto, 'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN');
+)sql";
+
 constexpr const char* kHubV1 = R"sql(
 CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public;
 
@@ -386,6 +413,8 @@ const std::vector<Migration>& postgresShopMigrations() {
   static const std::vector<Migration> list = {
       {1, "shop tables of one optica", kShopV1},
       {2, "insertion order and json check", kShopV2},
+      {3, "branch of audit events", kShopV3},
+      {4, "patient search without accents", kShopV4},
   };
   return list;
 }

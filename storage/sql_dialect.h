@@ -54,6 +54,37 @@ inline std::string like(Engine e, std::string_view expr, std::string_view patter
   return out;
 }
 
+// `expr` with the accent folding of searches (domain/text.h foldAccents): á é í ó ú ü ñ
+// and their capitals as the plain letter of the same case, everything else as it is. A
+// search compares `folded(column)` with the folded query text, so "chavez" finds
+// "Chávez" alike on both engines. SQLite has no translate(): one replace() per letter.
+#define ZELMORA_FOLD_SQLITE_OPEN                                                                   \
+  "replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(" \
+  "replace(replace("
+#define ZELMORA_FOLD_SQLITE_CLOSE                                                                  \
+  ", 'á', 'a'), 'Á', 'A'), 'é', 'e'), 'É', 'E'), 'í', 'i'), 'Í', 'I'), 'ó', 'o'), 'Ó', 'O'), "      \
+  "'ú', 'u'), 'Ú', 'U'), 'ü', 'u'), 'Ü', 'U'), 'ñ', 'n'), 'Ñ', 'N')"
+#define ZELMORA_FOLD_POSTGRES_OPEN "translate("
+#define ZELMORA_FOLD_POSTGRES_CLOSE ", 'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN')"
+template <Engine E, typename X>
+constexpr auto folded(const X& expr) {
+  if constexpr (E == Engine::Sqlite) {
+    return SqlText(ZELMORA_FOLD_SQLITE_OPEN) + sql(expr) + ZELMORA_FOLD_SQLITE_CLOSE;
+  } else {
+    return SqlText(ZELMORA_FOLD_POSTGRES_OPEN) + sql(expr) + ZELMORA_FOLD_POSTGRES_CLOSE;
+  }
+}
+inline std::string folded(Engine e, std::string_view expr) {
+  std::string out = e == Engine::Sqlite ? ZELMORA_FOLD_SQLITE_OPEN : ZELMORA_FOLD_POSTGRES_OPEN;
+  out += expr;
+  out += e == Engine::Sqlite ? ZELMORA_FOLD_SQLITE_CLOSE : ZELMORA_FOLD_POSTGRES_CLOSE;
+  return out;
+}
+#undef ZELMORA_FOLD_SQLITE_OPEN
+#undef ZELMORA_FOLD_SQLITE_CLOSE
+#undef ZELMORA_FOLD_POSTGRES_OPEN
+#undef ZELMORA_FOLD_POSTGRES_CLOSE
+
 // True when the text `expr` holds valid JSON.
 template <Engine E, typename X>
 constexpr auto jsonValid(const X& expr) {

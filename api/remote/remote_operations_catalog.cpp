@@ -2,6 +2,8 @@
 // the service sends them.
 #include "api/remote/remote_operations.h"
 
+#include "services/inventario.h"
+
 namespace zelmora::api::remote {
 namespace {
 
@@ -105,6 +107,11 @@ void addRemoteCatalogOperations(RemoteTable& t) {
   t["searchItems"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     return searchItems(b, record(args, 0, "searchItems"), ctx);
   };
+  t["countItems"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    const std::string query = itemQuery(record(args, 0, "countItems"));
+    return payloadOrNull(
+        b.send("GET", "/item-count" + query, std::nullopt, "item-count:" + withoutMark(query), ctx));
+  };
   t["getItem"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string path = "/items/" + pathSegment(text(args, 0, "getItem"));
     auto sucursal = optionalText(args, 1, "getItem");
@@ -152,7 +159,7 @@ void addRemoteCatalogOperations(RemoteTable& t) {
   };
   t["listAllItemsForCount"] = [](RemoteBackend& b, const Json&, const CallContext& ctx) {
     Json search = Json::object();
-    search["limit"] = 1000;
+    search["limit"] = ::zelmora::services::kCountLimit;  // every item, as the local count
     search["stocked"] = true;
     return searchItems(b, search, ctx);
   };

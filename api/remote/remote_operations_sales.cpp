@@ -59,6 +59,10 @@ void addRemoteSalesOperations(RemoteTable& t) {
         send(b, ctx, "GET", "/clientes" + query, std::nullopt, "clientes:" + withoutMark(query)),
         cliente);
   };
+  t["countClientes"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string query = buildQuery({{"q", any(args, 0)}});
+    return send(b, ctx, "GET", "/cliente-count" + query, std::nullopt, "cliente-count:" + withoutMark(query));
+  };
   t["searchHistorial"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     Json options = record(args, 1, "searchHistorial");
     std::string query = buildQuery({{"q", any(args, 0)},

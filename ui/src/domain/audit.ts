@@ -29,14 +29,45 @@ const LABELS: Record<string, string> = {
   'cliente/update': 'Actualizó un paciente',
   'item/create': 'Creó un artículo',
   'item/update': 'Actualizó un artículo',
+  'item/precio': 'Cambió el precio de un artículo',
+  'item/delete': 'Desactivó un artículo',
   'movement/create': 'Registró un movimiento',
+  'movement/count': 'Corrigió el stock en un conteo',
   'movement/undo': 'Deshizo un movimiento',
+  'encargo/create': 'Envió un encargo al laboratorio',
+  'encargo/recibido': 'Recibió un encargo del laboratorio',
+  'encargo/listo': 'Marcó listo un encargo',
+  'encargo/entregado': 'Entregó un encargo',
+  'categoria/create': 'Creó una categoría',
+  'categoria/update': 'Actualizó una categoría',
+  'categoria/delete': 'Eliminó una categoría',
+  'marca/create': 'Creó una marca',
+  'marca/update': 'Actualizó una marca',
+  'marca/delete': 'Eliminó una marca',
+  'proveedor/create': 'Creó un proveedor',
+  'proveedor/update': 'Actualizó un proveedor',
+  'proveedor/delete': 'Eliminó un proveedor',
+  'setting/update': 'Cambió la configuración',
+  'sucursal/create': 'Creó una sucursal',
+  'sucursal/update': 'Renombró una sucursal',
+  'sucursal/delete': 'Desactivó una sucursal',
   'staff/create': 'Agregó personal',
   'staff/update': 'Actualizó personal',
   'staff/delete': 'Desactivó personal',
   'staff/elevation_start': 'Desbloqueó la cuenta',
   'staff/elevation_end': 'Bloqueó la cuenta',
   'staff/pin_failed': 'PIN incorrecto',
+};
+
+// What a setting's event names after its label (the entity id is the setting's key).
+const SETTING_NAMES: Record<string, string> = {
+  optica_nombre: 'Nombre de la óptica',
+  optica_email: 'Correo de la óptica',
+  optica_telefono: 'Teléfono de la óptica',
+  allow_undo: 'Permitir deshacer',
+  allow_anular_cobro: 'Permitir anular cobros',
+  allow_precio_compra: 'Mostrar precio de compra',
+  require_pin: 'Pedir PIN',
 };
 
 const SEP = ' · ';
@@ -71,6 +102,9 @@ export function auditDetail(event: EventLike): string {
   if (event.entity_type === 'cobro' && isMedio(event.medio) && typeof event.monto === 'number') {
     parts.push(`${medioLabel(event.medio)} ${formatMoney(event.monto)}`);
   }
+  if (event.entity_type === 'setting' && Object.prototype.hasOwnProperty.call(SETTING_NAMES, text(event.entity_id))) {
+    parts.push(SETTING_NAMES[text(event.entity_id)]);
+  }
   const subject = text(event.subject_nombre).trim();
   if (subject) parts.push(subject);
   const code = text(event.subject_codigo).trim();
@@ -94,6 +128,19 @@ export function auditLink(event: EventLike): string | null {
       return withId('/catalogo?item=', event.entity_id);
     case 'staff':
       return withId('/cuenta/personal?staff=', event.entity_id);
+    case 'encargo':
+      return withId('/encargos?encargo=', event.entity_id);
+    // The catalog's lists open on their tab; the settings and branches on their page.
+    case 'categoria':
+      return '/catalogo?tab=categorias';
+    case 'marca':
+      return '/catalogo?tab=marcas';
+    case 'proveedor':
+      return '/catalogo?tab=proveedores';
+    case 'setting':
+      return '/cuenta';
+    case 'sucursal':
+      return '/cuenta/sucursales';
     default:
       return null;
   }
@@ -107,14 +154,15 @@ export function auditMatchesKind(event: EventLike, kind: unknown): boolean {
   switch (normalizeAuditKind(kind)) {
     case '':
       return !isLockAction(action);
+    // Lab orders belong to the sale they were sent for; the catalog's lists to its stock.
     case 'venta':
-      return type === 'gafa';
+      return type === 'gafa' || type === 'encargo';
     case 'cobro':
       return type === 'cobro';
     case 'paciente':
       return type === 'cliente';
     case 'stock':
-      return type === 'item' || type === 'movement';
+      return type === 'item' || type === 'movement' || type === 'categoria' || type === 'marca' || type === 'proveedor';
     case 'personal':
       return type === 'staff' && !isLockAction(action);
     case 'sesion':

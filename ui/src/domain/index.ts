@@ -9,6 +9,7 @@ export * from './dates';
 export * from './names';
 export * from './itemDisplay';
 export * from './slug';
+export * from './fold';
 export * from './numberInput';
 export * from './stock';
 export * from './vocabularyHelpers';

@@ -93,6 +93,7 @@ export interface Movement {
   controla_cobro: number | null;
   cobrado: number | null;
   saldo: number | null;
+  gafa_id: string | null;
 }
 export interface Cliente {
   id: string;

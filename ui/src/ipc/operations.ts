@@ -168,6 +168,8 @@ export const createMarca = op<[nombre: string], Marca>('createMarca');
 export const updateMarca = op<[id: string, patch: { nombre?: string }], Marca>('updateMarca');
 export const deleteMarca = op<[id: string], null>('deleteMarca');
 export const searchItems = op<[search: ItemSearch], Item[]>('searchItems');
+// How many items the same search lists without its limit: a long list's true total.
+export const countItems = op<[search: ItemSearch], number>('countItems');
 export const getItem = op<[id: string, sucursalId?: string], Item | null>('getItem');
 export const createItem = op<[input: ItemInput], Item>('createItem');
 export const updateItem = op<[id: string, patch: Partial<ItemInput>], Item>('updateItem');
@@ -189,6 +191,8 @@ export const createCliente = op<
 export const getCliente = op<[id: string], Cliente | null>('getCliente');
 export const updateCliente = op<[id: string, patch: Partial<Omit<Cliente, 'id'>>], Cliente>('updateCliente');
 export const searchClientes = op<[q: string, limit: number], Cliente[]>('searchClientes');
+// How many patients the same search finds without a limit: the list's true total.
+export const countClientes = op<[q: string], number>('countClientes');
 export const searchHistorial = op<[q: string, options: HistorialOptions], HistorialEntry[]>('searchHistorial');
 export const listGafasForCliente = op<[clienteId: string], Gafa[]>('listGafasForCliente');
 export const getGafa = op<[id: string], Gafa | null>('getGafa');

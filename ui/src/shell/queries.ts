@@ -2,6 +2,7 @@
 // the catalog's lists, the item search and the active staff (the staff prompt). A
 // read of one screen lives beside that screen (screens/<name>/queries.ts); a change
 // and the groups it makes stale live in changes.ts.
+import { useState } from 'react';
 import { keepPreviousData, queryOptions, useQuery } from '@tanstack/react-query';
 import * as ops from '../ipc/operations';
 import { queryKeys, normalItemSearch } from './queryKeys';
@@ -55,4 +56,39 @@ export function useItems(search: ops.ItemSearch = {}, options: { enabled?: boole
     enabled: options.enabled ?? true,
     placeholderData: options.keepPrevious ? keepPreviousData : undefined,
   });
+}
+
+// A list of items read a page at a time (`page` rows, then `page` more on `more()`),
+// starting again at one page whenever the search changes, with the list's true total:
+// the rows themselves while they fit in what was asked for, else the core's count of
+// the same search (asked only then, so a short list costs one call as before).
+export function usePagedItems(search: ops.ItemSearch, page: number, options: { withPurchasePrice?: boolean } = {}) {
+  const { opticaId, sucursalId } = useSucursal();
+  const searchKey = JSON.stringify(normalItemSearch({ ...search, limit: null }));
+  const [state, setState] = useState({ key: searchKey, pages: 1 });
+  if (state.key !== searchKey) setState({ key: searchKey, pages: 1 });
+  const pages = state.key === searchKey ? state.pages : 1;
+  const limit = page * pages;
+  const list = useItems({ ...search, limit }, { keepPrevious: true, withPurchasePrice: options.withPurchasePrice });
+  const rows = list.data ?? [];
+  const full = !list.isPlaceholderData && rows.length >= limit;
+  const count = useQuery({
+    queryKey: queryKeys.itemCount(opticaId, sucursalId, search),
+    queryFn: () => {
+      const normal = normalItemSearch(search);
+      return ops.countItems({
+        ...(normal.q ? { q: normal.q } : {}),
+        categoryId: normal.categoryId,
+        plantillas: normal.plantillas,
+        ...(sucursalId ? { sucursalId } : {}),
+        stocked: normal.stocked,
+      });
+    },
+    enabled: full,
+    // Asked once per search, not again with each page: a change of the items makes it stale.
+    staleTime: 30_000,
+  });
+  const total = !list.data ? null : full ? (count.data ?? null) : rows.length;
+  const more = () => setState((s) => ({ key: s.key, pages: s.pages + 1 }));
+  return { list, rows, total, hasMore: full && (total === null || total > rows.length), more };
 }

@@ -37,6 +37,9 @@ export const queryKeys = {
   // before the owner window opened must not be reused after (its rows have none).
   items: (opticaId: string | null, sucursalId: string | null, search?: ItemSearch, withPurchasePrice = false) =>
     ['optica', 'items', t(opticaId), t(sucursalId), normalItemSearch(search), withPurchasePrice ? 'precio_compra' : ''] as const,
+  // The true total of an item search read a page at a time; under `items` as well.
+  itemCount: (opticaId: string | null, sucursalId: string | null, search?: ItemSearch) =>
+    ['optica', 'items', t(opticaId), t(sucursalId), 'total', normalItemSearch({ ...search, limit: null })] as const,
   // The whole-branch count's list; under `items`, so every item change reads it again.
   itemsForCount: (opticaId: string | null, sucursalId: string | null) =>
     ['optica', 'items', t(opticaId), t(sucursalId), 'conteo'] as const,

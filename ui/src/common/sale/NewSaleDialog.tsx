@@ -26,7 +26,8 @@ import { useDebounced } from '../useDebounced';
 import { apellidoOf } from './PatientNameFields';
 import { PatientFormFields } from './PatientFormFields';
 import type { PatientForm } from './patientForm';
-import { initialNewSaleForm, newSaleReducer } from './newSaleForm';
+import { initialNewSaleForm, isNewSaleTouched, newSaleReducer } from './newSaleForm';
+import { DESCARTAR_VENTA, useConfirm } from '../useConfirm';
 import { LunasFields } from './LunasFields';
 import { RxFields } from './RxFields';
 import { PaymentEntry } from './PaymentEntry';
@@ -77,6 +78,14 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
 
   const goTo = (next: SaleStep) => dispatch({ type: 'goTo', step: next });
 
+  // Escape, × and "Cancelar" all come here: a form with anything in it asks first.
+  const { confirm, asking, element: question } = useConfirm();
+  const close = async () => {
+    if (isRunning() || asking) return;
+    if (isNewSaleTouched(form, cliente) && !(await confirm(DESCARTAR_VENTA))) return;
+    onClose();
+  };
+
   const save = async () => {
     const bad = patientCheck(mode, chosen, patient.names) ?? frameLineCheck(frame);
     if (bad) return dispatch({ type: 'fail', error: bad });
@@ -100,7 +109,8 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
   return (
     // While a save runs (its PIN prompt may be open on top) the dialog stays, so an
     // Escape that cancels the prompt leaves "Cancelado" readable here.
-    <Dialog title="Nueva venta" wide onClose={() => !isRunning() && onClose()} className="new-sale">
+    <>
+    <Dialog title="Nueva venta" wide onClose={close} className="new-sale">
       <div className="step-tabs" role="tablist" aria-label="Pasos de nueva venta">
         {STEPS.map((s) => (
           <button
@@ -158,7 +168,7 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
       <div className="dialog-buttons">
         {step === 'cliente' ? (
           <>
-            <Button variant="ghost" onClick={onClose}>Cancelar</Button>
+            <Button variant="ghost" onClick={close}>Cancelar</Button>
             <Button onClick={() => goTo('montura')}>Continuar</Button>
           </>
         ) : (
@@ -171,6 +181,8 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
         )}
       </div>
     </Dialog>
+    {question}
+    </>
   );
 }
 

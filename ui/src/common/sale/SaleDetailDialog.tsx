@@ -19,6 +19,7 @@ import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
 import { useBusyAction } from '../useBusyAction';
 import { UndoButton } from '../IconButtons';
+import { anularCobroAsk, undoSaleAsk, useConfirm } from '../useConfirm';
 import { Timestamp } from '../Timestamp';
 import { LunasFields } from './LunasFields';
 import { RxFields } from './RxFields';
@@ -146,14 +147,20 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     });
   };
 
-  const anular = (c: Cobro) => act(`anular:${c.id}`, async () => report(await voidCobro(sale.id, c.id)));
+  const { confirm, asking, element: question } = useConfirm();
+  const anular = async (c: Cobro) => {
+    if (busyAny || !(await confirm(anularCobroAsk(formatMoney(c.monto))))) return;
+    return act(`anular:${c.id}`, async () => report(await voidCobro(sale.id, c.id)));
+  };
 
   // After a successful undo the opener closes the dialog; until then it stays busy.
-  const deshacer = () =>
-    act('deshacer', async () => {
+  const deshacer = async () => {
+    if (busyAny || !(await confirm(undoSaleAsk(fullName(sale.cliente ?? cliente))))) return;
+    return act('deshacer', async () => {
       await onUndo(sale.id);
       setUndone(true);
     });
+  };
 
   return (
     // While a guarded action runs (its prompt may be open on top) the dialog stays,
@@ -163,7 +170,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
       title={saleTitle(sale)}
       kicker={fullName(cliente)}
       wide
-      onClose={() => !busyAny && !printing && !newEncargo && onClose()}
+      onClose={() => !busyAny && !asking && !printing && !newEncargo && onClose()}
       className="sale-detail"
       actions={
         <Button variant="ghost" small onClick={() => setPrinting(true)}>
@@ -276,6 +283,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
         </div>
       </div>
     </Dialog>
+    {question}
     {printing && <SaleTicketPrint gafa={{ ...sale, cliente: sale.cliente ?? cliente }} onClose={() => setPrinting(false)} />}
     {newEncargo && (
       <NewEncargoDialog

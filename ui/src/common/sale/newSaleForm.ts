@@ -106,3 +106,11 @@ export function newSaleReducer(form: NewSaleForm, action: NewSaleAction): NewSal
       return { ...form, error: action.message };
   }
 }
+
+// Whether the person has put anything into the form: a patient chosen or typed, a search
+// text, a frame, lenses, a prescription or a payment. Moving between steps is not typing.
+// Closing a touched form asks first, so a stray Escape never throws a sale away.
+export function isNewSaleTouched(form: NewSaleForm, cliente?: Cliente | null): boolean {
+  const typed = (f: NewSaleForm) => JSON.stringify([f.chosen?.id ?? null, f.clienteQ.trim(), f.patient, f.frameQ.trim(), f.frame?.id ?? null, f.lunas, f.rx, f.payment]);
+  return typed(form) !== typed(initialNewSaleForm(cliente));
+}

@@ -1,6 +1,8 @@
 // The catalog page (/catalogo) in four tabs: items, categories, brands, suppliers.
 // Only the shown tab exists, so leaving a tab drops its search and open dialogs.
+// The tab may be named in the address (`?tab=`), as the activity feed's links do.
 import { useState } from 'react';
+import { useSearchParams } from 'react-router';
 import { Notice, useNotice } from '../../common/Notice';
 import { ImportCatalogButton } from '../../common/catalogImport/ImportCatalogButton';
 import { ItemsTab } from './ItemsTab';
@@ -17,8 +19,14 @@ const TABS: { id: Tab; label: string }[] = [
 ];
 export const NOTICE_MS = 3000;
 
+// `?tab=marcas` (a link from the activity feed) opens on that tab; anything else on items.
+function tabFrom(value: string | null): Tab {
+  return TABS.find((t) => t.id === value)?.id ?? 'articulos';
+}
+
 export function CatalogoScreen() {
-  const [tab, setTab] = useState<Tab>('articulos');
+  const [params] = useSearchParams();
+  const [tab, setTab] = useState<Tab>(() => tabFrom(params.get('tab')));
   const [notice, showNotice] = useNotice();
   const notify = (text: string) => showNotice(text, NOTICE_MS);
   return (

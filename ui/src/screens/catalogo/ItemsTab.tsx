@@ -7,7 +7,7 @@ import type { Item } from '../../domain/records';
 import { itemDisplayName } from '../../domain/itemDisplay';
 import { deleteItem, getItem } from '../../ipc/operations';
 import { useChange } from '../../shell/changes';
-import { useCategories, useItems, useMarcas } from '../../shell/queries';
+import { useCategories, useMarcas, usePagedItems } from '../../shell/queries';
 import { useShortcut, useShortcuts } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { useActor } from '../../start/ActorGate';
@@ -18,12 +18,13 @@ import { ListHead } from '../../common/ListHead';
 import { ListState, failedRead } from '../../common/ListState';
 import { SearchBox } from '../../common/SearchBox';
 import { ConfirmDeleteDialog } from '../../common/ConfirmDeleteDialog';
+import { ningunArticuloCoincide } from '../../common/noMatch';
+import { LIST_PAGE, ShowMore } from '../../common/ShowMore';
 import { useDebounced } from '../../common/useDebounced';
 import { DeepLink } from '../../common/sale/DeepLink';
 import { ItemEditor } from './ItemEditor';
 import { footerCount } from './catalogRules';
 
-const LIST_LIMIT = 1000;
 
 type Editing = { item: Item | null; serial: number };
 
@@ -43,8 +44,10 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
   const marcas = useMarcas();
   const q = useDebounced(text.trim());
   const canSeePurchasePrice = (current?.role ?? 'dueno') === 'dueno' && elevated && allowPrecioCompra;
-  const list = useItems({ ...(q ? { q } : {}), categoryId, limit: LIST_LIMIT }, { keepPrevious: true, withPurchasePrice: canSeePurchasePrice });
-  const rows = list.data ?? [];
+  // A page of LIST_PAGE rows, then more as the person scrolls; the search runs over all.
+  const { list, rows, total, hasMore, more } = usePagedItems({ ...(q ? { q } : {}), categoryId }, LIST_PAGE, {
+    withPurchasePrice: canSeePurchasePrice,
+  });
 
   // A different item, or a new one, always starts a fresh form.
   const edit = (item: Item | null) => {
@@ -99,7 +102,7 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
           loadingText="Cargando artículos…"
           failed={failedRead(list)}
           empty={rows.length === 0}
-          emptyText="Sin resultados. Prueba otra categoría o búsqueda."
+          emptyText={q ? `${ningunArticuloCoincide(q)} Prueba otra categoría o búsqueda.` : 'Sin resultados. Prueba otra categoría o búsqueda.'}
           skeleton="catalog"
           label="Artículos"
         >
@@ -118,8 +121,9 @@ export function ItemsTab({ notify }: { notify: (text: string) => void }) {
               }
             />
           ))}
+          {hasMore && <ShowMore remaining={(total ?? rows.length + 1) - rows.length} onMore={more} />}
         </ListState>
-        <p className="list-footer muted" aria-live="polite">{list.isFetching ? 'Buscando…' : footerCount(rows.length)}</p>
+        <p className="list-footer muted" aria-live="polite">{list.isFetching ? 'Buscando…' : footerCount(total ?? rows.length)}</p>
       </div>
 
       {editing && (

@@ -10,7 +10,8 @@ describe('catalog rules', () => {
     [0, '0 artículos totales'],
     [1, '1 artículo total'],
     [2, '2 artículos totales'],
-    [1000, '1000 artículos totales'],
+    [1000, '1.000 artículos totales'],
+    [3000, '3.000 artículos totales'],
   ])('footer for %i', (n, text) => {
     expect(footerCount(n)).toBe(text);
   });

@@ -3,11 +3,13 @@
 import type { Attrs, Category, Item, Marca, Plantilla } from '../../domain/records';
 import { PLANTILLA_DESCRIPTIONS, shapeAttrs } from '../../domain/vocabularyHelpers';
 import { isMontura } from '../../domain/vocabulary';
+import { searchKey } from '../../domain/fold';
+import { groupThousands } from '../../common/ShowMore';
 
 export const NOMBRE_OBLIGATORIO = 'Nombre obligatorio';
 
 export function footerCount(n: number): string {
-  return n === 1 ? '1 artículo total' : `${n} artículos totales`;
+  return n === 1 ? '1 artículo total' : `${groupThousands(n)} artículos totales`;
 }
 
 export function plantillaDescription(plantilla: Plantilla): string | undefined {
@@ -15,14 +17,14 @@ export function plantillaDescription(plantilla: Plantilla): string | undefined {
 }
 
 export function categoryMatches(c: Pick<Category, 'nombre' | 'codigo' | 'plantilla'>, text: string): boolean {
-  const t = text.trim().toLowerCase();
+  const t = searchKey(text.trim());
   if (t === '') return true;
-  return [c.nombre, c.codigo, plantillaDescription(c.plantilla) ?? ''].some((s) => (s ?? '').toLowerCase().includes(t));
+  return [c.nombre, c.codigo, plantillaDescription(c.plantilla) ?? ''].some((s) => searchKey(s).includes(t));
 }
 
 export function marcaMatches(m: Pick<Marca, 'nombre'>, text: string): boolean {
-  const t = text.trim().toLowerCase();
-  return t === '' || (m.nombre ?? '').toLowerCase().includes(t);
+  const t = searchKey(text.trim());
+  return t === '' || searchKey(m.nombre).includes(t);
 }
 
 // The brand a typed new-brand text stands for: a listed brand of that name whatever

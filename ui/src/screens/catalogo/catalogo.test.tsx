@@ -1,7 +1,7 @@
 // The catalog over a fake core: a frame named by its model with a brand typed in lower
 // case that exists, the footer and keyboard highlight, and the default categories that
 // cannot be deleted.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { renderApp, appHandlers, memoryStore, me } from '../../testing/renderApp';
 import { ensureElevated } from '../../ipc/guarded';
@@ -9,6 +9,9 @@ import { dropElevation } from '../../ipc/actor';
 import { FakeOperationError, type FakeHandler } from '../../ipc/fake';
 import type { Category, Item } from '../../domain/records';
 import { frame, shopReady } from '../../testing/fixtures';
+
+// Pages of 10 rows here: the paging is the same, and jsdom draws a thousand rows slowly.
+vi.mock('../../common/ShowMore', async (original) => ({ ...(await original<typeof import('../../common/ShowMore')>()), LIST_PAGE: 10 }));
 
 const cat = (id: string, nombre: string, codigo: string, plantilla: string): Category => ({ id, nombre, codigo, plantilla, activo: 1, created_at: '' });
 const CATEGORIES = [cat('cat-funda', 'Fundas', 'funda', 'generico'), cat('cat-montura', 'Monturas', 'montura', 'montura'), cat('c9', 'Cordones', 'cordones', 'generico')];
@@ -22,6 +25,39 @@ function catalog(extra: Record<string, FakeHandler> = {}) {
     searchItems: [aviador, estuche], ...extra,
   }, '/catalogo');
 }
+
+describe('a catalog longer than a page', () => {
+  it('says the true total and reads the next page on "Mostrar más"; a search goes to the core', async () => {
+    const all = Array.from({ length: 30 }, (_, i) => frame(`f${i}`, `Montura ${String(i).padStart(4, '0')}`, 100, 0));
+    const { fake } = catalog({
+      searchItems: (args: unknown[]) => {
+        const o = args[0] as { q?: string; limit: number };
+        const hits = o.q ? all.filter((it) => it.nombre.includes(o.q as string)) : all;
+        return hits.slice(0, o.limit);
+      },
+      countItems: 30,
+    });
+    await shopReady();
+    expect(await screen.findByText('30 artículos totales')).toBeTruthy();
+    expect(fake.callsOf('searchItems')[0].args[0]).toMatchObject({ limit: 10 });
+    expect(fake.callsOf('countItems')[0].args[0]).not.toHaveProperty('limit');
+    expect(document.querySelectorAll('.catalog-list .item-row')).toHaveLength(10);
+    fireEvent.click(screen.getByRole('button', { name: 'Mostrar más · quedan 20' }));
+    await waitFor(() => expect(document.querySelectorAll('.catalog-list .item-row')).toHaveLength(20));
+    expect(fake.callsOf('searchItems').at(-1)?.args[0]).toMatchObject({ limit: 20 });
+    fireEvent.click(screen.getByRole('button', { name: 'Mostrar más · quedan 10' }));
+    await waitFor(() => expect(document.querySelectorAll('.catalog-list .item-row')).toHaveLength(30));
+    expect(screen.queryByRole('button', { name: /^Mostrar más/ })).toBeNull();
+
+    // A search starts again at one page and finds the last item; a short answer needs no count.
+    const counted = fake.callsOf('countItems').length;
+    fireEvent.change(screen.getByLabelText('Buscar'), { target: { value: '0029' } });
+    await waitFor(() => expect(document.querySelectorAll('.catalog-list .item-row')).toHaveLength(1));
+    expect(fake.callsOf('searchItems').at(-1)?.args[0]).toMatchObject({ q: '0029', limit: 10 });
+    expect(await screen.findByText('1 artículo total')).toBeTruthy();
+    expect(fake.callsOf('countItems')).toHaveLength(counted);
+  });
+});
 
 describe('catalog', () => {
   it('a frame is named by its model and a lower-case brand reuses the listed one', async () => {

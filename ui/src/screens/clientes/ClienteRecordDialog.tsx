@@ -17,6 +17,7 @@ import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { useBusyAction } from '../../common/useBusyAction';
 import { UndoButton } from '../../common/IconButtons';
+import { undoSaleAsk, useConfirm } from '../../common/useConfirm';
 import { ListState, failedRead } from '../../common/ListState';
 import { Timestamp } from '../../common/Timestamp';
 import { useSaleViewer } from '../../common/sale/saleViewer';
@@ -122,22 +123,25 @@ function VentasTab({ cliente, onOpenSale, onUndoSale }: { cliente: Cliente; onOp
       label="Ventas del cliente"
     >
       {list.map((g) => (
-        <SaleCard key={g.id} gafa={g} canUndo={viewer.canUndo} onOpen={() => onOpenSale(g)} onUndo={() => onUndoSale(g.id)} />
+        <SaleCard key={g.id} gafa={g} patientName={fullName(cliente)} canUndo={viewer.canUndo} onOpen={() => onOpenSale(g)} onUndo={() => onUndoSale(g.id)} />
       ))}
     </ListState>
   );
 }
 
-function SaleCard({ gafa, canUndo, onOpen, onUndo }: { gafa: Gafa; canUndo: boolean; onOpen: () => void; onUndo: () => Promise<void> }) {
+function SaleCard({ gafa, patientName, canUndo, onOpen, onUndo }: { gafa: Gafa; patientName: string; canUndo: boolean; onOpen: () => void; onUndo: () => Promise<void> }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const live = useRef(true);
   useEffect(() => () => {
     live.current = false;
   }, []);
+  const { confirm, element: question } = useConfirm();
   const undo = async () => {
-    setBusy(true);
+    if (busy) return;
     setError(null);
+    if (!(await confirm(undoSaleAsk(patientName)))) return;
+    setBusy(true);
     try {
       await onUndo();
     } catch (e) {
@@ -165,6 +169,7 @@ function SaleCard({ gafa, canUndo, onOpen, onUndo }: { gafa: Gafa; canUndo: bool
         {canUndo && <UndoButton busy={busy} onClick={undo} />}
       </div>
       <ErrorLine message={error} />
+      {question}
     </div>
   );
 }

@@ -1,12 +1,12 @@
 // The patients page (/clientes): the list with its name order, "Nuevo cliente", the
 // patient record, and the sale dialogs opened from it; the `cliente` deep link.
 import { useRef, useState, type KeyboardEvent } from 'react';
-import { useQuery } from '@tanstack/react-query';
+import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { Phone, UserPlus } from 'lucide-react';
 import type { Cliente, Gafa } from '../../domain/records';
 import { fullName, fullNameApellidoFirst } from '../../domain/names';
 import { formatPhone } from '../../domain/phone';
-import { getCliente } from '../../ipc/operations';
+import { countClientes, getCliente } from '../../ipc/operations';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
@@ -17,6 +17,9 @@ import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
 import { Timestamp } from '../../common/Timestamp';
+import { nadieCoincide } from '../../common/noMatch';
+import { ShowMore, countText } from '../../common/ShowMore';
+import { queryKeys } from '../../shell/queryKeys';
 import { useDebounced } from '../../common/useDebounced';
 import { DeepLink } from '../../common/sale/DeepLink';
 import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
@@ -52,8 +55,22 @@ export function ClientesScreen() {
   useShortcut('search.focus', () => searchRef.current?.focus());
 
   const q = useDebounced(text.trim());
-  const list = useQuery(clientesQuery(opticaId, q, LIST_LIMIT));
+  // A page of LIST_LIMIT patients, then more as the person scrolls; the search runs over
+  // all of them, and the total is counted when a page comes back full.
+  const [paging, setPaging] = useState({ q, pages: 1 });
+  if (paging.q !== q) setPaging({ q, pages: 1 });
+  const limit = LIST_LIMIT * (paging.q === q ? paging.pages : 1);
+  const list = useQuery({ ...clientesQuery(opticaId, q, limit), placeholderData: keepPreviousData });
   const rows = list.data ?? [];
+  const full = !list.isPlaceholderData && rows.length >= limit;
+  const count = useQuery({
+    queryKey: [...queryKeys.clientes(opticaId, q), 'total'] as const,
+    queryFn: () => countClientes(q),
+    enabled: full,
+    staleTime: 30_000,
+  });
+  const total = !list.data ? null : full ? (count.data ?? null) : rows.length;
+  const hasMore = full && (total === null || total > rows.length);
 
 
   const undoSale = async (id: string) => {
@@ -76,18 +93,22 @@ export function ClientesScreen() {
         </Button>
       </div>
       <FilterChips label="Orden del nombre" chips={VIEW_CHIPS} value={view} onChange={setView} />
+      {total !== null && rows.length > 0 && <p className="muted list-total">{countText(total, 'cliente', 'clientes')}</p>}
       <ListState
         loading={list.isPending}
         loadingText="Cargando clientes…"
         failed={failedRead(list)}
         empty={rows.length === 0}
-        emptyText="Sin clientes. Crea uno o registra una venta desde Ventas."
+        emptyText={q ? nadieCoincide(q) : 'Sin clientes. Crea uno o registra una venta desde Ventas.'}
         skeleton="historial"
         label="Clientes"
       >
         {rows.map((c) => (
           <ClienteRow key={c.id} cliente={c} view={view} onOpen={() => setRecord(c)} />
         ))}
+        {hasMore && (
+          <ShowMore remaining={(total ?? rows.length + 1) - rows.length} onMore={() => setPaging((p) => ({ q: p.q, pages: p.pages + 1 }))} />
+        )}
       </ListState>
 
       {creating && (

@@ -134,7 +134,7 @@ describe('patient dialogs', () => {
   });
 
   it('a refused undo from a sale card is shown on the card', async () => {
-    patients({}, {
+    const { fake } = patients({}, {
       listGafasForCliente: [gafa('g1', lucia, 320)],
       undoGafa: new FakeOperationError('ServiceError', 'Movimiento no encontrado o ya revertido'),
     });
@@ -143,6 +143,14 @@ describe('patient dialogs', () => {
     const dialog = await screen.findByRole('dialog', { name: 'Lucía Quispe Rojas' });
     fireEvent.click(within(dialog).getByRole('tab', { name: 'Ventas' }));
     fireEvent.click(await within(dialog).findByRole('button', { name: 'Deshacer' }));
+    // Asked first; Escape answers only the question, the patient's record stays open.
+    expect((await screen.findByRole('dialog', { name: 'Deshacer la venta' })).textContent).toContain('¿Deshacer la venta de Lucía Quispe Rojas?');
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Deshacer la venta' })).toBeNull());
+    expect(screen.getByRole('dialog', { name: 'Lucía Quispe Rojas' })).toBeTruthy();
+    expect(fake.callsOf('undoGafa')).toHaveLength(0);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Deshacer' }));
+    fireEvent.click(within(await screen.findByRole('dialog', { name: 'Deshacer la venta' })).getByRole('button', { name: 'Deshacer la venta' }));
     expect((await within(dialog).findByRole('alert')).textContent).toBe('Movimiento no encontrado o ya revertido');
   });
 });

@@ -18,12 +18,13 @@ import { RefreshButton } from '../../common/IconButtons';
 import { PeriodFilter, periodRange, type Period } from '../../common/PeriodFilter';
 import { SearchBox } from '../../common/SearchBox';
 import { SkeletonRows } from '../../common/Skeleton';
+import { nadaCoincide } from '../../common/noMatch';
 import { useDebounced } from '../../common/useDebounced';
 
 export const NO_SE_PUDO_CARGAR = 'No se pudo cargar la actividad.';
 
 export function emptyText(search: string, kind: AuditKindId, withPeriod: boolean): string {
-  if (search.trim() !== '') return 'Nada coincide.';
+  if (search.trim() !== '') return nadaCoincide(search.trim());
   if (kind === 'sesion') return 'Sin inicios de sesión del dueño.';
   if (withPeriod) return 'Sin actividad en este periodo.';
   if (kind !== '') return 'Sin eventos de este tipo.';

@@ -263,7 +263,7 @@ describe('activity', () => {
     fireEvent.change(screen.getByLabelText('Año'), { target: { value: String(new Date().getFullYear()) } });
     expect(await screen.findByText('Sin actividad en este periodo.')).toBeTruthy();
     fireEvent.change(screen.getByLabelText('Buscar actividad'), { target: { value: 'zz' } });
-    expect(await screen.findByText('Nada coincide.')).toBeTruthy();
+    expect(await screen.findByText('Nada coincide con «zz».')).toBeTruthy();
   });
 });
 

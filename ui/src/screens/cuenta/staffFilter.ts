@@ -2,6 +2,7 @@
 import type { Staff } from '../../domain/records';
 import { fullName, joinWords } from '../../domain/names';
 import { roleLabel } from '../../domain/vocabulary';
+import { searchKey } from '../../domain/fold';
 
 export type StaffStatus = 'all' | 'activo' | 'inactivo';
 
@@ -20,11 +21,11 @@ export function passesStatus(member: Staff, status: StaffStatus): boolean {
 // Digits in the search look in the DNI and the phone first; otherwise the text is
 // looked for in the name, the document, the phone and the role label together.
 export function matchesStaffSearch(member: Staff, search: string): boolean {
-  const t = search.trim().toLowerCase();
+  const t = searchKey(search.trim());
   if (t === '') return true;
   const d = t.replace(/\D/g, '');
   if (d !== '' && ((member.dni ?? '').includes(d) || (member.telefono ?? '').includes(d))) return true;
-  const haystack = joinWords(fullName(member), member.nombre, member.apellido, member.dni, member.telefono, roleLabel(member.role)).toLowerCase();
+  const haystack = searchKey(joinWords(fullName(member), member.nombre, member.apellido, member.dni, member.telefono, roleLabel(member.role)));
   return haystack.includes(t);
 }
 

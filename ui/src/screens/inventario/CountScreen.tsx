@@ -6,6 +6,9 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Link } from 'react-router';
 import { ArrowLeft } from 'lucide-react';
+import { searchKey } from '../../domain/fold';
+import { ningunArticuloCoincide } from '../../common/noMatch';
+import { ShowMore, countText, useShownRows } from '../../common/ShowMore';
 import type { Item } from '../../domain/records';
 import { itemAttrSummary, itemDisplayName } from '../../domain/itemDisplay';
 import { postInventarioAjustes } from '../../ipc/operations';
@@ -97,13 +100,17 @@ export function CountScreen() {
   const invalid = lines.filter((l) => l.counted === undefined);
   const differing = countedLines.filter((l) => l.diff !== 0);
 
-  const needle = text.trim().toLowerCase();
+  const needle = searchKey(text.trim());
   const shown = lines.filter((l) => {
     if (show === 'sin_contar' && l.counted !== null) return false;
     if (show === 'diferencia' && !(l.diff !== null && l.diff !== 0) && l.counted !== undefined) return false;
     if (!needle) return true;
-    return [l.name, l.detail, l.item.codigo ?? ''].some((s) => s.toLowerCase().includes(needle));
+    return [l.name, l.detail, l.item.codigo ?? ''].some((s) => searchKey(s).includes(needle));
   });
+
+  // Every item of the branch is here (a count must reach the last shelf); they are drawn a
+  // page at a time so a branch of thousands opens as fast as a small one.
+  const [shownRows, showMore] = useShownRows(`${needle}|${show}`);
 
   const setCount = (id: string, value: string) =>
     setDraft((prev) => {
@@ -118,7 +125,18 @@ export function CountScreen() {
     if (e.key !== 'Enter') return;
     e.preventDefault();
     const inputs = [...document.querySelectorAll<HTMLInputElement>('.count-line input')];
-    const next = inputs[inputs.indexOf(e.currentTarget) + 1];
+    const at = inputs.indexOf(e.currentTarget) + 1;
+    const next = inputs[at];
+    if (!next && shownRows < shown.length) {
+      // The last shown line: the next page is drawn and its first figure takes the focus.
+      showMore();
+      setTimeout(() => {
+        const first = document.querySelectorAll<HTMLInputElement>('.count-line input')[at];
+        first?.focus();
+        first?.select();
+      }, 0);
+      return;
+    }
     next?.focus();
     next?.select();
   };
@@ -140,6 +158,12 @@ export function CountScreen() {
         <RefreshButton onRefresh={() => list.refetch()} fetching={list.isFetching && !list.isPending} />
       </div>
       <FilterChips label="Mostrar" chips={SHOW_CHIPS} value={show} onChange={setShow} />
+      {list.data && (
+        <p className="muted list-total">
+          {`${countText(lines.length, 'artículo', 'artículos')} en esta sucursal`}
+          {needle || show !== 'todos' ? ` · ${countText(shown.length, 'coincide', 'coinciden')}` : ''}
+        </p>
+      )}
       <div className="conteo-list">
         <ListHead
           label="Artículo"
@@ -156,11 +180,11 @@ export function CountScreen() {
           loadingText="Cargando inventario…"
           failed={failedRead(list)}
           empty={shown.length === 0}
-          emptyText={lines.length === 0 ? 'Sin existencias en esta sucursal. Recibe artículos con Ingreso.' : 'Sin resultados.'}
+          emptyText={lines.length === 0 ? 'Sin existencias en esta sucursal. Recibe artículos con Ingreso.' : text.trim() ? ningunArticuloCoincide(text.trim()) : 'Sin resultados.'}
           skeleton="stock"
           label="Conteo"
         >
-          {shown.map((l) => (
+          {shown.slice(0, shownRows).map((l) => (
             <div key={l.item.id} className={['count-line', l.counted === undefined ? 'is-invalid' : ''].filter(Boolean).join(' ')}>
               <div className="item-row-main">
                 <span className="item-row-name">{l.name}</span>
@@ -187,6 +211,7 @@ export function CountScreen() {
               </span>
             </div>
           ))}
+          <ShowMore remaining={shown.length - shownRows} onMore={showMore} />
         </ListState>
       </div>
       <div className="conteo-footer">

@@ -6,7 +6,8 @@ import { useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
 import { ClipboardList, PackagePlus } from 'lucide-react';
 import type { Item } from '../../domain/records';
-import { useItems } from '../../shell/queries';
+import { usePagedItems } from '../../shell/queries';
+import { LIST_PAGE, ShowMore, countText } from '../../common/ShowMore';
 import { useShortcut, useShortcuts } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
 import { RefreshButton } from '../../common/IconButtons';
@@ -15,12 +16,12 @@ import { ItemRow } from '../../common/ItemRow';
 import { ListState, failedRead } from '../../common/ListState';
 import { Notice, useNotice } from '../../common/Notice';
 import { SearchBox } from '../../common/SearchBox';
+import { ningunArticuloCoincide } from '../../common/noMatch';
 import { useDebounced } from '../../common/useDebounced';
 import { CountCorrectionDialog } from './CountCorrectionDialog';
 import { StockEntryDialog } from './StockEntryDialog';
 import './inventario.css';
 
-export const LIST_LIMIT = 1000;
 export const NOTICE_MS = 3000;
 
 export function InventarioScreen() {
@@ -36,8 +37,8 @@ export function InventarioScreen() {
   useShortcut('search.focus', () => searchRef.current?.focus());
 
   const q = useDebounced(text.trim());
-  const list = useItems({ ...(q ? { q } : {}), limit: LIST_LIMIT, stocked: true }, { keepPrevious: true });
-  const rows = list.data ?? [];
+  // A page of LIST_LIMIT rows, then more as the person scrolls; the search runs over all.
+  const { list, rows, total, hasMore, more } = usePagedItems({ ...(q ? { q } : {}), stocked: true }, LIST_PAGE);
   const shownChosen = entryOpen ? null : chosen;
 
   const openEntry = () => {
@@ -64,12 +65,15 @@ export function InventarioScreen() {
           Ingreso
         </Button>
       </div>
+      {total !== null && rows.length > 0 && (
+        <p className="muted list-total">{countText(total, 'artículo', 'artículos')}</p>
+      )}
       <ListState
         loading={list.isPending}
         loadingText="Cargando inventario…"
         failed={failedRead(list)}
         empty={rows.length === 0}
-        emptyText={q ? 'Sin resultados.' : 'Sin existencias en esta sucursal. Recibe artículos con Ingreso.'}
+        emptyText={q ? ningunArticuloCoincide(q) : 'Sin existencias en esta sucursal. Recibe artículos con Ingreso.'}
         skeleton="stock"
         label="Inventario"
       >
@@ -84,6 +88,7 @@ export function InventarioScreen() {
             }}
           />
         ))}
+        {hasMore && <ShowMore remaining={(total ?? rows.length + 1) - rows.length} onMore={more} />}
       </ListState>
 
       {shownChosen && (

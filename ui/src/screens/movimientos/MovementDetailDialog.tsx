@@ -7,7 +7,8 @@ import { Dialog } from '../../common/Dialog';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
 import { Quantity } from './Quantity';
-import { shownText, tipoLabel } from './movementText';
+import { Link } from 'react-router';
+import { SALIDA_DE_VENTA, saleLink, shownText, tipoLabel } from './movementText';
 
 export function movementFacts(m: Movement, now?: Date): [string, string][] {
   const paid = m.controla_cobro === 1 && m.cobrado != null;
@@ -50,6 +51,12 @@ export function MovementDetailDialog({ movement: m, canUndo, undoing, error, onU
         ))}
       </dl>
       <ErrorLine message={error} />
+      {saleLink(m) && !m.reverted_at && (
+        <p className="movement-sale-note muted">
+          {`${SALIDA_DE_VENTA} · `}
+          <Link to={saleLink(m) as string}>Ver la venta</Link>
+        </p>
+      )}
       {canUndo && (
         <div className="dialog-buttons">
           <Button variant="ghost" loading={undoing} onClick={onUndo}>Deshacer</Button>

@@ -24,7 +24,9 @@ import { useDebounced } from '../../common/useDebounced';
 import { DeepLink } from '../../common/sale/DeepLink';
 import { MovementDetailDialog } from './MovementDetailDialog';
 import { Quantity } from './Quantity';
-import { canUndoMovement, movementSummary } from './movementText';
+import { canUndoMovement, movementSummary, saleLink } from './movementText';
+import { Link } from 'react-router';
+import { undoMovementAsk, useConfirm } from '../../common/useConfirm';
 import './movimientos.css';
 
 export const LATEST_LIMIT = 150;
@@ -65,10 +67,12 @@ export function MovimientosScreen() {
   const canUndo = (m: Movement) => canUndoMovement(m, allowUndo, current?.role);
 
   const undoChange = useChange(undoMovement, 'dataLists', { ownerOnly: true });
+  const { confirm, asking, element: question } = useConfirm();
   const undo = async (m: Movement, where: UndoPlace['where']) => {
-    if (undoing) return;
-    setUndoing({ id: m.id, where });
+    if (undoing || asking) return;
     setFailed(null);
+    if (!(await confirm(undoMovementAsk(m.item_nombre)))) return;
+    setUndoing({ id: m.id, where });
     try {
       await undoChange(m.id);
       if (where === 'dialog') setOpen(null);
@@ -133,6 +137,8 @@ export function MovimientosScreen() {
           error={failed?.id === open.id && failed.where === 'dialog' ? failed.message : null}
           onUndo={() => undo(open, 'dialog')}
           onClose={() => {
+            // The Escape that closes the question is not also meant for the dialog under it.
+            if (asking) return;
             setOpen(null);
             setFailed(null);
           }}
@@ -143,6 +149,7 @@ export function MovimientosScreen() {
         read={async (id: string) => (await listMovements({ id, limit: 1 }))[0] ?? null}
         open={(m: Movement) => openMovement(m)}
       />
+      {question}
       <Notice text={notice} />
     </section>
   );
@@ -184,6 +191,11 @@ function MovementRow({ movement: m, selected, canUndo, undoing, error, onOpen, o
           </span>
         </div>
         <Quantity cantidad={m.cantidad} />
+        {saleLink(m) && (
+          <span className="movement-row-actions" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
+            <Link className="movement-sale-link" to={saleLink(m) as string} title="Esta salida se deshace con su venta">Ver venta</Link>
+          </span>
+        )}
         {canUndo && (
           <span className="movement-row-actions" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
             <UndoButton onClick={onUndo} busy={undoing} />

@@ -8,7 +8,7 @@ function mov(extra: Partial<Movement> = {}): Movement {
   return {
     id: 'm1', item_id: 'i1', sucursal_id: 's1', tipo: 'ingreso', cantidad: 2, motivo: null, proveedor: null, proveedor_id: null,
     referencia: null, created_at: '2026-12-15T15:04:00.000Z', reverted_at: null, reverts_id: null, item_nombre: 'Wayfarer',
-    item_codigo: null, cliente_nombre: null, created_by: null, updated_by: null, controla_cobro: null, cobrado: null, saldo: null,
+    item_codigo: null, cliente_nombre: null, created_by: null, updated_by: null, controla_cobro: null, cobrado: null, saldo: null, gafa_id: null,
     ...extra,
   };
 }

@@ -31,6 +31,14 @@ export function movementSummary(m: Pick<Movement, 'tipo' | 'cliente_nombre' | 'p
   return [tipoLabel(m.tipo), movementDetails(m), m.reverted_at ? 'revertido' : ''].filter((s) => s !== '').join(' · ');
 }
 
-export function canUndoMovement(m: Pick<Movement, 'reverted_at' | 'reverts_id'>, allowUndo: boolean, role: Role | null | undefined): boolean {
-  return allowUndo && role === 'dueno' && !m.reverted_at && !m.reverts_id;
+// A sale's stock-out is undone with its sale (the core refuses it alone): the ledger
+// sends the person to the sale instead.
+export const SALIDA_DE_VENTA = 'Esta salida es de una venta: deshaz la venta';
+
+export function saleLink(m: Pick<Movement, 'gafa_id'>): string | null {
+  return m.gafa_id ? `/ventas?gafa=${encodeURIComponent(m.gafa_id)}` : null;
+}
+
+export function canUndoMovement(m: Pick<Movement, 'reverted_at' | 'reverts_id' | 'gafa_id'>, allowUndo: boolean, role: Role | null | undefined): boolean {
+  return allowUndo && role === 'dueno' && !m.reverted_at && !m.reverts_id && !m.gafa_id;
 }

@@ -11,7 +11,7 @@ function mov(id: string, extra: Partial<Movement> = {}): Movement {
   return {
     id, item_id: 'i1', sucursal_id: 'suc-1', tipo: 'ingreso', cantidad: 2, motivo: null, proveedor: null, proveedor_id: null,
     referencia: null, created_at: new Date().toISOString(), reverted_at: null, reverts_id: null, item_nombre: 'Wayfarer',
-    item_codigo: 'M-1', cliente_nombre: null, created_by: null, updated_by: null, controla_cobro: null, cobrado: null, saldo: null,
+    item_codigo: 'M-1', cliente_nombre: null, created_by: null, updated_by: null, controla_cobro: null, cobrado: null, saldo: null, gafa_id: null,
     ...extra,
   };
 }
@@ -56,6 +56,7 @@ describe('movements', () => {
     const { fake } = ledger('local-dueno', { undoMovement: new FakeOperationError('ApiError', 'Deshacer está desactivado', 403) });
     await shopReady();
     fireEvent.click(await screen.findByRole('button', { name: 'Deshacer' }));
+    fireEvent.click(within(await screen.findByRole('dialog', { name: 'Deshacer el movimiento' })).getByRole('button', { name: 'Deshacer el movimiento' }));
     const item = screen.getByText('Wayfarer').closest('.movement-item') as HTMLElement;
     expect((await within(item).findByRole('alert')).textContent).toBe('Deshacer está desactivado');
 
@@ -63,7 +64,47 @@ describe('movements', () => {
     const dialog = await screen.findByRole('dialog', { name: 'Wayfarer' });
     expect(within(dialog).queryByRole('alert')).toBeNull();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Deshacer' }));
+    fireEvent.click(within(await screen.findByRole('dialog', { name: 'Deshacer el movimiento' })).getByRole('button', { name: 'Deshacer el movimiento' }));
     expect((await within(dialog).findByRole('alert')).textContent).toBe('Deshacer está desactivado');
     expect(fake.callsOf('undoMovement').map((c) => c.args)).toEqual([['m1'], ['m1']]);
+  });
+
+  it('asks before undoing, even with PINs off: "Cancelar" and Escape leave the movement as it was', async () => {
+    const { fake } = ledger('local-dueno', { undoMovement: null });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Deshacer' }));
+    const ask = await screen.findByRole('dialog', { name: 'Deshacer el movimiento' });
+    expect(ask.textContent).toContain('¿Deshacer el movimiento de Wayfarer?');
+    fireEvent.click(within(ask).getByRole('button', { name: 'Cancelar' }));
+    expect(screen.queryByRole('dialog', { name: 'Deshacer el movimiento' })).toBeNull();
+
+    // Escape answers the question only: the detail dialog under it stays open.
+    fireEvent.click(screen.getByText('Wayfarer'));
+    const detail = await screen.findByRole('dialog', { name: 'Wayfarer' });
+    fireEvent.click(within(detail).getByRole('button', { name: 'Deshacer' }));
+    await screen.findByRole('dialog', { name: 'Deshacer el movimiento' });
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Deshacer el movimiento' })).toBeNull());
+    expect(screen.getByRole('dialog', { name: 'Wayfarer' })).toBeTruthy();
+    expect(fake.callsOf('undoMovement')).toHaveLength(0);
+
+    fireEvent.click(within(detail).getByRole('button', { name: 'Deshacer' }));
+    fireEvent.click(within(await screen.findByRole('dialog', { name: 'Deshacer el movimiento' })).getByRole('button', { name: 'Deshacer el movimiento' }));
+    await waitFor(() => expect(fake.callsOf('undoMovement').map((c) => c.args)).toEqual([['m1']]));
+  });
+
+  it("a sale's stock-out is not offered undo: it links to its sale instead", async () => {
+    const saleOut = mov('m9', { tipo: 'salida_venta', cantidad: -1, item_nombre: 'Aviador', referencia: 'g-1', cliente_nombre: 'Ana Chávez', gafa_id: 'g 1' });
+    ledger('local-dueno', { listMovements: [saleOut] });
+    await shopReady();
+    const item = (await screen.findByText('Aviador')).closest('.movement-item') as HTMLElement;
+    expect(within(item).queryByRole('button', { name: 'Deshacer' })).toBeNull();
+    expect(within(item).getByRole('link', { name: 'Ver venta' }).getAttribute('href')).toBe('/ventas?gafa=g%201');
+
+    fireEvent.click(screen.getByText('Aviador'));
+    const dialog = await screen.findByRole('dialog', { name: 'Aviador' });
+    expect(dialog.textContent).toContain('Esta salida es de una venta: deshaz la venta');
+    expect(within(dialog).getByRole('link', { name: 'Ver la venta' }).getAttribute('href')).toBe('/ventas?gafa=g%201');
+    expect(within(dialog).queryByRole('button', { name: 'Deshacer' })).toBeNull();
   });
 });

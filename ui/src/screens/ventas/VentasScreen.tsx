@@ -7,7 +7,7 @@ import { formatMoney } from '../../domain/money';
 import { fullName } from '../../domain/names';
 import { isSalePending, saleBalance, saleTitle, saleTotal } from '../../domain/sale';
 import { getGafa } from '../../ipc/operations';
-import { useHistorial } from './queries';
+import { historialPage, useHistorial } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
 import { ExportButton, monthDays } from '../../common/ExportButton';
@@ -18,6 +18,8 @@ import { Notice, useNotice } from '../../common/Notice';
 import { PeriodFilter, periodRange, type Period } from '../../common/PeriodFilter';
 import { SearchBox } from '../../common/SearchBox';
 import { Timestamp } from '../../common/Timestamp';
+import { ningunaVentaCoincide } from '../../common/noMatch';
+import { ShowMore } from '../../common/ShowMore';
 import { useDebounced } from '../../common/useDebounced';
 import { DeepLink } from '../../common/sale/DeepLink';
 import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
@@ -52,11 +54,25 @@ export function VentasScreen() {
 
   const q = useDebounced(text.trim());
   const range = periodRange(period);
-  const list = useHistorial(q, range?.from ?? '', range?.to ?? '', cobro);
+  // The latest sales, then more pages of them as the person scrolls (a new filter starts
+  // again at one page).
+  const filterKey = [q, range?.from ?? '', range?.to ?? '', cobro].join('|');
+  const [paging, setPaging] = useState({ key: filterKey, pages: 1 });
+  if (paging.key !== filterKey) setPaging({ key: filterKey, pages: 1 });
+  const pages = paging.key === filterKey ? paging.pages : 1;
+  const page = historialPage(range?.from ?? '', range?.to ?? '');
+  const list = useHistorial(q, range?.from ?? '', range?.to ?? '', cobro, pages > 1 ? page * pages : undefined);
   const rows = (list.data ?? []).filter((h): h is HistorialEntry & { gafa: Gafa } => !!h.gafa);
+  const hasMore = !list.isPlaceholderData && (list.data ?? []).length >= page * pages;
 
 
-  const emptyText = cobro === 'pendiente' ? 'Sin ventas por cobrar.' : range ? 'Sin ventas en este periodo.' : 'Sin ventas.';
+  const emptyText = q
+    ? ningunaVentaCoincide(q)
+    : cobro === 'pendiente'
+      ? 'Sin ventas por cobrar.'
+      : range
+        ? 'Sin ventas en este periodo.'
+        : 'Sin ventas.';
 
   return (
     <section className="screen ventas" aria-labelledby="screen-title">
@@ -86,6 +102,7 @@ export function VentasScreen() {
         {rows.map((h) => (
           <SaleRow key={h.gafa.id} cliente={h.cliente} gafa={h.gafa} onOpen={() => setOpen({ cliente: h.cliente, gafa: h.gafa })} />
         ))}
+        {hasMore && <ShowMore remaining={null} label="Mostrar más ventas" onMore={() => setPaging((p) => ({ key: p.key, pages: p.pages + 1 }))} />}
       </ListState>
 
       {newSale && (

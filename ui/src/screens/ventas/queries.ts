@@ -1,20 +1,26 @@
 // The sales page's read: the sales history of the active branch, filtered by text,
 // period and unpaid state (the filters travel as options, only when given).
-import { queryOptions, useQuery } from '@tanstack/react-query';
+import { keepPreviousData, queryOptions, useQuery } from '@tanstack/react-query';
 import { searchHistorial } from '../../ipc/operations';
 import { queryKeys } from '../../shell/queryKeys';
 import { useSucursal } from '../../shell/SucursalProvider';
 
 type Id = string | null;
 
-export function historialQuery(opticaId: Id, sucursalId: Id, q = '', from = '', to = '', cobro: '' | 'pendiente' = '') {
+// The core's own page of the history: 500 sales of a month, else the latest 40.
+export function historialPage(from: string, to: string): number {
+  return from && to ? 500 : 40;
+}
+
+// `limit` only past the first page (the first asks for the core's own page).
+export function historialQuery(opticaId: Id, sucursalId: Id, q = '', from = '', to = '', cobro: '' | 'pendiente' = '', limit?: number) {
   return queryOptions({
-    queryKey: queryKeys.historial(opticaId, sucursalId, q, from, to, cobro),
-    queryFn: () => searchHistorial(q, { ...(from ? { from } : {}), ...(to ? { to } : {}), cobro }),
+    queryKey: [...queryKeys.historial(opticaId, sucursalId, q, from, to, cobro), limit ?? null] as const,
+    queryFn: () => searchHistorial(q, { ...(from ? { from } : {}), ...(to ? { to } : {}), cobro, ...(limit != null ? { limit } : {}) }),
   });
 }
 
-export function useHistorial(q: string, from = '', to = '', cobro: '' | 'pendiente' = '') {
+export function useHistorial(q: string, from = '', to = '', cobro: '' | 'pendiente' = '', limit?: number) {
   const { opticaId, sucursalId } = useSucursal();
-  return useQuery(historialQuery(opticaId, sucursalId, q, from, to, cobro));
+  return useQuery({ ...historialQuery(opticaId, sucursalId, q, from, to, cobro, limit), placeholderData: keepPreviousData });
 }

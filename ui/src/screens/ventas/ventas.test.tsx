@@ -26,6 +26,11 @@ function counter(opts: { owner?: boolean; pin?: boolean; extra?: Record<string, 
   });
 }
 
+// Answers the confirmation titled `title` with its confirming button (or `button`).
+async function answer(title: string, button = title) {
+  fireEvent.click(within(await screen.findByRole('dialog', { name: title })).getByRole('button', { name: button }));
+}
+
 describe('sales list', () => {
   it('shows patient, frame, pending balance, total, and filters by "Por cobrar"', async () => {
     const { fake } = counter();
@@ -69,6 +74,27 @@ describe('gafa link', () => {
   });
 });
 
+describe('a long history', () => {
+  it('reads the next 40 sales on "Mostrar más ventas" and stops when the history ends', async () => {
+    const all = Array.from({ length: 70 }, (_, i) => gafa(`v${i}`, lucia, 100 + i));
+    const { fake } = counter({
+      extra: {
+        searchHistorial: (args: unknown[]) => {
+          const limit = (args[1] as { limit?: number }).limit ?? 40;
+          return all.slice(0, limit).map((g) => ({ kind: 'gafa', cliente: lucia, gafa: g }));
+        },
+      },
+    });
+    await shopReady();
+    await waitFor(() => expect(document.querySelectorAll('.sale-row')).toHaveLength(40));
+    expect(fake.callsOf('searchHistorial')[0].args[1]).not.toHaveProperty('limit');
+    fireEvent.click(screen.getByRole('button', { name: 'Mostrar más ventas' }));
+    await waitFor(() => expect(document.querySelectorAll('.sale-row')).toHaveLength(70));
+    expect(fake.callsOf('searchHistorial').at(-1)?.args[1]).toMatchObject({ limit: 80 });
+    expect(screen.queryByRole('button', { name: 'Mostrar más ventas' })).toBeNull();
+  });
+});
+
 describe('new sale', () => {
   it('splits a typed name into the new-patient fields and checks the patient before other steps', async () => {
     counter({ extra: { searchClientes: [] } });
@@ -89,6 +115,36 @@ describe('new sale', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Continuar' }));
     expect(within(dialog).getByRole('alert').textContent).toBe('Completa primer apellido y nombre');
     expect(within(dialog).getByRole('tab', { name: 'Cliente' }).getAttribute('aria-selected')).toBe('true');
+  });
+
+  it('closing a form with anything typed asks "¿Descartar la venta?"; an untouched one just closes', async () => {
+    counter({ extra: { searchClientes: [] } });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Nueva venta' }));
+    let dialog = await screen.findByRole('dialog', { name: 'Nueva venta' });
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Nueva venta' })).toBeNull());
+    expect(screen.queryByRole('dialog', { name: 'Descartar la venta' })).toBeNull();
+
+    fireEvent.click(await screen.findByRole('button', { name: 'Nueva venta' }));
+    dialog = await screen.findByRole('dialog', { name: 'Nueva venta' });
+    fireEvent.change(within(dialog).getByLabelText('Buscar cliente existente'), { target: { value: 'Ana' } });
+    // Escape, × and "Cancelar" all ask; keeping on leaves what was typed.
+    for (const close of [
+      () => fireEvent.keyDown(window, { key: 'Escape' }),
+      () => fireEvent.click(within(dialog).getByRole('button', { name: 'Cerrar' })),
+      () => fireEvent.click(within(dialog).getByRole('button', { name: 'Cancelar' })),
+    ]) {
+      close();
+      const ask = await screen.findByRole('dialog', { name: 'Descartar la venta' });
+      expect(ask.textContent).toContain('¿Descartar la venta?');
+      fireEvent.click(within(ask).getByRole('button', { name: 'Seguir con la venta' }));
+      await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Descartar la venta' })).toBeNull());
+      expect((within(dialog).getByLabelText('Buscar cliente existente') as HTMLInputElement).value).toBe('Ana');
+    }
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancelar' }));
+    await answer('Descartar la venta', 'Descartar');
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Nueva venta' })).toBeNull());
   });
 
   it('saves a new patient and the sale in one guarded run, with the confirmed first payment', async () => {
@@ -191,6 +247,7 @@ describe('sale detail', () => {
 
     fireEvent.click(within(dialog).getByRole('tab', { name: 'Cobros' }));
     fireEvent.click(within(dialog).getByRole('button', { name: 'Anular' }));
+    await answer('Anular el cobro');
     expect((await within(dialog).findByRole('alert')).textContent).toBe('Solo el dueño puede anular cobros');
     fake.assertNoUnexpected();
   });
@@ -249,6 +306,7 @@ describe('sale detail', () => {
     const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
     fireEvent.click(within(dialog).getByRole('tab', { name: 'Cobros' }));
     fireEvent.click(within(dialog).getByRole('button', { name: 'Anular' }));
+    await answer('Anular el cobro');
     await screen.findByRole('dialog', { name: 'PIN de dueño' });
     fireEvent.keyDown(window, { key: 'Escape' });
     expect((await within(dialog).findByRole('alert')).textContent).toBe('Cancelado');
@@ -267,9 +325,12 @@ describe('sale detail', () => {
     fireEvent.click(await screen.findByText('Lucía Quispe Rojas'));
     const dialog = await screen.findByRole('dialog', { name: 'Ray-Ban 2140 Negro' });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Deshacer' }));
+    expect((await screen.findByRole('dialog', { name: 'Deshacer la venta' })).textContent).toContain('¿Deshacer la venta de Lucía Quispe Rojas?');
+    await answer('Deshacer la venta');
     expect((await within(dialog).findByRole('alert')).textContent).toBe('Deshacer está desactivado');
     refuse = false;
     fireEvent.click(within(dialog).getByRole('button', { name: 'Deshacer' }));
+    await answer('Deshacer la venta');
     expect(await screen.findByText('Venta deshecha · stock restaurado')).toBeTruthy();
     expect(screen.queryByRole('dialog')).toBeNull();
   });
