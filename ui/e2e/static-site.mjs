@@ -14,8 +14,9 @@ const TYPES = {
 
 // `remoteUrl` (text, or a function giving it at each request): served as the site's
 // setting engine/config.json in place of the built one, as a host pointing the page at
-// a multi-shop service would edit it.
-export function startStaticSite(dir, port = 0, { remoteUrl } = {}) {
+// a multi-shop service would edit it. `unknown: '404.html'`: unknown paths get that
+// file with status 404, as hosts without a fallback to index.html answer.
+export function startStaticSite(dir, port = 0, { remoteUrl, unknown } = {}) {
   const root = path.resolve(dir);
   const server = http.createServer(async (req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -36,6 +37,11 @@ export function startStaticSite(dir, port = 0, { remoteUrl } = {}) {
       if (path.extname(url.pathname)) {
         res.writeHead(404);
         res.end();
+        return;
+      }
+      if (unknown) {
+        res.writeHead(404, { 'Content-Type': TYPES['.html'] });
+        res.end(req.method === 'HEAD' ? undefined : await readFile(path.join(root, unknown)));
         return;
       }
       file = path.join(root, 'index.html');

@@ -1,5 +1,6 @@
 // "Datos" in the account area: copies of the shop database (the last one, "Copia de
-// seguridad ahora", downloads), exports of the shop's data to spreadsheets, and the
+// seguridad ahora", downloads; in the page without install, which has no data folder,
+// PageBackupBlock instead: download and restore of the shop file), exports of the shop's data to spreadsheets, and the
 // catalog import. Owner only: the page obtains the owner's elevation when shown.
 import { useEffect, useState } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
@@ -15,6 +16,8 @@ import { errorMessage, isCancelled } from '../../ipc/errors';
 import { createBackup, downloadBackup, getBackupStatus, type BackupRecord, type ExportTipo } from '../../ipc/operations';
 import { formatWhen } from '../../domain/dates';
 import { ImportCatalogButton } from '../../common/catalogImport/ImportCatalogButton';
+import { runsInPage } from '../../ipc/transport';
+import { PageBackupBlock } from './PageBackupBlock';
 import './datos.css';
 
 export const BACKUP_NOTICE_MS = 3000;
@@ -50,7 +53,7 @@ export function DatosPage() {
   if (state !== 'ready') return <ErrorLine message={state.error} />;
   return (
     <div className="datos">
-      <BackupBlock />
+      {runsInPage() ? <PageBackupBlock /> : <BackupBlock />}
       <ExportBlock />
       <ImportBlock />
     </div>
