@@ -310,7 +310,7 @@ async function opfsSales(page, rounds) {
   const call = (name, args = []) => inPageCall(page, name, args);
   const sucursalId = (await call('listSucursales'))[0].id;
   const [cliente] = await call('searchClientes', ['a', 1]);
-  const [frame] = await call('searchItems', [{ sucursalId, stocked: true, limit: 1 }]);
+  const [frame] = await call('searchItems', [{ sucursalId, plantillas: ['montura'], limit: 1 }]);
   await call('postMovement', [{ itemId: frame.id, tipo: 'ingreso', cantidad: rounds + 5, sucursalId }]);
   const input = { clienteId: cliente.id, sucursalId, items: [{ itemId: frame.id, cantidad: 1 }] };
   const times = [];
@@ -359,7 +359,7 @@ async function opfsRun(label, shopFile) {
 {
   const small = await opfsRun('demo shop', null);
   const bigDir = tempDir('zelmora-bench-big-');
-  try {
+  if (bigSales > 0) try {
     execFileSync(zelmoraBinary(), ['db', 'generate', '--sales', String(bigSales), bigDir], { stdio: 'ignore' });
     const big = await opfsRun(`${bigSales} sales`, path.join(bigDir, 'optica.db'));
     out.push(`OPFS road, module memory: demo shop ${(small.memory / 1048576).toFixed(0)} MB, ${bigSales} sales ${(big.memory / 1048576).toFixed(0)} MB`);

@@ -93,8 +93,8 @@ test('the last frame sold in two tabs at once is sold once; the other is refused
   const p2 = await newTab(s.url);
   await ventas(p2);
   const stock = await stockOf(p1);
-  await inPageCall(p2, 'postMovement', [{ itemId: frame.id, tipo: 'salida_otra', cantidad: stock - 1, sucursalId }]);
-  assert.equal(await stockOf(p1), 1);
+  await inPageCall(p2, 'postMovement', [{ itemId: frame.id, tipo: 'salida_otra', cantidad: -(stock - 1), sucursalId }]);
+  assert.equal(await stockOf(p1), 1, `stock was ${stock}`);
   const before = await saleCount(p1);
   const answers = await Promise.all([sale(p1), sale(p2)]);
   const refused = answers.filter((a) => a.error);
@@ -127,19 +127,19 @@ test('the owner tab closed mid-work: another takes over and nothing acknowledged
   });
   await new Promise((r) => setTimeout(r, 150));
   await owner.close();
+  main = p2;
   const { done, failed } = await writing;
   // Only a call the closed tab had begun may fail, with its own message.
-  for (const m of failed) assert.match(m, /^La pestaña que guardaba la óptica se cerró/);
+  for (const m of failed) assert.match(m, /^La pestaña que guardaba la óptica se cerró/, JSON.stringify(failed));
   assert.ok(done.length >= 39, `${done.length} acknowledged`);
   const roles = [await role(p2), await role(p3)].sort();
-  assert.deepEqual(roles, ['follower', 'owner']);
+  assert.deepEqual(roles, ['follower', 'owner'], JSON.stringify({ roles, done: done.length, failed }));
   await p3.reload();
   await ventas(p3);
   const found = await inPageCall(p3, 'searchClientes', ['Tabla', 100]);
   assert.ok(found.length >= before + done.length, `${found.length} stored, ${done.length} acknowledged`);
   assert.ok(found.length <= before + done.length + failed.length);
   await p3.close();
-  main = p2;
 });
 
 test('a store the browser refuses leaves nothing applied; the retry records once', { skip }, async () => {

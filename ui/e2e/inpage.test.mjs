@@ -67,6 +67,22 @@ test('the shop lives in the browser: every sale is there after closing it', { sk
   for (const name of ['Quispe', 'Paredes']) assert.ok(sales.includes(name), name);
 });
 
+test('a store the browser refuses returns the shop to the stored copy; the retry records once', { skip: !inPage && 'needs ZELMORA_E2E_SITE' }, async () => {
+  const { page } = s;
+  const count = async () => (await inPageCall(page, 'searchClientes', ['Sinespacio', 10])).length;
+  await page.evaluate(() => globalThis.zelmoraInPage.refuseStorage(true));
+  const refused = await page.evaluate(() => globalThis.zelmoraInPage.call('createCliente', ['Lía', 'Sinespacio'], {}));
+  await page.evaluate(() => globalThis.zelmoraInPage.refuseStorage(false));
+  assert.match(refused.error?.message ?? '', /^No queda espacio para guardar la óptica en este navegador: no se registró nada/);
+  assert.equal((await page.evaluate(() => globalThis.zelmoraInPage.timings())).road, 'snapshot');
+  assert.equal(await count(), 0, 'the refused patient is not kept in memory either');
+  await inPageCall(page, 'createCliente', ['Lía', 'Sinespacio']);
+  assert.equal(await count(), 1);
+  await page.reload();
+  await anyScreen();
+  assert.equal(await count(), 1, 'stored once');
+});
+
 test('a damaged snapshot stops the start with its reason and is left in place', { skip: !inPage && 'needs ZELMORA_E2E_SITE' }, async () => {
   const { page } = s;
   const good = await readStoredSnapshot(page);

@@ -336,7 +336,7 @@ function enqueue(call: ForwardedCall, started: () => void, from: string): Promis
       const { answer, wrote, restored } = await runCall(core, call);
       if (wrote) {
         desk?.changed(from, restored);
-        if (from !== tab || restored) post({ type: 'changed', restored });
+        if (from !== tab) post({ type: 'changed', restored });
       }
       return answer;
     } catch (error) {

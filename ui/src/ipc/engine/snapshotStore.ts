@@ -19,6 +19,7 @@ export const NO_SE_GUARDO =
 export function storeFailure(error: unknown): string {
   const name = (error as { name?: string } | null)?.name ?? '';
   const text = error instanceof Error ? error.message : String(error);
+  if (text === SIN_ESPACIO || text === NO_SE_GUARDO) return text;
   return name === 'QuotaExceededError' || /quota/i.test(text) ? SIN_ESPACIO : NO_SE_GUARDO;
 }
 const SIN_ALMACEN = 'El navegador no permite guardar datos en esta página';
