@@ -9,6 +9,7 @@
 #include "storage/migration_runner.h"
 #include "storage/migrations.h"
 #include "wasm/legacy_upgrade.h"
+#include "wasm/opfs_vfs.h"
 
 namespace zelmora::wasm {
 namespace {
@@ -73,6 +74,47 @@ std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_
     storage::applyMigrations(*db, storage::shopMigrations());
   } catch (const storage::DatabaseError& e) {
     throw OpenError(e.what());
+  }
+  t.migrate = msSince(mark);
+  return db;
+}
+
+std::unique_ptr<storage::Database> openOpfsDatabase(std::optional<std::string_view> snapshot,
+                                                    OpenTimings* timings) {
+  OpenTimings ignored;
+  OpenTimings& t = timings != nullptr ? *timings : ignored;
+  useOpfsVfs();
+  std::unique_ptr<storage::Database> db;
+  auto mark = std::chrono::steady_clock::now();
+  try {
+    db = storage::Database::openFile(kShopFile);
+  } catch (const storage::DatabaseError& e) {
+    throw OpenError(std::string("La óptica guardada en este navegador no se puede abrir: ") + e.what());
+  }
+  t.load = msSince(mark);
+  if (snapshot) {
+    auto moved = openInPageDatabase(snapshot, &t);
+    mark = std::chrono::steady_clock::now();
+    sqlite3_backup* copy = sqlite3_backup_init(db->raw(), "main", moved->raw(), "main");
+    int rc = copy == nullptr ? sqlite3_errcode(db->raw()) : sqlite3_backup_step(copy, -1);
+    if (copy != nullptr) {
+      const int finished = sqlite3_backup_finish(copy);
+      if (rc == SQLITE_DONE) rc = finished;
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+      const std::string failure = takeStorageFailure();
+      throw OpenError(failure.empty() ? std::string("No se pudo pasar la óptica al nuevo almacenamiento del navegador: ") +
+                                            sqlite3_errstr(rc)
+                                      : failure);
+    }
+    t.load += msSince(mark);
+  }
+  mark = std::chrono::steady_clock::now();
+  try {
+    storage::applyMigrations(*db, storage::shopMigrations());
+  } catch (const storage::DatabaseError& e) {
+    const std::string failure = takeStorageFailure();
+    throw OpenError(failure.empty() ? std::string(e.what()) : failure);
   }
   t.migrate = msSince(mark);
   return db;

@@ -8,6 +8,11 @@
 // (wasm/legacy_upgrade.h).
 // Snapshot: `snapshotBase64` exports the whole database (sqlite3_serialize) as Base64;
 // `totalChanges` lets the caller tell whether an operation wrote.
+// On OPFS (`openOpfsDatabase`): the shop is the file "/optica.db" of the pool
+// (wasm/opfs_vfs.h). An empty file with a snapshot given is a shop to move: the
+// snapshot is opened as above, then copied into the file with SQLite's backup, in one
+// transaction of the file (a move cut short leaves the file empty, never half a shop);
+// the caller frees the old place only after this returns.
 // Errors: OpenError with a Spanish message when the snapshot is not Base64, not a
 // database, or its migrations refuse it; the snapshot itself is never touched here.
 // Thread-safety: one thread.
@@ -46,6 +51,13 @@ struct OpenTimings {
 // receives the phases' durations.
 std::unique_ptr<storage::Database> openInPageDatabase(std::optional<std::string_view> snapshot,
                                                       OpenTimings* timings = nullptr);
+
+// REQUIRES: the pool holds "/optica.db".
+std::unique_ptr<storage::Database> openOpfsDatabase(std::optional<std::string_view> snapshot,
+                                                    OpenTimings* timings = nullptr);
+
+// The shop file of the pool.
+inline constexpr const char* kShopFile = "/optica.db";
 
 std::string snapshotBase64(storage::Database& db);
 

@@ -10,7 +10,7 @@ import { rmSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { startServe, launchBrowser, tempDir, TOKEN, ipc } from './harness.mjs';
-import { startStaticSite, staticSiteDir, inPageCall, readStoredSnapshot, writeStoredSnapshot } from './static-site.mjs';
+import { startStaticSite, staticSiteDir, inPageCall, readOpfsShop, writeOpfsShop } from './static-site.mjs';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml', '.png': 'image/png', '.ico': 'image/x-icon' };
 
@@ -104,7 +104,7 @@ export function call(s, name, args = [], ctx = {}) {
 
 // Plants a patient record as an older version of the program could have stored it
 // (a document the current rules refuse), straight into the shop's database file, or
-// into the stored snapshot of the in-page core (the caller then loads a page anew).
+// into the in-page core's shop file on OPFS (the caller then loads a page anew).
 export async function plantStoredDni(s, clienteId, dni) {
   const script = 'import sqlite3,sys\nc=sqlite3.connect(sys.argv[1],timeout=10)\nc.execute("UPDATE clientes SET dni=? WHERE id=?",(sys.argv[3],sys.argv[2]))\nc.commit()';
   if (!s.inPage) {
@@ -114,9 +114,9 @@ export async function plantStoredDni(s, clienteId, dni) {
   const dir = tempDir('zelmora-e2e-snapshot-');
   try {
     const file = path.join(dir, 'optica.db');
-    writeFileSync(file, Buffer.from(await readStoredSnapshot(s.page), 'base64'));
+    writeFileSync(file, Buffer.from(await readOpfsShop(s.page, s.origin), 'base64'));
     execFileSync('python3', ['-c', script, file, clienteId, dni]);
-    await writeStoredSnapshot(s.page, readFileSync(file).toString('base64'));
+    await writeOpfsShop(s.page, s.origin, readFileSync(file).toString('base64'));
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -1,5 +1,7 @@
 // The program with nothing installed: the page and its in-page core from a plain
-// static file server (ZELMORA_E2E_SITE, built by make web), no core process. The shop
+// static file server (ZELMORA_E2E_SITE, built by make web), no core process. Here on
+// the whole-copy road (the browsers without OPFS; forced by the site's localStorage
+// "zelmora_almacen" = "completo"; the OPFS road: inpage-tabs.test.mjs). The shop
 // survives closing the browser; a damaged snapshot stops the start with its reason and
 // stays as it was; a snapshot of the earlier in-page program, found in its old place,
 // opens upgraded and moves to IndexedDB. Against a host (no ZELMORA_E2E_SITE): a host
@@ -16,8 +18,13 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const inPage = !!staticSiteDir();
 
 let s;
+// Every page of the profile keeps the shop on the whole-copy road.
+const wholeCopy = (page) => page.addInitScript(() => localStorage.setItem('zelmora_almacen', 'completo'));
 before(async () => {
-  if (inPage) s = await session();
+  if (inPage) {
+    s = await session();
+    await wholeCopy(s.page);
+  }
 });
 after(async () => {
   await s?.close();
@@ -41,6 +48,7 @@ test('the shop lives in the browser: every sale is there after closing it', { sk
   assert.equal(await page.evaluate(() => localStorage.getItem('optica_browser_db_v2')), null);
 
   await s.restart();
+  await wholeCopy(s.page);
   // The start screen names the steps of the start while the shop opens.
   await s.page.addInitScript(() => {
     const seen = (window.__startSteps = []);
@@ -57,6 +65,22 @@ test('the shop lives in the browser: every sale is there after closing it', { sk
   assert.equal(found.id, cliente.id);
   const sales = JSON.stringify(await inPageCall(s.page, 'searchHistorial', [{}]));
   for (const name of ['Quispe', 'Paredes']) assert.ok(sales.includes(name), name);
+});
+
+test('a store the browser refuses returns the shop to the stored copy; the retry records once', { skip: !inPage && 'needs ZELMORA_E2E_SITE' }, async () => {
+  const { page } = s;
+  const count = async () => (await inPageCall(page, 'searchClientes', ['Sinespacio', 10])).length;
+  await page.evaluate(() => globalThis.zelmoraInPage.refuseStorage(true));
+  const refused = await page.evaluate(() => globalThis.zelmoraInPage.call('createCliente', ['Lía', 'Sinespacio'], {}));
+  await page.evaluate(() => globalThis.zelmoraInPage.refuseStorage(false));
+  assert.match(refused.error?.message ?? '', /^No queda espacio para guardar la óptica en este navegador: no se registró nada/);
+  assert.equal((await page.evaluate(() => globalThis.zelmoraInPage.timings())).road, 'snapshot');
+  assert.equal(await count(), 0, 'the refused patient is not kept in memory either');
+  await inPageCall(page, 'createCliente', ['Lía', 'Sinespacio']);
+  assert.equal(await count(), 1);
+  await page.reload();
+  await anyScreen();
+  assert.equal(await count(), 1, 'stored once');
 });
 
 test('a damaged snapshot stops the start with its reason and is left in place', { skip: !inPage && 'needs ZELMORA_E2E_SITE' }, async () => {

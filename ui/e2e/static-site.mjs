@@ -14,8 +14,9 @@ const TYPES = {
 
 // `remoteUrl` (text, or a function giving it at each request): served as the site's
 // setting engine/config.json in place of the built one, as a host pointing the page at
-// a multi-shop service would edit it.
-export function startStaticSite(dir, port = 0, { remoteUrl } = {}) {
+// a multi-shop service would edit it. `unknown: '404.html'`: unknown paths get that
+// file with status 404, as hosts without a fallback to index.html answer.
+export function startStaticSite(dir, port = 0, { remoteUrl, unknown } = {}) {
   const root = path.resolve(dir);
   const server = http.createServer(async (req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -36,6 +37,11 @@ export function startStaticSite(dir, port = 0, { remoteUrl } = {}) {
       if (path.extname(url.pathname)) {
         res.writeHead(404);
         res.end();
+        return;
+      }
+      if (unknown) {
+        res.writeHead(404, { 'Content-Type': TYPES['.html'] });
+        res.end(req.method === 'HEAD' ? undefined : await readFile(path.join(root, unknown)));
         return;
       }
       file = path.join(root, 'index.html');
@@ -108,4 +114,46 @@ export function writeStoredSnapshot(page, text) {
       }),
     text,
   );
+}
+
+// The shop file on OPFS (the page without install where the browser has OPFS), read or
+// replaced from a page of the site that runs no program (engine/config.json), so no
+// worker holds the file's access handle; the caller loads a page of the program anew.
+// Base64 in and out.
+const onOpfsFile = (page, origin, work, arg) =>
+  page.goto(`${origin}/engine/config.json`).then(() =>
+    page.evaluate(
+      async ([source, value]) => {
+        const run = new Function('value', `return (${source})(value)`);
+        // The closed program's worker lets go of the file within moments.
+        for (let i = 0; ; i++) {
+          try {
+            return await run(value);
+          } catch (error) {
+            if (i >= 50 || error?.name !== 'NoModificationAllowedError') throw error;
+            await new Promise((r) => setTimeout(r, 100));
+          }
+        }
+      },
+      [work.toString(), arg],
+    ),
+  );
+
+export function readOpfsShop(page, origin) {
+  return onOpfsFile(page, origin, async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('zelmora');
+    const bytes = new Uint8Array(await (await (await folder.getFileHandle('optica.db')).getFile()).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+}
+
+export function writeOpfsShop(page, origin, base64) {
+  return onOpfsFile(page, origin, async (value) => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('zelmora');
+    const writable = await (await folder.getFileHandle('optica.db')).createWritable();
+    await writable.write(Uint8Array.from(atob(value), (c) => c.charCodeAt(0)));
+    await writable.close();
+  }, base64);
 }

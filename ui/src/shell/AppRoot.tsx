@@ -1,6 +1,6 @@
 // The page root: theme provider, shortcut provider, start-up switch; inside the `app`
 // state the data cache, the shop context, the acting-staff context and the router.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createBrowserRouter, createMemoryRouter } from 'react-router';
 import { ThemeProvider } from './ThemeProvider';
@@ -9,6 +9,7 @@ import { StartupSwitch } from './StartupSwitch';
 import { SucursalProvider } from './SucursalProvider';
 import { ActorGate } from '../start/ActorGate';
 import { createQueryClient } from './queryClient';
+import { DATA_CHANGED_EVENT } from '../ipc/engine/protocol';
 import { routes } from './routes';
 import type { ThemeId } from './theme';
 import type { Overrides } from './shortcuts';
@@ -19,6 +20,16 @@ function RunningApp({ remote, initialPath }: { remote: boolean; initialPath?: st
     () => (initialPath ? createMemoryRouter(routes, { initialEntries: [initialPath] }) : createBrowserRouter(routes)),
     [initialPath],
   );
+  // Another tab of the page without install changed the shop: every list is read
+  // again, as after a change of this tab's own; a restored copy starts the page anew.
+  useEffect(() => {
+    const onChange = (event: Event) => {
+      if ((event as CustomEvent<{ restored?: boolean }>).detail?.restored) window.location.reload();
+      else void client.invalidateQueries();
+    };
+    window.addEventListener(DATA_CHANGED_EVENT, onChange);
+    return () => window.removeEventListener(DATA_CHANGED_EVENT, onChange);
+  }, [client]);
   return (
     <QueryClientProvider client={client}>
       <SucursalProvider cloud={remote}>

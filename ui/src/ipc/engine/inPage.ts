@@ -5,9 +5,11 @@
 // responsive while the core works, a big shop's snapshot included.
 //
 // The worker keeps the client key-value store in the page's localStorage through this
-// side: it gets the entries at start and sends back every change, applied here in order.
+// side: it gets the entries when it becomes the site's owner and sends back every
+// change, applied here in order. Another tab's change to the shop arrives as
+// DATA_CHANGED_EVENT on `window` (the data cache reads its lists again).
 import type { Answer, Transport } from '../transport';
-import { START_PROGRESS_EVENT, type CallTimings, type FromWorker, type StartTimings, type ToWorker } from './protocol';
+import { DATA_CHANGED_EVENT, START_PROGRESS_EVENT, WHOLE_COPY_KEY, type CallTimings, type FromWorker, type StartTimings, type ToWorker } from './protocol';
 
 export function engineUrl(): string {
   return new URL(`${import.meta.env.BASE_URL}engine/zelmora_core.mjs`, location.href).href;
@@ -55,6 +57,14 @@ function connect(): Connection {
       applyChange(message.key, message.value);
       return;
     }
+    if (message.type === 'need-kv') {
+      worker.postMessage({ type: 'kv-entries', kv: storageEntries() } satisfies ToWorker);
+      return;
+    }
+    if (message.type === 'changed') {
+      window.dispatchEvent(new CustomEvent(DATA_CHANGED_EVENT, { detail: { restored: message.restored } }));
+      return;
+    }
     if (message.type === 'progress') {
       window.dispatchEvent(new CustomEvent<string>(START_PROGRESS_EVENT, { detail: message.text }));
       return;
@@ -70,7 +80,8 @@ function connect(): Connection {
     for (const resolve of c.waiting.values()) resolve({ error: { kind: 'ServiceError', message } });
     c.waiting.clear();
   };
-  const start: ToWorker = { type: 'start', engineUrl: engineUrl(), kv: storageEntries() };
+  const kv = storageEntries();
+  const start: ToWorker = { type: 'start', engineUrl: engineUrl(), kv, wholeCopy: kv[WHOLE_COPY_KEY] === 'completo' };
   worker.postMessage(start);
   return c;
 }
@@ -86,6 +97,35 @@ export const inPageTransport: Transport = (name, args, ctx) => {
   });
 };
 
+async function engineCall(name: string, args: unknown[] = []): Promise<unknown> {
+  const answer = await inPageTransport(`engine.${name}`, args, {});
+  if (answer.error) throw new Error(answer.error.message ?? 'Error desconocido');
+  return answer.data ?? null;
+}
+
+// The shop file, as `zelmora db backup` writes it.
+export async function backupFile(): Promise<{ nombre: string; blob: Blob }> {
+  return (await engineCall('backup')) as { nombre: string; blob: Blob };
+}
+
+// Replaces the shop with the copy `file` after checking it as `zelmora db restore`
+// does; a refused copy (the reason in the error) leaves the shop untouched.
+export async function restoreFile(file: File): Promise<void> {
+  await engineCall('restore', [{ nombre: file.name, blob: file }]);
+}
+
 // The page's own calls, for the browser tests that prepare a shop the way they would
-// through a host's /ipc/ (the page holds no secret the console could not reach anyway).
-(globalThis as { zelmoraInPage?: unknown }).zelmoraInPage = { call: inPageTransport, timings: () => lastTimings };
+// through a host's /ipc/ (the page holds no secret the console could not reach anyway),
+// and the test hooks: this tab's role, the owner's memory, stores refused as on a full
+// disk.
+(globalThis as { zelmoraInPage?: unknown }).zelmoraInPage = {
+  call: inPageTransport,
+  timings: () => lastTimings,
+  role: () => engineCall('role'),
+  memory: () => engineCall('memory'),
+  refuseStorage: (on: boolean) => engineCall('refuseStorage', [on]),
+  backup: async () => {
+    const { nombre, blob } = await backupFile();
+    return { nombre, bytes: Array.from(new Uint8Array(await blob.arrayBuffer())) };
+  },
+};

@@ -11,7 +11,19 @@ export const SNAPSHOT_KEY = 'optica_browser_db_v2';
 const DB_NAME = 'zelmora';
 const STORE = 'kv';
 
-export const NO_SE_PUDO_GUARDAR = 'No se pudo guardar la base de datos en el navegador';
+// The same texts as the module's (wasm/opfs_vfs.h): the browser's own (English) names
+// of a failure never reach the person.
+export const SIN_ESPACIO =
+  'No queda espacio para guardar la óptica en este navegador: no se registró nada. Libere espacio en el disco (o borre datos de otros sitios en el navegador) y vuelva a intentarlo';
+export const NO_SE_GUARDO =
+  'El navegador no pudo guardar la óptica: no se registró nada. Vuelva a intentarlo; si sigue fallando, descargue una copia de seguridad en Cuenta › Datos';
+
+export function storeFailure(error: unknown): string {
+  const name = (error as { name?: string } | null)?.name ?? '';
+  const text = error instanceof Error ? error.message : String(error);
+  if (text === SIN_ESPACIO || text === NO_SE_GUARDO) return text;
+  return name === 'QuotaExceededError' || /quota/i.test(text) ? SIN_ESPACIO : NO_SE_GUARDO;
+}
 const SIN_ALMACEN = 'El navegador no permite guardar datos en esta página';
 
 let opened: Promise<IDBDatabase> | null = null;
@@ -85,10 +97,33 @@ export async function readSnapshot(): Promise<string | null> {
 
 let queue: Promise<unknown> = Promise.resolve();
 
+// Test hook: every store fails as on a full disk.
+let refused = false;
+export function refuseStores(on: boolean): void {
+  refused = on;
+}
+
+// Frees both old places once the shop was moved to OPFS (the move committed).
+export async function forgetSnapshot(): Promise<void> {
+  const db = await openDb();
+  await new Promise<void>((resolve, reject) => {
+    const tx = db.transaction(STORE, 'readwrite');
+    tx.objectStore(STORE).delete(SNAPSHOT_KEY);
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error ?? new Error('error'));
+  });
+  try {
+    oldPlace()?.removeItem(SNAPSHOT_KEY);
+  } catch {
+    // Only space is wasted.
+  }
+}
+
 // Stores are queued so a later snapshot never lands before an earlier one.
 export function writeSnapshot(text: string): Promise<void> {
   const next = queue.then(async () => {
     try {
+      if (refused) throw new DOMException('refused by the test hook', 'QuotaExceededError');
       const db = await openDb();
       await new Promise<void>((resolve, reject) => {
         // Strict: the store is on disk when it completes, so a sale counted as saved
@@ -100,7 +135,7 @@ export function writeSnapshot(text: string): Promise<void> {
         tx.onabort = () => reject(tx.error ?? new Error('abort'));
       });
     } catch (error) {
-      throw new Error(`${NO_SE_PUDO_GUARDAR}: ${reason(error)}`);
+      throw new Error(storeFailure(error));
     }
     try {
       oldPlace()?.removeItem(SNAPSHOT_KEY);

@@ -1,5 +1,6 @@
 // "Datos" in the account area: copies of the shop database (the last one, "Copia de
-// seguridad ahora", downloads), exports of the shop's data to spreadsheets, and the
+// seguridad ahora", downloads; in the page without install, which has no data folder,
+// PageBackupBlock instead: download and restore of the shop file), exports of the shop's data to spreadsheets, and the
 // catalog import. Owner only: the page obtains the owner's elevation when shown.
 import { useEffect, useState } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
@@ -15,6 +16,8 @@ import { errorMessage, isCancelled } from '../../ipc/errors';
 import { createBackup, downloadBackup, getBackupStatus, type BackupRecord, type ExportTipo } from '../../ipc/operations';
 import { formatWhen } from '../../domain/dates';
 import { ImportCatalogButton } from '../../common/catalogImport/ImportCatalogButton';
+import { runsInPage } from '../../ipc/transport';
+import { PageBackupBlock } from './PageBackupBlock';
 import './datos.css';
 
 export const BACKUP_NOTICE_MS = 3000;
@@ -57,7 +60,7 @@ function DatosBlocks() {
   const [notice, showNotice] = useNotice();
   return (
     <div className="datos">
-      <BackupBlock showNotice={showNotice} />
+      {runsInPage() ? <PageBackupBlock showNotice={showNotice} /> : <BackupBlock showNotice={showNotice} />}
       <ExportBlock showNotice={showNotice} />
       <ImportBlock />
       <Notice text={notice} />
@@ -65,7 +68,7 @@ function DatosBlocks() {
   );
 }
 
-type ShowNotice = (text: string, ms: number) => void;
+export type ShowNotice = (text: string, ms: number) => void;
 
 function BackupBlock({ showNotice }: { showNotice: ShowNotice }) {
   const client = useQueryClient();
