@@ -37,7 +37,7 @@ TEST(DataDir, OptionThenEnvironmentThenAppData) {
   EXPECT_EQ(resolveDataDir(std::string("D:\\datos")), std::filesystem::path("D:\\datos"));
   EXPECT_EQ(resolveDataDir(std::nullopt), std::filesystem::path("C:\\Users\\Ana\\AppData\\Roaming") / id);
   {
-    Environment env2({{"ZELMORA_DATA_DIR", "E:\\tienda"}});
+    Environment env2({{"ZELMORA_DATA_DIR", static_cast<const char*>("E:\\tienda")}});
     EXPECT_EQ(resolveDataDir(std::nullopt), std::filesystem::path("E:\\tienda"));
   }
   // A folder name outside the ANSI code page survives the option (UTF-8 in, wide path out).

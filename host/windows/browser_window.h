@@ -17,7 +17,8 @@
 //     1280x800, no first-run pages;
 //   - waiting and ending (browser_window_windows.cpp): the browser's processes run in a
 //     job object that ends them when the program ends, however it ends; the program ends
-//     when the window is closed (the job has no process left).
+//     when the window is closed (the browser process it started ends; what is left of
+//     the browser ends with it).
 // The portable half (this header's functions) has no Windows headers, so Linux tests run
 // it. Thread-safety: plain functions; BrowserWindow is used from one thread, except
 // `close`, which may be called from any thread.
@@ -66,8 +67,8 @@ class BrowserWindow {
   static std::unique_ptr<BrowserWindow> open(const std::filesystem::path& program,
                                              const std::vector<std::string>& arguments);
   virtual ~BrowserWindow() = default;
-  // Returns when no process of the browser is left (the window was closed) or after
-  // `close`.
+  // Returns when the browser process ended (the window was closed) or after `close`;
+  // either way no process of the browser is left.
   virtual void wait() = 0;
   // Ends every process of the browser.
   virtual void close() = 0;

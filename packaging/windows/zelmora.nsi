@@ -10,7 +10,8 @@
 ; its daily copies and the window's browser profile stay for a later install.
 ; Silent use: zelmora-setup-<version>.exe /S [/D=FOLDER]; uninstall: desinstalar.exe /S.
 
-Unicode true
+; A 64-bit installer for a 64-bit program (and Wine's 64-bit prefix runs it in the tests).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !define PRODUCT "Zelmora"

@@ -114,7 +114,7 @@ def main():
         subprocess.run([linux_bin, "export", "ventas", "--data-dir", os.path.join(work, "linux-serve"), "-o", lcsv],
                        capture_output=True)
         if os.path.isfile(lcsv):
-            a = w.comparable(text.decode("utf-8", "replace").replace("\r\n", "\n"))
+            a = w.comparable(text.decode("utf-8", "replace"))
             b = w.comparable(open(lcsv, "rb").read().decode("utf-8", "replace"))
             f.check(a == b, "export ventas: the Linux program's file", f"\n{a[:400]}\n{b[:400]}")
 

@@ -137,6 +137,7 @@ def first_sale(port, token):
 UUID = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")
 STAMP = re.compile(r"\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}:\d{2}(\.\d+)?Z?")
 DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
+CLOCK = re.compile(r"<día> \d{2}:\d{2}")
 
 
 def comparable(value):
@@ -146,4 +147,4 @@ def comparable(value):
     ids = {}
     text = UUID.sub(lambda m: ids.setdefault(m.group(0), f"<id{len(ids)}>"), text)
     text = STAMP.sub("<instante>", text)
-    return DAY.sub("<día>", text)
+    return CLOCK.sub("<día> <hora>", DAY.sub("<día>", text))
