@@ -37,12 +37,12 @@ TEST(DataDir, OptionThenEnvironmentThenAppData) {
   EXPECT_EQ(resolveDataDir(std::string("D:\\datos")), std::filesystem::path("D:\\datos"));
   EXPECT_EQ(resolveDataDir(std::nullopt), std::filesystem::path("C:\\Users\\Ana\\AppData\\Roaming") / id);
   {
-    Environment env2({{"ZELMORA_DATA_DIR", static_cast<const char*>("E:\\tienda")}});
+    Environment env2(std::map<std::string, const char*>{{"ZELMORA_DATA_DIR", "E:\\tienda"}});
     EXPECT_EQ(resolveDataDir(std::nullopt), std::filesystem::path("E:\\tienda"));
   }
   // A folder name outside the ANSI code page survives the option (UTF-8 in, wide path out).
   EXPECT_EQ(resolveDataDir(std::string("C:\\\xc3\x93ptica \xc5\x81ukasz")).wstring(), L"C:\\\u00d3ptica \u0141ukasz");
-  Environment none({{"APPDATA", static_cast<const char*>(nullptr)}});
+  Environment none(std::map<std::string, const char*>{{"APPDATA", nullptr}});
   EXPECT_THROW(resolveDataDir(std::nullopt), std::runtime_error);
   EXPECT_THROW(resolveDataDir(std::string()), std::runtime_error);
 }
