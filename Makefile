@@ -5,7 +5,7 @@ BUILD := build
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup configure build ui test test-cpp test-ui test-e2e run bench wasm-check web clean \
-        fuzz campaign package
+        fuzz campaign package windows windows-test
 
 all: build
 
@@ -63,5 +63,15 @@ wasm-check: setup
 web: setup ui
 	@ZELMORA_WEB_SKIP_UI=1 scripts/build-web
 
+# The Windows program, cross-built with MinGW-w64 into build-windows/: zelmora.exe and
+# its installer build-windows/zelmora-setup-<version>.exe (NSIS). The page is embedded.
+windows: setup ui
+	@scripts/build-windows zelmora zelmora_installer
+
+# Every Windows test under Wine: the core's suites built for Windows, the window with a
+# stand-in browser, the installer and the installed program (`make test` runs a slice).
+windows-test: setup ui
+	@scripts/windows-test
+
 clean:
-	rm -rf $(BUILD) ui/dist build-web
+	rm -rf $(BUILD) ui/dist build-web build-windows

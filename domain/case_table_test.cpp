@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 
+#include "domain/testing/environment.h"
 #include "domain/dates.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
@@ -65,7 +66,11 @@ std::int64_t utcMs(const std::string& s) {
   tm.tm_hour = h;
   tm.tm_min = mi;
   tm.tm_sec = sec;
+#ifdef _WIN32
+  return static_cast<std::int64_t>(_mkgmtime(&tm)) * 1000 + ms;
+#else
   return static_cast<std::int64_t>(timegm(&tm)) * 1000 + ms;
+#endif
 }
 
 // Replaces the special one-key objects by the values they stand for.
@@ -374,14 +379,14 @@ class ZoneGuard {
  public:
   explicit ZoneGuard(const char* zone) {
     if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
+    testing_env::setVariable("TZ", testing_env::cRuntimeZone(zone));
     tzset();
   }
   ~ZoneGuard() {
     if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
+      testing_env::setVariable("TZ", saved_->c_str());
     else
-      unsetenv("TZ");
+      testing_env::unsetVariable("TZ");
     tzset();
   }
 
@@ -394,6 +399,7 @@ TEST(CaseTable, EveryRowHoldsInEveryTimeZone) {
   ASSERT_GT(rows.size(), 200u) << "table not found under " << testdataDir();
   for (const char* zone :
        {"America/Lima", "Asia/Tokyo", "Europe/Madrid", "America/Santiago", "UTC"}) {
+    if (testing_env::cRuntimeZone(zone) == nullptr) continue;  // not expressible on Windows
     ZoneGuard guard(zone);
     int ran = 0;
     for (const std::string& f : runAll(rows, ran)) ADD_FAILURE() << "[" << zone << "] " << f;

@@ -61,7 +61,11 @@ int daysInMonth(int y, int m) {
 std::tm localTm(std::int64_t epochMs) {
   const std::time_t secs = static_cast<std::time_t>(floorDiv(epochMs, 1000));
   std::tm tm{};
+#ifdef _WIN32  // the Windows C runtime's thread-safe form, arguments swapped
+  localtime_s(&tm, &secs);
+#else
   localtime_r(&secs, &tm);
+#endif
   return tm;
 }
 

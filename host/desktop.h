@@ -1,7 +1,7 @@
 // The desktop window: the platform seam of the host.
 //
-// One implementation per platform sits beside this header (gtk/ for Linux; a WebView2
-// one would sit in win/). It opens the one window `main` ("Zelmora", 1280x800, minimum
+// One implementation per platform sits beside this header (gtk/ for Linux; windows/,
+// where the window is the system's browser in app mode, see windows/browser_window.h). It opens the one window `main` ("Zelmora", 1280x800, minimum
 // 960x640, background #f1f5f9), serves the embedded page at app://localhost/, answers
 // POST app://localhost/ipc/<name> through the dispatcher without blocking the window,
 // and returns when the window closes.
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -39,6 +40,8 @@ enum class DesktopMode {
 
 struct DesktopOptions {
   DesktopMode mode = DesktopMode::Normal;
+  // The data folder (Windows: the browser's profile folder lives in it).
+  std::filesystem::path dataDir;
   // Benchmark baseline: show a static page from memory, without the core.
   bool staticPage = false;
   // The page's kept theme (the client store's, read before the core opens it): the start
@@ -56,8 +59,13 @@ struct DesktopOptions {
 // then falls back to `zelmora serve`).
 inline constexpr int kNoDisplayExitCode = 3;
 
-// True when a display is named in the environment.
+// True when a display is named in the environment (Windows: always).
 bool desktopAvailable();
+
+// First thing in main. On Windows: replaces the arguments by their UTF-8 form (the C
+// runtime hands them over in the system's ANSI code page, which cannot hold every name
+// of a folder) and sets the console's output to UTF-8. Elsewhere: nothing.
+void prepareProcess(int& argc, char**& argv);
 
 // Exit code of the program when the core could not start.
 inline constexpr int kCoreFailedExitCode = 1;

@@ -32,7 +32,9 @@
 #include "host/embedded_ui.h"
 #include "host/generate_command.h"
 #include "host/serve_command.h"
+#ifndef ZELMORA_WITHOUT_HUB
 #include "hub/hub_command.h"
+#endif
 #include "services/client_store_keys.h"
 #include "storage/client_store.h"
 #include "storage/data_dir.h"
@@ -72,6 +74,8 @@ bool envFlag(const char* name) {
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
   const auto processStartWall = std::chrono::system_clock::now();
+  // The arguments as UTF-8 and the console writing UTF-8 (Windows; nothing elsewhere).
+  zelmora::host::prepareProcess(argc, argv);
   // Before any thread exists, so every thread inherits the mask (transport/stop_signals.h).
   zelmora::transport::blockStopSignals();
 
@@ -135,12 +139,16 @@ int main(int argc, char** argv) {
   importCmd->add_flag("--aplicar", importApply, "Escribe las filas válidas (sin esto solo muestra la revisión)");
   zelmora::host::GenerateOptions generateOptions;
   auto* generate = zelmora::host::addGenerateCommand(*db, generateOptions);
+#ifndef ZELMORA_WITHOUT_HUB
   const zelmora::hub::HubCommand hubCommand = zelmora::hub::addHubCommand(app);
+#endif
 
   CLI11_PARSE(app, argc, argv);
 
+#ifndef ZELMORA_WITHOUT_HUB
   // The service needs no data folder of its own: everything lives in PostgreSQL.
   if (hubCommand.hub->parsed()) return zelmora::hub::runHubCommand(hubCommand, std::cin, std::cout, std::cerr);
+#endif
 
   zelmora::api::AppOptions options;
   try {
@@ -190,6 +198,7 @@ int main(int argc, char** argv) {
   desktop.processStart = processStart;
   desktop.processStartWall = processStartWall;
   desktop.staticPage = staticPage;
+  desktop.dataDir = options.dataDir;
   desktop.theme = zelmora::storage::ClientStore::peekFile(options.dataDir, zelmora::services::kKeyTheme).value_or("");
   if (selfTest || envFlag("ZELMORA_SELFTEST")) desktop.mode = DesktopMode::SelfTest;
   if (benchStartup) desktop.mode = DesktopMode::BenchStartup;

@@ -8,11 +8,13 @@
 //   an error, or the server stopping; finally the socket is shut down and closed.
 #include "server/bounded_server.h"
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -23,23 +25,42 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef _WIN32
+// Winsock (through httplib.h): WSAPoll for poll, int lengths, no EINTR, no SIGPIPE.
+int pollSockets(pollfd* p, unsigned long n, int timeoutMs) { return ::WSAPoll(p, n, timeoutMs); }
+bool interrupted() { return false; }
+constexpr int kSendFlags = 0;
+void closeSocket(socket_t sock) {
+  ::shutdown(sock, SD_BOTH);
+  ::closesocket(sock);
+}
+#else
+int pollSockets(pollfd* p, nfds_t n, int timeoutMs) { return ::poll(p, n, timeoutMs); }
+bool interrupted() { return errno == EINTR; }
+constexpr int kSendFlags = MSG_NOSIGNAL;
+void closeSocket(socket_t sock) {
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+#endif
+
 // How often an idle connection looks at the queue of waiting connections.
 constexpr std::chrono::milliseconds kIdleSlice{50};
 
 // Waits until `sock` is ready for `events` or `timeout` ran out. True when ready.
-bool waitFor(int sock, short events, std::chrono::milliseconds timeout) {
+bool waitFor(socket_t sock, short events, std::chrono::milliseconds timeout) {
   pollfd p{sock, events, 0};
   const auto end = Clock::now() + timeout;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    const int rc = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    const int rc = pollSockets(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
     if (rc > 0) return true;
     if (rc == 0) return false;
-    if (errno != EINTR) return false;
+    if (!interrupted()) return false;
   }
 }
 
-void describe(int sock, bool peer, std::string& ip, int& port) {
+void describe(socket_t sock, bool peer, std::string& ip, int& port) {
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   const int rc = peer ? ::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len)
@@ -54,7 +75,7 @@ void describe(int sock, bool peer, std::string& ip, int& port) {
 // A connection's byte stream whose reads stop at the current request's deadline.
 class DeadlineStream final : public httplib::Stream {
  public:
-  DeadlineStream(int sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
+  DeadlineStream(socket_t sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
 
   void startRequest(Clock::time_point deadline) { deadline_ = deadline; }
   bool hasBuffered() const { return begin_ < end_; }
@@ -68,7 +89,7 @@ class DeadlineStream final : public httplib::Stream {
       ssize_t n;
       do {
         n = ::recv(sock_, buffer_, sizeof buffer_, 0);
-      } while (n < 0 && errno == EINTR);
+      } while (n < 0 && interrupted());
       if (n <= 0) return n;
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);
@@ -83,8 +104,8 @@ class DeadlineStream final : public httplib::Stream {
     if (!is_writable()) return -1;
     ssize_t n;
     do {
-      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
+      n = ::send(sock_, ptr, static_cast<int>(size), kSendFlags);
+    } while (n < 0 && interrupted());
     return n;
   }
 
@@ -105,7 +126,7 @@ class DeadlineStream final : public httplib::Stream {
     return std::min(left, limits_.ioTimeout);
   }
 
-  const int sock_;
+  const socket_t sock_;
   const ConnectionLimits& limits_;
   Clock::time_point deadline_{};
   char buffer_[4096];
@@ -148,8 +169,7 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     ok = process_request(stream, last, closed, nullptr);
     if (!ok || closed) break;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  closeSocket(sock);
   return ok;
 }
 

@@ -7,7 +7,9 @@
 // returns at once instead of serving forever.
 #include "server/http_host.h"
 
+#ifndef _WIN32
 #include <sys/socket.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -100,7 +102,7 @@ struct HttpHost::Impl {
   HttpHostOptions options;
   BoundedServer http;
   std::atomic<int> port{-1};
-  int listenSocket = -1;
+  socket_t listenSocket = INVALID_SOCKET;
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> runEntered{false};
   std::atomic<bool> runReturned{false};
@@ -121,7 +123,13 @@ void HttpHost::Impl::install() {
   http.set_tcp_nodelay(true);
   http.set_socket_options([this](socket_t sock) {
     int yes = 1;
+#ifdef _WIN32
+    // Windows' SO_REUSEADDR would let another program bind the same port and take the
+    // page's calls (and its token); exclusive use is the safe form there.
+    ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     listenSocket = sock;
   });
   http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
@@ -297,8 +305,8 @@ int HttpHost::bind() {
     throw std::runtime_error("no se pudo abrir el puerto " + std::to_string(impl_->options.port) +
                              " en 127.0.0.1");
   }
-  // Linux lets a second listen() on a listening socket change its backlog.
-  if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, kListenBacklog);
+  // Linux (and Winsock) let a second listen() on a listening socket change its backlog.
+  if (impl_->listenSocket != INVALID_SOCKET) ::listen(impl_->listenSocket, kListenBacklog);
   impl_->port = bound;
   return bound;
 }
@@ -307,7 +315,9 @@ void HttpHost::run() {
   assert(impl_->port > 0);
   // A client that hangs up mid-answer makes send() raise SIGPIPE, whose default action
   // ends the process; the library reports the failed write instead when it is ignored.
+#ifdef SIGPIPE  // Winsock has no such signal
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   impl_->runEntered = true;
   if (!impl_->stopRequested) impl_->http.listen_after_bind();
   impl_->runReturned = true;

@@ -1,6 +1,11 @@
 #include "server/random_token.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
 #include <cerrno>
 #include <stdexcept>
@@ -9,6 +14,11 @@ namespace zelmora::server {
 
 std::string newAccessToken() {
   unsigned char bytes[32];
+#ifdef _WIN32
+  if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0) {
+    throw std::runtime_error("no se pudo obtener azar del sistema para el token de acceso");
+  }
+#else
   std::size_t filled = 0;
   while (filled < sizeof bytes) {
     const ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
@@ -18,6 +28,7 @@ std::string newAccessToken() {
     }
     filled += static_cast<std::size_t>(n);
   }
+#endif
   static constexpr char kHex[] = "0123456789abcdef";
   std::string token;
   token.reserve(sizeof bytes * 2);

@@ -161,7 +161,11 @@ void backdate(Local& local, std::string_view updateSql, const std::string& id, c
 std::string backdatedIso(const domain::Clock& clock, int daysAgo, int hour, int minute) {
   const std::time_t now = static_cast<std::time_t>(clock.nowMs() / 1000);
   std::tm local{};
+#ifdef _WIN32  // the Windows C runtime's thread-safe form, arguments swapped
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   local.tm_mday -= daysAgo;  // mktime rolls the day over months and years
   local.tm_hour = hour;
   local.tm_min = minute;

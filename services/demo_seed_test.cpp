@@ -1,3 +1,4 @@
+#include "domain/testing/environment.h"
 #include "services/demo_seed.h"
 
 #include <cstdlib>
@@ -29,12 +30,12 @@ class LimaTime {
   LimaTime() {
     const char* tz = std::getenv("TZ");
     if (tz) saved_ = tz;
-    setenv("TZ", "America/Lima", 1);
+    testing_env::setVariable("TZ", testing_env::cRuntimeZone("America/Lima"));
     tzset();
   }
   ~LimaTime() {
-    if (saved_.empty()) unsetenv("TZ");
-    else setenv("TZ", saved_.c_str(), 1);
+    if (saved_.empty()) testing_env::unsetVariable("TZ");
+    else testing_env::setVariable("TZ", saved_.c_str());
     tzset();
   }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "domain/testing/environment.h"
 #include <map>
 
 namespace zelmora::storage {
@@ -15,17 +17,36 @@ class Environment {
     for (const auto& [name, value] : values) {
       const char* old = std::getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
+      value ? testing_env::setVariable(name.c_str(), value) : testing_env::unsetVariable(name.c_str());
     }
   }
   ~Environment() {
-    for (const auto& [name, value] : saved_) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    for (const auto& [name, value] : saved_) {
+      value ? testing_env::setVariable(name.c_str(), value->c_str()) : testing_env::unsetVariable(name.c_str());
+    }
   }
 
  private:
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
+#ifdef _WIN32
+TEST(DataDir, OptionThenEnvironmentThenAppData) {
+  const std::string id = applicationId();
+  Environment env({{"ZELMORA_DATA_DIR", static_cast<const char*>(nullptr)}, {"APPDATA", "C:\\Users\\Ana\\AppData\\Roaming"}});
+  EXPECT_EQ(resolveDataDir(std::string("D:\\datos")), std::filesystem::path("D:\\datos"));
+  EXPECT_EQ(resolveDataDir(std::nullopt), std::filesystem::path("C:\\Users\\Ana\\AppData\\Roaming") / id);
+  {
+    Environment env2(std::map<std::string, const char*>{{"ZELMORA_DATA_DIR", "E:\\tienda"}});
+    EXPECT_EQ(resolveDataDir(std::nullopt), std::filesystem::path("E:\\tienda"));
+  }
+  // A folder name outside the ANSI code page survives the option (UTF-8 in, wide path out).
+  EXPECT_EQ(resolveDataDir(std::string("C:\\\xc3\x93ptica \xc5\x81ukasz")).wstring(), L"C:\\\u00d3ptica \u0141ukasz");
+  Environment none(std::map<std::string, const char*>{{"APPDATA", nullptr}});
+  EXPECT_THROW(resolveDataDir(std::nullopt), std::runtime_error);
+  EXPECT_THROW(resolveDataDir(std::string()), std::runtime_error);
+}
+#else
 TEST(DataDir, OptionThenEnvironmentThenPerUserConfigFolder) {
   const std::string id = applicationId();
   struct Case {
@@ -51,6 +72,7 @@ TEST(DataDir, OptionThenEnvironmentThenPerUserConfigFolder) {
   EXPECT_THROW(resolveDataDir(std::nullopt), std::runtime_error);
   EXPECT_THROW(resolveDataDir(std::string()), std::runtime_error);
 }
+#endif
 
 }  // namespace
 }  // namespace zelmora::storage

@@ -15,6 +15,7 @@
 // We bind by name: parameter "$N" takes element N of the list, so repeats and any order
 // work without rewriting the SQL text.
 #include "storage/database.h"
+#include "storage/path_text.h"
 
 #include <sqlite3.h>
 
@@ -304,7 +305,7 @@ std::unique_ptr<Database> Database::openFile(const std::filesystem::path& file) 
     throw DatabaseError("No se puede escribir en la carpeta de datos " +
                         (dir.empty() ? std::string(".") : dir.string()));
   }
-  return openConnection(file, file.string(), false);
+  return openConnection(file, pathText(file), false);
 }
 
 std::unique_ptr<Database> Database::openFileReadOnly(const std::filesystem::path& file) {
@@ -312,7 +313,7 @@ std::unique_ptr<Database> Database::openFileReadOnly(const std::filesystem::path
   if (!std::filesystem::is_regular_file(file, ec)) {
     throw DatabaseError("No existe la base de datos " + file.string());
   }
-  return openConnection(file, file.string(), true);
+  return openConnection(file, pathText(file), true);
 }
 
 std::unique_ptr<Database> Database::openInMemory() { return openConnection({}, ":memory:", false); }

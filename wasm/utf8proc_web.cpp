@@ -1,15 +1,17 @@
 // The four utf8proc functions the core uses (domain/text.cpp), for the in-page module.
 //
 // Debian ships utf8proc's headers and a native library but not its C source, so the
-// module cannot link the real one. Decoding and encoding UTF-8 are plain codecs and
-// are done here, with utf8proc's exact rules (no overlong forms, no surrogates, nothing
-// past U+10FFFF). The Unicode tables come from the browser, which carries them anyway:
-// lower case is String.prototype.toLowerCase restricted to one code point (utf8proc's
-// simple mapping: a character whose full mapping is longer keeps the simple one, as
-// U+0130 -> 'i', or stays as it is) and canonical decomposition is NFD.
+// module cannot link the real one. Decoding and encoding UTF-8 are plain codecs
+// (domain/utf8_codec.h, shared with the Windows program), with utf8proc's exact rules.
+// The Unicode tables come from the browser, which carries them anyway: lower case is
+// String.prototype.toLowerCase restricted to one code point (utf8proc's simple mapping:
+// a character whose full mapping is longer keeps the simple one, as U+0130 -> 'i', or
+// stays as it is) and canonical decomposition is NFD.
 // ASCII never leaves the module.
 #include <emscripten.h>
 #include <utf8proc.h>
+
+#include "domain/utf8_codec.h"
 
 EM_JS(int, zelmora_js_tolower, (int c), {
   const lower = String.fromCodePoint(c).toLowerCase();
@@ -30,62 +32,11 @@ extern "C" {
 
 utf8proc_ssize_t utf8proc_iterate(const utf8proc_uint8_t* str, utf8proc_ssize_t strlen,
                                   utf8proc_int32_t* codepoint_ref) {
-  *codepoint_ref = -1;
-  if (strlen == 0) return 0;
-  const utf8proc_uint8_t* end = strlen < 0 ? nullptr : str + strlen;
-  auto available = [&](int n) { return end == nullptr || end - str >= n; };
-  auto cont = [&](int i) { return (str[i] & 0xC0) == 0x80; };
-  const utf8proc_int32_t c = str[0];
-  if (c < 0x80) {
-    *codepoint_ref = c;
-    return 1;
-  }
-  if (c < 0xC2 || c > 0xF4) return UTF8PROC_ERROR_INVALIDUTF8;
-  if (c < 0xE0) {
-    if (!available(2) || !cont(1)) return UTF8PROC_ERROR_INVALIDUTF8;
-    *codepoint_ref = ((c & 0x1F) << 6) | (str[1] & 0x3F);
-    return 2;
-  }
-  if (c < 0xF0) {
-    if (!available(3) || !cont(1) || !cont(2)) return UTF8PROC_ERROR_INVALIDUTF8;
-    const utf8proc_int32_t cp = ((c & 0x0F) << 12) | ((str[1] & 0x3F) << 6) | (str[2] & 0x3F);
-    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return UTF8PROC_ERROR_INVALIDUTF8;
-    *codepoint_ref = cp;
-    return 3;
-  }
-  if (!available(4) || !cont(1) || !cont(2) || !cont(3)) return UTF8PROC_ERROR_INVALIDUTF8;
-  const utf8proc_int32_t cp =
-      ((c & 0x07) << 18) | ((str[1] & 0x3F) << 12) | ((str[2] & 0x3F) << 6) | (str[3] & 0x3F);
-  if (cp < 0x10000 || cp > 0x10FFFF) return UTF8PROC_ERROR_INVALIDUTF8;
-  *codepoint_ref = cp;
-  return 4;
+  return zelmora::domain::utf8Decode(str, strlen, codepoint_ref);
 }
 
 utf8proc_ssize_t utf8proc_encode_char(utf8proc_int32_t uc, utf8proc_uint8_t* dst) {
-  if (uc < 0x00) return 0;
-  if (uc < 0x80) {
-    dst[0] = static_cast<utf8proc_uint8_t>(uc);
-    return 1;
-  }
-  if (uc < 0x800) {
-    dst[0] = static_cast<utf8proc_uint8_t>(0xC0 + (uc >> 6));
-    dst[1] = static_cast<utf8proc_uint8_t>(0x80 + (uc & 0x3F));
-    return 2;
-  }
-  if (uc < 0x10000) {
-    dst[0] = static_cast<utf8proc_uint8_t>(0xE0 + (uc >> 12));
-    dst[1] = static_cast<utf8proc_uint8_t>(0x80 + ((uc >> 6) & 0x3F));
-    dst[2] = static_cast<utf8proc_uint8_t>(0x80 + (uc & 0x3F));
-    return 3;
-  }
-  if (uc < 0x110000) {
-    dst[0] = static_cast<utf8proc_uint8_t>(0xF0 + (uc >> 18));
-    dst[1] = static_cast<utf8proc_uint8_t>(0x80 + ((uc >> 12) & 0x3F));
-    dst[2] = static_cast<utf8proc_uint8_t>(0x80 + ((uc >> 6) & 0x3F));
-    dst[3] = static_cast<utf8proc_uint8_t>(0x80 + (uc & 0x3F));
-    return 4;
-  }
-  return 0;
+  return zelmora::domain::utf8Encode(uc, dst);
 }
 
 utf8proc_int32_t utf8proc_tolower(utf8proc_int32_t c) {

@@ -643,6 +643,8 @@ gboolean onWatchdog(gpointer data) {
 
 }  // namespace
 
+void prepareProcess(int&, char**&) {}
+
 bool desktopAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

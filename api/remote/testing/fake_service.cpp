@@ -2,15 +2,31 @@
 // destroyed: hanging routes are released, the server stops, the thread is joined.
 #include "api/remote/testing/fake_service.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
 
 namespace zelmora::api::remote::testing {
+namespace {
+// Winsock (through httplib.h, which also starts it) or POSIX sockets. Winsock's socket
+// handles are small numbers in practice, so they fit the int the header keeps.
+#ifdef _WIN32
+using socklen_t = int;
+constexpr int kNoSignal = 0;
+constexpr int kShutBoth = SD_BOTH;
+void closeSocket(int fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+#else
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr int kShutBoth = SHUT_RDWR;
+void closeSocket(int fd) { ::close(fd); }
+#endif
+}  // namespace
 
 FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
   for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
@@ -106,7 +122,7 @@ void FakeService::clearRequests() {
 namespace {
 
 int listenOnLoopback(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
   if (fd < 0) throw std::runtime_error("socket");
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -114,7 +130,7 @@ int listenOnLoopback(int& port) {
   address.sin_port = 0;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd, 8) != 0) {
-    ::close(fd);
+    closeSocket(fd);
     throw std::runtime_error("bind");
   }
   socklen_t length = sizeof address;
@@ -129,20 +145,20 @@ RawService::RawService(std::string reply) : reply_(std::move(reply)) {
   listenFd_ = listenOnLoopback(port_);
   thread_ = std::thread([this] {
     for (;;) {
-      int client = ::accept(listenFd_, nullptr, nullptr);
+      int client = static_cast<int>(::accept(listenFd_, nullptr, nullptr));
       if (client < 0) return;  // the listener was shut down
       char buffer[4096];
       (void)::recv(client, buffer, sizeof buffer, 0);
-      (void)::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-      ::shutdown(client, SHUT_RDWR);
-      ::close(client);
+      (void)::send(client, reply_.data(), static_cast<int>(reply_.size()), kNoSignal);
+      ::shutdown(client, kShutBoth);
+      closeSocket(client);
     }
   });
 }
 
 RawService::~RawService() {
-  ::shutdown(listenFd_, SHUT_RDWR);
-  ::close(listenFd_);
+  ::shutdown(listenFd_, kShutBoth);
+  closeSocket(listenFd_);
   if (thread_.joinable()) thread_.join();
 }
 
@@ -151,7 +167,7 @@ std::string RawService::url() const { return "http://127.0.0.1:" + std::to_strin
 std::string closedPortUrl() {
   int port = 0;
   int fd = listenOnLoopback(port);
-  ::close(fd);
+  closeSocket(fd);
   return "http://127.0.0.1:" + std::to_string(port);
 }
 

@@ -37,6 +37,17 @@ export function Shell() {
     if (section) memory.current[section.label] = path;
   }, [path, section]);
 
+  // The page's title is the shop's name once it is known: the Windows program's window
+  // (the browser in app mode) shows it as its title, and a browser tab shows which shop.
+  useEffect(() => {
+    if (!shop.opticaNombre) return;
+    const before = document.title;
+    document.title = shop.opticaNombre;
+    return () => {
+      document.title = before;
+    };
+  }, [shop.opticaNombre]);
+
   const toggleAccount = () => navigate(onAccount ? lastWorkPath : '/cuenta');
   const toggleAccountByKey = useEffectEvent(toggleAccount);
 

@@ -38,6 +38,7 @@ describe('shell navigation', () => {
     const store = memoryStore({ active_sucursal_id: 'gone' });
     renderApp({ ...store.handlers, ...appHandlers() });
     expect(await screen.findByRole('button', { name: 'Óptica Sol, sucursal Centro' })).toBeTruthy();
+    expect(document.title).toBe('Óptica Sol');
     await waitFor(() => expect(store.data.get('active_sucursal_id')).toBe('suc-1'));
     fireEvent.click(screen.getByRole('button', { name: 'Óptica Sol, sucursal Centro' }));
     const menu = screen.getByRole('menu', { name: 'Óptica y sucursal' });
