@@ -216,8 +216,10 @@ TEST(ShopMigrations, SearchIndexIsBuiltForExistingPatientsAndSalesAndFollowsWrit
     }
     return out;
   };
-  // Built from the rows already there: names both ways, document, phone, prescription.
-  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%mamani lucía%"), Json::array({"c1"}));
+  // Built from the rows already there: names both ways (their accents folded, as the
+  // search folds what is typed: migration 28), document, phone, prescription.
+  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%mamani lucia%"), Json::array({"c1"}));
+  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%mamani lucía%"), Json::array());
   EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%4587123%"), Json::array({"c1"}));
   EXPECT_EQ(docs("busqueda_clientes_fts", "telefono", "%654321%"), Json::array({"c1"}));
   EXPECT_EQ(docs("busqueda_gafas_fts", "rx", "%-1.5%"), Json::array({"g1"}));
@@ -228,7 +230,7 @@ TEST(ShopMigrations, SearchIndexIsBuiltForExistingPatientsAndSalesAndFollowsWrit
   db->execute("DELETE FROM gafas WHERE id = 'g1'");
   EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%alva ccori%"), Json::array({"c2"}));
   EXPECT_EQ(docs("busqueda_clientes_fts", "telefono", "%956%"), Json::array({"c2"}));
-  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%huamán%"), Json::array({"c3"}));
+  EXPECT_EQ(docs("busqueda_clientes_fts", "texto", "%huaman%"), Json::array({"c3"}));
   EXPECT_EQ(docs("busqueda_gafas_fts", "rx", "%eje\":175%"), Json::array({"g2"}));
   EXPECT_EQ(docs("busqueda_gafas_fts", "rx", "%-1.5%"), Json::array());
   db->execute("INSERT INTO busqueda_clientes_fts (busqueda_clientes_fts) VALUES ('integrity-check')");
@@ -253,7 +255,8 @@ TEST(ShopMigrations, SearchIndexIsBuiltForExistingPatientsAndSalesAndFollowsWrit
     Json ids;
   } cases[] = {
       {"busqueda_clientes", "texto", "\"6363\"", Json::array({"c2"})},            // "cc" of Ccori, folded
-      {"busqueda_clientes", "texto", "\"C3A1\" *", Json::array({"c3"})},         // "á" of Huamán, not the í of Lucía
+      {"busqueda_clientes", "texto", "\"C3A1\" *", Json::array()},              // no "á" left: Huamán is held folded
+      {"busqueda_clientes", "texto", "\"6D61\"", Json::array({"c1", "c3"})},   // "ma" of Mamani and of Huamán, folded
       {"busqueda_clientes", "texto", "\"68\" *", Json::array({"c3"})},           // "h"
       {"busqueda_clientes", "telefono", "\"3738\"", Json::array({"c2"})},        // "78" ends 956123478
       {"busqueda_clientes", "telefono", "\"31\" *", Json::array({"c1", "c2"})},  // the last digit of 987654321 too

@@ -8,18 +8,22 @@
 // native client's: the address check before any byte, certificate checks on (WinHTTP's
 // default, never relaxed here), no redirects followed, at most 64 MiB of body, nothing
 // logged. Time-outs: the connect one as given; resolving, sending and each wait for
-// answer bytes take the total one, and the read loop also stops at the total, so a
-// service that drips bytes cannot hold a call much past it.
+// answer bytes take the total one; and since WinHTTP has no time-out for the whole
+// exchange, a watchdog closes the request at the total (closing a handle ends the calls
+// waiting on it), so a service that never answers or drips bytes ends the call then.
 #include <windows.h>
 #include <winhttp.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "api/remote/http_client.h"
 
@@ -142,6 +146,85 @@ HINTERNET session() {
   }
 }
 
+// Closes `request` when `total` runs out before `finish`.
+class Watchdog {
+ public:
+  Watchdog(HINTERNET request, std::chrono::milliseconds total)
+      : thread_([this, request, total] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!changed_.wait_for(lock, total, [this] { return done_; })) {
+            fired_ = true;
+            WinHttpCloseHandle(request);
+          }
+        }) {}
+  ~Watchdog() { finish(); }
+  // Stops the watch; true when it had closed the request.
+  bool finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// The exchange on an open request handle (headers, body, answer).
+HttpResponse exchange(HINTERNET req, const HttpRequest& request, const HttpTimeouts& timeouts,
+                      Clock::time_point started) {
+  std::wstring headers;
+  for (const auto& [name, value] : request.headers) headers += widen(name + ": " + value + "\r\n");
+  if (!headers.empty() &&
+      !WinHttpAddRequestHeaders(req, headers.c_str(), static_cast<DWORD>(headers.size()),
+                                WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
+    throw TransportError(kServicioInalcanzable);
+  }
+  // A POST or PATCH without a body still says "Content-Length: 0" (WinHTTP sends it for
+  // an empty body), without a content type.
+  const std::string* body = request.body ? &*request.body : nullptr;
+  if (!WinHttpSendRequest(req, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          body ? const_cast<char*>(body->data()) : WINHTTP_NO_REQUEST_DATA,
+                          body ? static_cast<DWORD>(body->size()) : 0, body ? static_cast<DWORD>(body->size()) : 0,
+                          0)) {
+    fail(GetLastError(), false);
+  }
+  if (!WinHttpReceiveResponse(req, nullptr)) fail(GetLastError(), true);
+
+  HttpResponse response;
+  DWORD status = 0, size = sizeof status;
+  if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    throw TransportError(kServicioIlegible);
+  }
+  response.status = static_cast<int>(status);
+  wchar_t text[256];
+  DWORD textSize = sizeof text;
+  if (WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_TEXT, WINHTTP_HEADER_NAME_BY_INDEX, text, &textSize,
+                          WINHTTP_NO_HEADER_INDEX)) {
+    response.statusText = narrow(text, textSize / sizeof(wchar_t));
+  }
+  if (response.statusText.empty()) response.statusText = standardStatusText(response.status);
+
+  char buffer[16384];
+  for (;;) {
+    if (Clock::now() - started > timeouts.total) throw TransportError(kServicioSinRespuesta);
+    DWORD read = 0;
+    if (!WinHttpReadData(req, buffer, sizeof buffer, &read)) fail(GetLastError(), true);
+    if (read == 0) break;
+    if (response.body.size() + read > kMaxBodyBytes) throw TransportError(kServicioIlegible);
+    response.body.append(buffer, read);
+  }
+  return response;
+}
+
 }  // namespace
 
 void checkServiceUrl(const std::string& url) {
@@ -169,49 +252,25 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(req.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
 
-  std::wstring headers;
-  for (const auto& [name, value] : request.headers) headers += widen(name + ": " + value + "\r\n");
-  if (!headers.empty() &&
-      !WinHttpAddRequestHeaders(req.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                                WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
-    throw TransportError(kServicioInalcanzable);
+  Watchdog watchdog(req.get(), timeouts_.total);
+  // The request handle is the watchdog's to close once it fired.
+  auto stopWatch = [&] {
+    if (watchdog.finish()) (void)req.release();
+  };
+  try {
+    HttpResponse response = exchange(req.get(), request, timeouts_, started);
+    stopWatch();
+    return response;
+  } catch (const TransportError&) {
+    const bool fired = watchdog.finish();
+    stopWatch();
+    if (fired) throw TransportError(kServicioSinRespuesta);
+    throw;
+  } catch (...) {
+    stopWatch();
+    throw;
   }
-  // A POST or PATCH without a body still says "Content-Length: 0" (WinHTTP sends it for
-  // an empty body), without a content type.
-  const std::string* body = request.body ? &*request.body : nullptr;
-  if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          body ? const_cast<char*>(body->data()) : WINHTTP_NO_REQUEST_DATA,
-                          body ? static_cast<DWORD>(body->size()) : 0, body ? static_cast<DWORD>(body->size()) : 0,
-                          0)) {
-    fail(GetLastError(), false);
-  }
-  if (!WinHttpReceiveResponse(req.get(), nullptr)) fail(GetLastError(), true);
-
-  HttpResponse response;
-  DWORD status = 0, size = sizeof status;
-  if (!WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    throw TransportError(kServicioIlegible);
-  }
-  response.status = static_cast<int>(status);
-  wchar_t text[256];
-  DWORD textSize = sizeof text;
-  if (WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_TEXT, WINHTTP_HEADER_NAME_BY_INDEX, text, &textSize,
-                          WINHTTP_NO_HEADER_INDEX)) {
-    response.statusText = narrow(text, textSize / sizeof(wchar_t));
-  }
-  if (response.statusText.empty()) response.statusText = standardStatusText(response.status);
-
-  char buffer[16384];
-  for (;;) {
-    if (Clock::now() - started > timeouts_.total) throw TransportError(kServicioSinRespuesta);
-    DWORD read = 0;
-    if (!WinHttpReadData(req.get(), buffer, sizeof buffer, &read)) fail(GetLastError(), true);
-    if (read == 0) break;
-    if (response.body.size() + read > kMaxBodyBytes) throw TransportError(kServicioIlegible);
-    response.body.append(buffer, read);
-  }
-  return response;
 }
+
 
 }  // namespace zelmora::api::remote

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -84,7 +86,7 @@ TEST(BrowserWindow, ChromiumInAppModeLoadsTheAddressInItsWindowAndProfile) {
     res.set_content(
         "<!doctype html><title>Zelmora</title><link rel=icon href=data:,><script>"
         "setTimeout(()=>fetch('/report',{method:'POST',body:JSON.stringify({w:outerWidth,h:outerHeight,"
-        "q:location.search,bar:window.locationbar.visible})}),300)</script>",
+        "q:location.search,inner:innerHeight})}),300)</script>",
         "text/html");
   });
   page.Post("/report", [&](const httplib::Request& req, httplib::Response&) {
@@ -133,7 +135,9 @@ TEST(BrowserWindow, ChromiumInAppModeLoadsTheAddressInItsWindowAndProfile) {
   EXPECT_EQ(seen["q"], "?token=abc123");
   EXPECT_EQ(seen["w"], 1280);
   EXPECT_EQ(seen["h"], 800);
-  EXPECT_EQ(seen["bar"], false) << "app mode shows no address bar";
+  // Measured here: app mode leaves 56 px above the page (the window's own title bar under
+  // Xvfb), a normal window 143 px (tabs and address bar).
+  EXPECT_LT(seen["h"].get<int>() - seen["inner"].get<int>(), 100) << "app mode shows no tabs or address bar";
   EXPECT_TRUE(std::filesystem::exists(profile / "Local State")) << "the profile is not in its folder";
   std::filesystem::remove_all(profile.parent_path());
 }
