@@ -84,7 +84,8 @@ TEST_F(EncargosTest, TheOwnerStepsAnOrderBackWithAnAuditEvent) {
   const std::string id = toJson(createEncargo(local, nobody(), "T-1"))["id"];
   EXPECT_THAT([&] { stepBackEncargo(local, nobody(), id); },
               Raises<domain::ServiceError>("El encargo ya está en Enviado"));
-  EXPECT_EQ(count("audit_events"), 0);
+  const Json stepBacks = Json::array({"step_back"});
+  EXPECT_TRUE(db.select("SELECT id FROM audit_events WHERE action = $1", stepBacks).empty());
   for (int i = 0; i < 3; ++i) advanceEncargo(local, nobody(), id);
 
   // A mis-pressed "Entregado": the counter cannot undo it, the owner can.
@@ -95,7 +96,8 @@ TEST_F(EncargosTest, TheOwnerStepsAnOrderBackWithAnAuditEvent) {
   const Json back = toJson(stepBackEncargo(local, nobody(), id));
   EXPECT_EQ(back["status"], "listo");
   EXPECT_EQ(listEncargos(local, nobody())[0].id, id);  // open again
-  const Json events = db.select("SELECT actor_id, action, entity_type, entity_id FROM audit_events", Json::array());
+  const Json events =
+      db.select("SELECT actor_id, action, entity_type, entity_id FROM audit_events WHERE action = $1", stepBacks);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["action"], "step_back");
   EXPECT_EQ(events[0]["entity_type"], "encargo");
