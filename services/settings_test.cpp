@@ -80,7 +80,7 @@ TEST_F(Settings, SwitchSettersStoreOneOrZero) {
   setAllowPrecioCompra(local, {}, false);
   const Json o = localOptica(local);
   EXPECT_EQ(o, (Json{{"id", "local-optica"}, {"nombre", "Mi Óptica"}, {"email", ""},
-                     {"telefono", ""}, {"created_at", ""}, {"activo", 1}, {"allow_undo", 1},
+                     {"telefono", ""}, {"ruc", ""}, {"created_at", ""}, {"activo", 1}, {"allow_undo", 1},
                      {"allow_anular_cobro", 1}, {"allow_precio_compra", 0}, {"require_pin", 0}}));
   EXPECT_EQ(readSetting(local, "allow_undo"), "1");
   EXPECT_EQ(readSetting(local, "allow_precio_compra"), "0");
