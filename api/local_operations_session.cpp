@@ -35,6 +35,10 @@ void addSessionOperations(OperationTable& t) {
   add("getOpticaNombre", &s::getOpticaNombre);
   add("getOpticaEmail", &s::getOpticaEmail);
   add("getOpticaTelefono", &s::getOpticaTelefono);
+  add("getOpticaRuc", &s::getOpticaRuc);
+  add("setOpticaRuc", +[](Local& l, const CallContext& c, const Json& ruc) {
+    return s::setOpticaRuc(l, c, s::settingRucFromJson(ruc));
+  });
   // The setters' values are read here, once; a refused text is raised by the setter
   // after its owner check. The switches take any value, as the page's truthiness reads it.
   add("setOpticaNombre", +[](Local& l, const CallContext& c, const Json& nombre) {
@@ -67,6 +71,9 @@ void addSessionOperations(OperationTable& t) {
     return s::updateSucursal(l, c, id, s::sucursalNombreFromJson(nombre));
   });
   add("deleteSucursal", &s::deleteSucursal);
+  add("updateSucursalContacto", +[](Local& l, const CallContext& c, const std::string& id, const Json& datos) {
+    return s::updateSucursalContacto(l, c, id, s::sucursalContactoFromJson(datos));
+  });
   add("resolveActiveSucursal", &s::resolveActiveSucursal);
 }
 

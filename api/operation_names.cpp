@@ -13,6 +13,8 @@ const std::vector<std::string_view>& operationNames() {
       "setAllowAnularCobro", "setAllowPrecioCompra", "setRequirePin", "listSucursales",
       "createSucursal", "updateSucursal", "deleteSucursal", "resolveActiveSucursal",
       "completeSetup",
+      // The shop's data printed on its notes
+      "getOpticaRuc", "setOpticaRuc", "updateSucursalContacto",
       // Catalog, stock and counts
       "listCategories", "getCategory", "createCategory", "updateCategory", "deleteCategory",
       "listProveedores", "createProveedor", "updateProveedor", "deleteProveedor", "listMarcas",

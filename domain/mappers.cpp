@@ -78,6 +78,7 @@ void mapGafaCommon(const Json& row, Gafa& g) {
   g.lunas = parseLunas(lunas ? *lunas : kNull);
   g.notas = ntext(row, "notas");
   g.controla_cobro = toNumber(member(row, "controla_cobro"), 0) == 1 ? 1 : 0;
+  g.numero = nnumber(member(row, "numero"));
   g.created_by = ntext(row, "created_by");
   g.updated_by = ntext(row, "updated_by");
   g.created_by_nombre = ntext(row, "created_by_nombre");
@@ -371,6 +372,8 @@ Sucursal mapSucursal(const Json& row) {
   s.nombre = text(row, "nombre");
   s.created_at = text(row, "created_at");
   s.activo = flag(row, "activo", 1);
+  s.direccion = ntext(row, "direccion");
+  s.telefono = ntext(row, "telefono");
   return s;
 }
 
@@ -554,6 +557,7 @@ Optica mapOptica(const Json& row) {
   o.nombre = text(row, "nombre");
   o.email = text(row, "email");
   o.telefono = text(row, "telefono");
+  o.ruc = text(row, "ruc");
   o.created_at = text(row, "created_at");
   o.activo = flag(row, "activo", 1);
   o.allow_undo = flag(row, "allow_undo", 0);

@@ -330,7 +330,8 @@ TEST(Records, GafaJsonOrderAndMe) {
   const auto keys = keysOf(toJson(g));
   EXPECT_EQ(keys.front(), "id");
   EXPECT_EQ(keys[9], "controla_cobro");
-  EXPECT_EQ(keys[10], "created_by") << "no cliente key when none";
+  EXPECT_EQ(keys[10], "numero");
+  EXPECT_EQ(keys[11], "created_by") << "no cliente key when none";
   EXPECT_EQ(keys.back(), "editores");
 
   Me me;

@@ -357,6 +357,8 @@ void appendJson(std::string& out, const Gafa& x) {
   appendJson(out, x.cobros);
   key(out, "controla_cobro");
   integer(out, x.controla_cobro);
+  key(out, "numero");
+  nullableNumber(out, x.numero);
   if (x.cliente) {
     key(out, "cliente");
     appendJson(out, *x.cliente);
@@ -463,6 +465,10 @@ void appendJson(std::string& out, const Sucursal& x) {
   appendJsonString(out, x.created_at);
   key(out, "activo");
   integer(out, x.activo);
+  key(out, "direccion");
+  nullableString(out, x.direccion);
+  key(out, "telefono");
+  nullableString(out, x.telefono);
   out += '}';
 }
 
@@ -565,6 +571,8 @@ void appendJson(std::string& out, const Optica& x) {
   appendJsonString(out, x.email);
   key(out, "telefono");
   appendJsonString(out, x.telefono);
+  key(out, "ruc");
+  appendJsonString(out, x.ruc);
   key(out, "created_at");
   appendJsonString(out, x.created_at);
   key(out, "activo");

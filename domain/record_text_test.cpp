@@ -163,7 +163,7 @@ TEST(RecordText, ShopRecordsAreWrittenAsTheirJsonForm) {
   expectSameText(Proveedor{});
   expectSameText(Marca{"m1", awkward, 0, "t"});
   expectSameText(std::vector<Marca>{Marca{}, Marca{"m2", "Rayo", 1, ""}});
-  expectSameText(Sucursal{"s1", awkward, "t", 1});
+  expectSameText(Sucursal{"s1", awkward, "t", 1, std::nullopt, std::nullopt});
   expectSameText(Sucursal{});
 
   Encargo e;
@@ -201,7 +201,7 @@ TEST(RecordText, ShopRecordsAreWrittenAsTheirJsonForm) {
   al.mensaje = "Sin existencias";
   expectSameText(al);
 
-  Optica o{"local-optica", awkward, "a@b.pe", "", "", 1, 1, 0, 1, 0};
+  Optica o{"local-optica", awkward, "a@b.pe", "", "20100070970", "", 1, 1, 0, 1, 0};
   expectSameText(o);
   expectSameText(Optica{});
 
@@ -216,7 +216,7 @@ TEST(RecordText, ShopRecordsAreWrittenAsTheirJsonForm) {
   me.capabilities = {"venta.create", awkward};
   expectSameText(me);
 
-  expectSameText(SetupResult{o, Sucursal{"s1", awkward, "t", 1}});
+  expectSameText(SetupResult{o, Sucursal{"s1", awkward, "t", 1, awkward, "987654321"}});
   expectSameText(SetupResult{});
 }
 

@@ -95,6 +95,8 @@ Json toJson(const Sucursal& x) {
   o["nombre"] = x.nombre;
   o["created_at"] = x.created_at;
   o["activo"] = x.activo;
+  o["direccion"] = nullable(x.direccion);
+  o["telefono"] = nullable(x.telefono);
   return o;
 }
 
@@ -206,6 +208,7 @@ Json toJson(const Gafa& x) {
   o["items"] = toJson(x.items);
   o["cobros"] = toJson(x.cobros);
   o["controla_cobro"] = x.controla_cobro;
+  o["numero"] = nullable(x.numero);
   if (x.cliente) o["cliente"] = toJson(*x.cliente);
   o["created_by"] = nullable(x.created_by);
   o["updated_by"] = nullable(x.updated_by);
@@ -296,6 +299,7 @@ Json toJson(const Optica& x) {
   o["nombre"] = x.nombre;
   o["email"] = x.email;
   o["telefono"] = x.telefono;
+  o["ruc"] = x.ruc;
   o["created_at"] = x.created_at;
   o["activo"] = x.activo;
   o["allow_undo"] = x.allow_undo;

@@ -93,6 +93,9 @@ struct Sucursal {
   std::string nombre;
   std::string created_at;
   int activo = 1;
+  // Printed on the branch's notes; null until the owner types them.
+  Nullable<std::string> direccion;
+  Nullable<std::string> telefono;
 };
 
 // An item's attributes: a JSON object, or the stored text of one, kept as it came from
@@ -230,6 +233,9 @@ struct Gafa {
   std::vector<GafaItem> items;
   std::vector<Cobro> cobros;
   int controla_cobro = 0;
+  // The sale's running number in its óptica ("N° 000123"); null only on rows written
+  // by hand outside the program.
+  Nullable<double> numero;
   Omittable<Cliente> cliente;
   Nullable<std::string> created_by;
   Nullable<std::string> updated_by;
@@ -312,6 +318,8 @@ struct Optica {
   std::string nombre;
   std::string email;
   std::string telefono;
+  // The óptica's tax number (11 digits), printed on its notes; "" until typed.
+  std::string ruc;
   std::string created_at;
   int activo = 1;
   int allow_undo = 0;

@@ -89,6 +89,7 @@ const std::vector<std::pair<const char*, const char*>>& opticaSettings() {
       {"nombre", "setOpticaNombre"},
       {"email", "setOpticaEmail"},
       {"telefono", "setOpticaTelefono"},
+      {"ruc", "setOpticaRuc"},
       {"allow_undo", "setAllowUndo"},
       {"allow_anular_cobro", "setAllowAnularCobro"},
       {"allow_precio_compra", "setAllowPrecioCompra"},
@@ -103,6 +104,8 @@ const std::vector<Route>& routes() {
       {"PATCH", "/sucursales/:", "updateSucursal",
        [](const Parts& p) { return Json::array({p.id(), p.field("nombre")}); }},
       {"DELETE", "/sucursales/:", "deleteSucursal", idOnly},
+      {"PUT", "/sucursales/:/contacto", "updateSucursalContacto",
+       [](const Parts& p) { return Json::array({p.id(), p.body}); }},
       // Catalog.
       {"GET", "/categories", "listCategories", none},
       {"GET", "/categories/:", "getCategory", idOnly},

@@ -84,6 +84,8 @@ TEST(HubRoutes, EveryRequestOfTheClientHasARoute) {
   const std::map<std::string, Json> samples = {
       {"createSucursal", {"Centro"}}, {"updateSucursal", {"s1", "Norte"}}, {"deleteSucursal", {"s1"}},
       {"setOpticaNombre", {"Sol"}}, {"setOpticaEmail", {"a@b.pe"}}, {"setOpticaTelefono", {"999"}},
+      {"setOpticaRuc", {"20100070970"}},
+      {"updateSucursalContacto", {"s1", {{"direccion", "Av. Sol 1"}, {"telefono", "999888777"}}}},
       {"setAllowUndo", {true}}, {"setAllowAnularCobro", {false}}, {"setAllowPrecioCompra", {true}},
       {"setRequirePin", {true}}, {"getCategory", {"c1"}}, {"createCategory", {"Monturas", "montura"}},
       {"updateCategory", {"c1", rec}}, {"deleteCategory", {"c1"}}, {"createProveedor", {"P", "999", "n"}},

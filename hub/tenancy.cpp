@@ -41,6 +41,7 @@ Json opticaRecord(storage::PostgresDatabase& db, const std::string& id, const st
               {"nombre", text("optica_nombre", "Mi Óptica")},
               {"email", text("optica_email", "")},
               {"telefono", text("optica_telefono", "")},
+              {"ruc", text("optica_ruc", "")},
               {"created_at", createdAt},
               {"activo", 1},
               {"allow_undo", flag(settings, "allow_undo")},
@@ -136,7 +137,8 @@ Json createOptica(storage::PostgresDatabase& db, const Account& account, const J
 }
 
 Json listSucursales(storage::PostgresDatabase& db) {
-  return db.select("SELECT id, nombre, created_at, activo FROM sucursales WHERE activo = 1 ORDER BY nombre, id");
+  return db.select(
+      "SELECT id, nombre, created_at, activo, direccion, telefono FROM sucursales WHERE activo = 1 ORDER BY nombre, id");
 }
 
 }  // namespace zelmora::hub

@@ -535,6 +535,45 @@ std::string historialOrderedSql(bool pendiente) {
          " LIMIT $5";
 }
 
+namespace {
+
+// The sale number a text names, as a person types it from a note: "123", "000123",
+// "N° 123", "#123". Nothing when the text is anything else.
+std::optional<std::int64_t> saleNumberOf(std::string_view q) {
+  for (std::string_view prefix : {"n°", "nº", "no.", "n.", "#", "n"}) {
+    if (q.size() > prefix.size() && domain::asciiLower(q.substr(0, prefix.size())) == prefix) {
+      q.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+  if (q.empty() || q.size() > 15 || q.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const std::int64_t n = std::stoll(std::string(q));
+  if (n <= 0) return std::nullopt;
+  return n;
+}
+
+// The sale of that number under the same filters as the history (one unique-index
+// lookup), listed first: a person typing a note's number is looking for that sale.
+std::vector<domain::Gafa> saleByNumber(Local& local, std::int64_t numero, const std::string& from,
+                                       const std::string& to, bool pendiente) {
+  const storage::Engine e = local.db.engine();
+  Json params = Json::array({numero});
+  std::string sql = std::string(kGafaSelect) + " WHERE g.numero = $1 AND c.activo = 1";
+  if (!from.empty()) {
+    params.push_back(from);
+    sql += " AND g.created_at >= $" + std::to_string(params.size());
+  }
+  if (!to.empty()) {
+    params.push_back(to);
+    sql += " AND g.created_at < $" + std::to_string(params.size());
+  }
+  sql += historialFilters(e, false, false, pendiente);
+  return readGafaHeads(local.db, sql, params);
+}
+
+}  // namespace
+
 std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext&, const Json& query,
                                                     const Json& options) {
   const std::string q = catalog_input::searchText(trimmedText(query));
@@ -571,10 +610,19 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
                        local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase,
                        !hasDigits);
   }
-  std::vector<domain::Gafa> sales = readGafaHeads(
+  std::vector<domain::Gafa> sales;
+  if (const std::optional<std::int64_t> numero = saleNumberOf(q); numero && limit > 0) {
+    sales = saleByNumber(local, *numero, from, to, pendiente);
+  }
+  std::vector<domain::Gafa> matched = readGafaHeads(
       local.db, sql,
       Json::array({text, digits, from, to, limit, pairsQuery(text), pairsQuery(digits), phrase, foldedText,
                    pairsQuery(foldedText)}));
+  for (domain::Gafa& g : matched) {
+    if (static_cast<std::int64_t>(sales.size()) >= limit) break;
+    if (!sales.empty() && sales.front().id == g.id) continue;
+    sales.push_back(std::move(g));
+  }
   std::vector<domain::HistorialEntry> out;
   out.reserve(sales.size());
   for (domain::Gafa& gafa : assembleGafas(local.db, std::move(sales))) {

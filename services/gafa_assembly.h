@@ -38,7 +38,7 @@ inline constexpr std::string_view kGafaSelect =
     "c.nombre AS cliente_nombre, c.apellido AS cliente_apellido, "
     "c.telefono AS cliente_telefono, c.dni AS cliente_dni, "
     "c.fecha_nacimiento AS cliente_fecha_nacimiento, c.notas AS cliente_notas, "
-    "c.activo AS cliente_activo, c.created_at AS cliente_created_at "
+    "c.activo AS cliente_activo, c.created_at AS cliente_created_at, g.numero "
     "FROM gafas g JOIN clientes c ON c.id = g.cliente_id "
     "LEFT JOIN staff seller ON seller.id = g.created_by";
 

@@ -1,7 +1,8 @@
 // Sales: creation, prescription / lens edits, undo, reads.
 //
 // Lifecycle of a sale:
-//   (none) --createGafa--> RECORDED: the `gafas` row, one `gafa_items` line, the line's
+//   (none) --createGafa--> RECORDED: the `gafas` row with the óptica's next number, one
+//            `gafa_items` line, the line's
 //            `salida_venta` movement in force, optionally a first payment. Written in
 //            one transaction, so a reader never meets a sale without its line or a
 //            stock-out without its sale.
@@ -10,7 +11,8 @@
 //            are annulled; the sale row is untouched.
 //   RECORDED --undoGafa--> (gone): the line's movement is undone (compensating `ajuste`,
 //            movement marked reverted), then payments, line and sale row are deleted,
-//            all in one transaction. The ledger keeps both movements.
+//            all in one transaction. The ledger keeps both movements; the sale's
+//            number is never drawn again.
 // The frame of a recorded sale never changes.
 #include "services/gafas.h"
 
@@ -88,6 +90,20 @@ std::optional<std::string> cobroAuthor(const CallContext& ctx, const std::string
 
 Json nullable(const std::optional<std::string>& s) { return s ? Json(*s) : Json(); }
 
+// The óptica's next sale number, drawn inside the caller's transaction. The counter row
+// is written before it is read: on SQLite the transaction already holds the file's write
+// lock; on PostgreSQL the row lock makes a second counter wait for this sale's commit and
+// then read the number it left. The counter never goes back, so a number stays with its
+// sale (undone or not) and is never drawn twice.
+std::int64_t nextSaleNumber(storage::SqlHandle& db) {
+  db.execute(
+      "INSERT INTO numeracion (serie, ultimo) VALUES ('venta', 1)"
+      " ON CONFLICT (serie) DO UPDATE SET ultimo = numeracion.ultimo + 1",
+      Json::array());
+  const Json rows = db.select("SELECT ultimo FROM numeracion WHERE serie = 'venta'", Json::array());
+  return static_cast<std::int64_t>(domain::toNumber(rows.at(0)["ultimo"], 0));
+}
+
 }  // namespace
 
 SaleInput saleInputFromJson(const Json& input) {
@@ -144,13 +160,14 @@ domain::Gafa recordGafa(Local& local, const SaleInput& input,
     }
 
     const std::string& notas = input.notas;
+    const std::int64_t numero = nextSaleNumber(db);
     db.execute(
         "INSERT INTO gafas (id, cliente_id, sucursal_id, rx, lunas, notas, created_at, "
-        "rx_updated_at, lunas_updated_at, controla_cobro, created_by) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 1, $10)",
+        "rx_updated_at, lunas_updated_at, controla_cobro, created_by, numero) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 1, $10, $11)",
         Json::array({gafaId, clienteId, sucursalId, toJson(rx).dump(), toJson(lunas).dump(),
                      notas.empty() ? Json() : Json(notas), now, rxEmpty ? Json() : Json(now),
-                     lunasEmpty ? Json() : Json(now), nullable(cobroBy)}));
+                     lunasEmpty ? Json() : Json(now), nullable(cobroBy), numero}));
     const std::string movementId =
         saleStockOut(local, line.itemId, line.cantidad, gafaId, sucursalId);
     // The event names who sold, as the sale's own `created_by` does.

@@ -134,6 +134,7 @@ domain::Gafa readGafaHead(const storage::Row& row) {
   g.created_by = optionalText(row, 10);
   g.created_by_nombre = optionalText(row, 11);
   g.created_by_role = role(12);
+  g.numero = optionalNumber(row, 21);
   // The patient, when the row has one (a sale's patient name is never NULL in the shop).
   if (!row.isNull(13)) {
     domain::Cliente c;
@@ -262,6 +263,10 @@ domain::Sucursal readSucursal(const storage::Row& row) {
   s.nombre = text(row, 1);
   s.created_at = text(row, 2);
   s.activo = flag(row, 3, 1);
+  if (row.size() > 5) {
+    s.direccion = optionalText(row, 4);
+    s.telefono = optionalText(row, 5);
+  }
   return s;
 }
 

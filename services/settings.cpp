@@ -88,6 +88,7 @@ domain::Optica localOpticaRecord(Local& local) {
   o.nombre = readSetting(local, kKeyOpticaNombre).value_or(kDefaultOpticaNombre);
   o.email = readSetting(local, kKeyOpticaEmail).value_or("");
   o.telefono = readSetting(local, kKeyOpticaTelefono).value_or("");
+  o.ruc = readSetting(local, kKeyOpticaRuc).value_or("");
   o.created_at = "";
   o.activo = 1;
   o.allow_undo = settingFlag(local, kKeyAllowUndo) ? 1 : 0;
@@ -107,6 +108,40 @@ Json getOpticaEmail(Local& local, const CallContext&) {
 }
 Json getOpticaTelefono(Local& local, const CallContext&) {
   return readSetting(local, kKeyOpticaTelefono).value_or("");
+}
+
+Json getOpticaRuc(Local& local, const CallContext&) { return readSetting(local, kKeyOpticaRuc).value_or(""); }
+
+Json setOpticaRuc(Local& local, const CallContext& ctx, const Checked<std::string>& ruc) {
+  return setText(local, ctx, kKeyOpticaRuc, ruc);
+}
+
+Checked<std::string> settingRucFromJson(const Json& value) {
+  return Checked<std::string>::of([&]() -> std::string {
+    if (value.is_null()) return std::string();
+    if (!value.is_string()) throw domain::InvalidFieldError(kRucInvalido);
+    // Spaces, dots and dashes are how people group the digits when they type them.
+    std::string digits;
+    for (const char c : value.get_ref<const std::string&>()) {
+      if (c >= '0' && c <= '9') {
+        digits += c;
+      } else if (c != ' ' && c != '.' && c != '-') {
+        throw domain::InvalidFieldError(kRucSoloDigitos);
+      }
+    }
+    if (digits.empty()) return digits;  // cleared
+    if (digits.size() != 11) throw domain::InvalidFieldError(kRucOnceDigitos);
+    // The last digit checks the ten before it (weights 5 4 3 2 7 6 5 4 3 2, modulo 11):
+    // a mistyped digit is caught here rather than on every printed note.
+    static constexpr int kWeights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
+    int sum = 0;
+    for (int i = 0; i < 10; ++i) sum += (digits[i] - '0') * kWeights[i];
+    const int check = (11 - sum % 11) % 10;
+    const std::string_view kind(digits.data(), 2);
+    const bool knownKind = kind == "10" || kind == "15" || kind == "16" || kind == "17" || kind == "20";
+    if (!knownKind || check != digits[10] - '0') throw domain::InvalidFieldError(kRucNoValido);
+    return digits;
+  });
 }
 
 Json setOpticaNombre(Local& local, const CallContext& ctx, const Checked<std::string>& nombre) {

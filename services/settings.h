@@ -21,6 +21,7 @@ namespace zelmora::services {
 inline constexpr const char* kKeyOpticaNombre = "optica_nombre";
 inline constexpr const char* kKeyOpticaEmail = "optica_email";
 inline constexpr const char* kKeyOpticaTelefono = "optica_telefono";
+inline constexpr const char* kKeyOpticaRuc = "optica_ruc";
 inline constexpr const char* kKeyAllowUndo = "allow_undo";
 inline constexpr const char* kKeyAllowAnularCobro = "allow_anular_cobro";
 inline constexpr const char* kKeyAllowPrecioCompra = "allow_precio_compra";
@@ -67,6 +68,18 @@ inline Json setOpticaEmail(Local& local, const CallContext& ctx, const Json& ema
 }
 // Stores normalizePhone of the text, or "" for none; "Teléfono inválido" stores nothing.
 Json setOpticaTelefono(Local& local, const CallContext& ctx, const Checked<std::string>& telefono);
+// The óptica's RUC: 11 digits (spaces, dots and dashes dropped) whose last digit checks
+// the others, or "" / null to clear it.
+inline constexpr const char* kRucInvalido = "RUC inválido";
+inline constexpr const char* kRucSoloDigitos = "El RUC lleva solo números";
+inline constexpr const char* kRucOnceDigitos = "El RUC tiene 11 dígitos";
+inline constexpr const char* kRucNoValido = "RUC no válido: revisa los dígitos";
+Checked<std::string> settingRucFromJson(const Json& value);
+Json getOpticaRuc(Local& local, const CallContext& ctx);  // text; "" when missing
+Json setOpticaRuc(Local& local, const CallContext& ctx, const Checked<std::string>& ruc);
+inline Json setOpticaRuc(Local& local, const CallContext& ctx, const Json& ruc) {
+  return setOpticaRuc(local, ctx, settingRucFromJson(ruc));
+}
 inline Json setOpticaTelefono(Local& local, const CallContext& ctx, const Json& telefono) {
   return setOpticaTelefono(local, ctx, settingPhoneFromJson(telefono));
 }

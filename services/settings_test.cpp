@@ -42,6 +42,26 @@ TEST_F(Settings, PhoneIsStoredAsDigits) {
   EXPECT_EQ(getOpticaTelefono(local, {}), "");
 }
 
+TEST_F(Settings, RucIsElevenDigitsWithItsCheckDigit) {
+  setOpticaRuc(local, {}, "20 100 070 970");
+  EXPECT_EQ(getOpticaRuc(local, {}), "20100070970");
+  EXPECT_EQ(localOptica(local)["ruc"], "20100070970");
+  const std::pair<Json, const char*> refused[] = {
+      {"2010007097", "El RUC tiene 11 dígitos"},
+      {"201000709700", "El RUC tiene 11 dígitos"},
+      {"20100070971", "RUC no válido: revisa los dígitos"},  // check digit
+      {"30100070979", "RUC no válido: revisa los dígitos"},  // no such kind of taxpayer
+      {"2010007097O", "El RUC lleva solo números"},
+      {Json(20100070970), "RUC inválido"},
+  };
+  for (const auto& [value, message] : refused) {
+    EXPECT_THAT([&] { setOpticaRuc(local, {}, value); }, Raises<domain::InvalidFieldError>(message)) << value;
+  }
+  EXPECT_EQ(getOpticaRuc(local, {}), "20100070970");  // nothing refused was stored
+  setOpticaRuc(local, {}, nullptr);
+  EXPECT_EQ(getOpticaRuc(local, {}), "");
+}
+
 TEST_F(Settings, OnlyExactlyOneIsOn) {
   const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"true", false},
                                                 {" 1", false}, {"", false}};
@@ -60,7 +80,7 @@ TEST_F(Settings, SwitchSettersStoreOneOrZero) {
   setAllowPrecioCompra(local, {}, false);
   const Json o = localOptica(local);
   EXPECT_EQ(o, (Json{{"id", "local-optica"}, {"nombre", "Mi Óptica"}, {"email", ""},
-                     {"telefono", ""}, {"created_at", ""}, {"activo", 1}, {"allow_undo", 1},
+                     {"telefono", ""}, {"ruc", ""}, {"created_at", ""}, {"activo", 1}, {"allow_undo", 1},
                      {"allow_anular_cobro", 1}, {"allow_precio_compra", 0}, {"require_pin", 0}}));
   EXPECT_EQ(readSetting(local, "allow_undo"), "1");
   EXPECT_EQ(readSetting(local, "allow_precio_compra"), "0");

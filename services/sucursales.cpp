@@ -21,7 +21,7 @@ namespace zelmora::services {
 namespace {
 
 constexpr const char* kSelectById =
-    "SELECT id, nombre, created_at, activo FROM sucursales WHERE id = $1";
+    "SELECT id, nombre, created_at, activo, direccion, telefono FROM sucursales WHERE id = $1";
 
 std::optional<domain::Sucursal> readSucursal(Local& local, const std::string& id) {
   std::optional<domain::Sucursal> found;
@@ -78,7 +78,8 @@ domain::Sucursal insertSucursal(Local& local, std::string_view nombre) {
 std::vector<domain::Sucursal> listSucursales(Local& local, const CallContext&) {
   std::vector<domain::Sucursal> out;
   local.db.forEachRow(
-      "SELECT id, nombre, created_at, activo FROM sucursales WHERE activo = 1 ORDER BY nombre, id",
+      "SELECT id, nombre, created_at, activo, direccion, telefono FROM sucursales WHERE activo = 1 "
+      "ORDER BY nombre, id",
       Json::array(), [&](const storage::Row& row) { out.push_back(record_rows::readSucursal(row)); });
   return out;
 }
@@ -119,6 +120,39 @@ domain::Sucursal updateSucursal(Local& local, const CallContext& ctx, const std:
     local.db.execute("UPDATE sucursales SET nombre = $2 WHERE id = $1", Json::array({id, name}));
     updated = readSucursal(local, id).value();
     writeAudit(local, actor.id, audit::kUpdate, audit::kSucursal, id, id);
+  });
+  return updated;
+}
+
+SucursalContacto sucursalContactoFromJson(const Json& datos) {
+  SucursalContacto c;
+  c.datos = Checked<std::pair<std::string, std::string>>::of([&] {
+    if (!datos.is_object()) throw domain::InvalidFieldError(kSucursalDatosInvalidos);
+    const Json* direccion = domain::member(datos, "direccion");
+    std::string dir;
+    if (direccion != nullptr && !direccion->is_null()) {
+      if (!direccion->is_string()) throw domain::InvalidFieldError(kDireccionInvalida);
+      dir = domain::trim(direccion->get_ref<const std::string&>());
+      if (dir.size() > kDireccionMaxBytes) throw domain::InvalidFieldError(kDireccionMuyLarga);
+    }
+    const Json* telefono = domain::member(datos, "telefono");
+    std::string tel = telefono ? domain::normalizePhone(*telefono).value_or("") : std::string();
+    return std::make_pair(dir, tel);
+  });
+  return c;
+}
+
+domain::Sucursal updateSucursalContacto(Local& local, const CallContext& ctx, const std::string& id,
+                                        const SucursalContacto& contacto) {
+  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const auto& [direccion, telefono] = contacto.datos.get();
+  domain::Sucursal updated;
+  local.db.transaction([&] {
+    activeSucursalRow(local, id);
+    local.db.execute("UPDATE sucursales SET direccion = $2, telefono = $3 WHERE id = $1",
+                     Json::array({id, direccion.empty() ? Json() : Json(direccion),
+                                  telefono.empty() ? Json() : Json(telefono)}));
+    updated = readSucursal(local, id).value();
   });
   return updated;
 }

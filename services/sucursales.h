@@ -69,6 +69,25 @@ inline domain::Sucursal updateSucursal(Local& local, const CallContext& ctx, con
                                        const Json& nombre) {
   return updateSucursal(local, ctx, id, sucursalNombreFromJson(nombre));
 }
+// The branch's address and phone as its notes print them: {direccion, telefono}, each
+// text or null ("" / null clears it). The address is trimmed and at most 200 bytes; the
+// phone follows the phone rule ("Teléfono inválido"). Owner only.
+inline constexpr const char* kSucursalDatosInvalidos = "Datos de sucursal inválidos";
+inline constexpr const char* kDireccionInvalida = "Dirección inválida";
+inline constexpr const char* kDireccionMuyLarga = "La dirección es demasiado larga";
+inline constexpr std::size_t kDireccionMaxBytes = 200;
+struct SucursalContacto {
+  SucursalContacto() = default;  // not an aggregate: see services/input_fields.h
+  Checked<std::pair<std::string, std::string>> datos;
+};
+SucursalContacto sucursalContactoFromJson(const Json& datos);
+domain::Sucursal updateSucursalContacto(Local& local, const CallContext& ctx, const std::string& id,
+                                        const SucursalContacto& contacto);
+inline domain::Sucursal updateSucursalContacto(Local& local, const CallContext& ctx, const std::string& id,
+                                               const Json& datos) {
+  return updateSucursalContacto(local, ctx, id, sucursalContactoFromJson(datos));
+}
+
 Json deleteSucursal(Local& local, const CallContext& ctx, const std::string& id);  // null
 // The remembered active branch when still active, else the first active one by name,
 // which then becomes the active branch; null (nothing changed) when no branch is active.

@@ -65,6 +65,33 @@ TEST_F(Sucursales, CreateUpdateDeleteRules) {
   EXPECT_EQ(row("sucursales", id)["activo"], 1);
 }
 
+TEST_F(Sucursales, AddressAndPhoneForTheNotes) {
+  const std::string centro = addSucursal("Centro");
+  const Json fresh = toJson(listSucursales(local, {}));
+  EXPECT_EQ(fresh[0]["direccion"], nullptr);
+  EXPECT_EQ(fresh[0]["telefono"], nullptr);
+  const Json saved = toJson(updateSucursalContacto(
+      local, {}, centro, Json{{"direccion", "  Av. Larco 345, Miraflores "}, {"telefono", "(01) 234-5678"}}));
+  EXPECT_EQ(saved["direccion"], "Av. Larco 345, Miraflores");
+  EXPECT_EQ(saved["telefono"], "012345678");
+  EXPECT_EQ(toJson(listSucursales(local, {}))[0], saved);
+  EXPECT_EQ(serviceError([&] { updateSucursalContacto(local, {}, centro, Json{{"telefono", "12"}}); }),
+            "Teléfono inválido");
+  EXPECT_EQ(serviceError([&] { updateSucursalContacto(local, {}, centro, Json{{"direccion", std::string(201, 'a')}}); }),
+            "La dirección es demasiado larga");
+  EXPECT_EQ(serviceError([&] { updateSucursalContacto(local, {}, centro, Json{{"direccion", 5}}); }),
+            "Dirección inválida");
+  EXPECT_EQ(serviceError([&] { updateSucursalContacto(local, {}, centro, "Av. Sol"); }),
+            "Datos de sucursal inválidos");
+  EXPECT_EQ(serviceError([&] { updateSucursalContacto(local, {}, "nope", Json::object()); }),
+            "Sucursal no encontrada");
+  EXPECT_EQ(toJson(listSucursales(local, {}))[0], saved);  // nothing refused was written
+  // Empty texts clear them.
+  const Json cleared = toJson(updateSucursalContacto(local, {}, centro, Json{{"direccion", ""}, {"telefono", nullptr}}));
+  EXPECT_EQ(cleared["direccion"], nullptr);
+  EXPECT_EQ(cleared["telefono"], nullptr);
+}
+
 TEST_F(Sucursales, ChangesAreOwnerOnly) {
   setPinRequired(true);
   EXPECT_EQ(serviceError([&] { createSucursal(local, {}, "X"); }), "ApiError Requiere PIN de dueño");

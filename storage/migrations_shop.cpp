@@ -918,6 +918,30 @@ std::string v28() {
          "UPDATE busqueda_clientes SET texto = " + folded + " WHERE texto <> " + folded + ";\n";
 }
 
+// 29: numbered sale notes and the branch's details printed on them. Each sale takes
+// the next number of the óptica's one counter (`numeracion`, serie 'venta') inside the
+// sale's own transaction: the counter row is written, so two counters selling at once
+// wait on it and never draw the same number; it only grows, so an undone sale's number
+// is never handed out again. Existing sales are numbered in their creation order and
+// the counter starts after them. The unique index is the last guard against a repeat
+// and serves the search of a sale by its number.
+constexpr const char* kV29 = R"sql(
+ALTER TABLE gafas ADD COLUMN numero INTEGER;
+UPDATE gafas SET numero = r.n
+  FROM (SELECT id, row_number() OVER (ORDER BY created_at, id) AS n FROM gafas) AS r
+  WHERE r.id = gafas.id;
+CREATE UNIQUE INDEX IF NOT EXISTS idx_gafas_numero ON gafas (numero);
+CREATE TABLE IF NOT EXISTS numeracion (
+  serie TEXT PRIMARY KEY NOT NULL,
+  ultimo INTEGER NOT NULL
+);
+INSERT INTO numeracion (serie, ultimo)
+  SELECT 'venta', COALESCE(max(numero), 0) FROM gafas
+  WHERE NOT EXISTS (SELECT 1 FROM numeracion WHERE serie = 'venta');
+ALTER TABLE sucursales ADD COLUMN direccion TEXT;
+ALTER TABLE sucursales ADD COLUMN telefono TEXT;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -950,6 +974,7 @@ const std::vector<Migration>& shopMigrations() {
       {26, "word boundary index for patient search", v26()},
       {27, "branch of audit events", kV27},
       {28, "patient search without accents", v28()},
+      {29, "sale numbers and branch details", kV29},
   };
   return list;
 }

@@ -86,7 +86,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                      "reverted_at", "reverts_id", "sucursal_id", "proveedor_id", "created_by", "updated_by"}},
       {"encargos", {"id", "ticket", "notas", "status", "created_at", "updated_at", "sucursal_id", "gafa_id"}},
       {"app_settings", {"key", "value"}},
-      {"sucursales", {"id", "nombre", "created_at", "activo"}},
+      {"sucursales", {"id", "nombre", "created_at", "activo", "direccion", "telefono"}},
       {"categories", {"id", "nombre", "codigo", "plantilla", "activo", "created_at"}},
       {"proveedores", {"id", "nombre", "telefono", "notas", "activo", "created_at"}},
       {"marcas", {"id", "nombre", "activo", "created_at"}},
@@ -94,7 +94,8 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                     "apellido", "created_by", "updated_by"}},
       {"gafas", {"id", "cliente_id", "sucursal_id", "rx", "notas", "created_at", "lunas", "created_by",
                  "updated_by", "rx_updated_at", "rx_updated_by", "lunas_updated_at", "lunas_updated_by",
-                 "controla_cobro"}},
+                 "controla_cobro", "numero"}},
+      {"numeracion", {"serie", "ultimo"}},
       {"gafa_items", {"id", "gafa_id", "item_id", "cantidad", "movement_id", "precio_unitario"}},
       {"cobros", {"id", "gafa_id", "monto", "medio", "created_at", "created_by", "anulado_at", "anulado_by"}},
       {"staff", {"id", "nombre", "role", "pin_hash", "activo", "failed_pin_count", "locked_until", "created_at",
@@ -143,7 +144,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_gafa_items_movement", "idx_encargos_gafa",
                                             "idx_busqueda_clientes_telefono",
                                             "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave",
-                                            "idx_clientes_nombre_digitos"}));
+                                            "idx_clientes_nombre_digitos", "idx_gafas_numero"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {
@@ -633,6 +634,23 @@ TEST(ShopMigrations, VersionEighteenOrdersGainAnEmptySaleLinkThatAnUndoneSaleCle
   db->execute("DELETE FROM gafas WHERE id = 'g'");
   EXPECT_EQ(db->select("SELECT id, gafa_id FROM encargos ORDER BY id"),
             Json::parse(R"([{"id":"nuevo","gafa_id":null},{"id":"viejo","gafa_id":null}])"));
+}
+
+TEST(ShopMigrations, ExistingSalesAreNumberedInCreationOrderAndTheCounterFollows) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 26);
+  db->execute("INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'S', 't')");
+  db->execute("INSERT INTO clientes (id, nombre, created_at) VALUES ('c', 'Ana', 't')");
+  db->execute(R"(INSERT INTO gafas (id, cliente_id, sucursal_id, created_at) VALUES
+    ('z', 'c', 's', '2026-01-02T10:00:00.000Z'), ('a', 'c', 's', '2026-03-01T10:00:00.000Z'),
+    ('m', 'c', 's', '2026-01-02T10:00:00.000Z'))");
+  migrateUpTo(*db, latestShopVersion());
+  EXPECT_EQ(db->select("SELECT id, numero FROM gafas ORDER BY numero"),
+            Json::parse(R"([{"id":"m","numero":1},{"id":"z","numero":2},{"id":"a","numero":3}])"));
+  EXPECT_EQ(scalar(*db, "SELECT ultimo FROM numeracion WHERE serie = 'venta'"), 3);
+  // A number is given once.
+  EXPECT_THROW(db->execute("UPDATE gafas SET numero = 1 WHERE id = 'a'"), DatabaseError);
 }
 
 }  // namespace

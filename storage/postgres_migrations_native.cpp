@@ -333,6 +333,26 @@ UPDATE busqueda_clientes SET texto = translate(texto, 'áÁéÉíÍóÓúÚüÜ�
   WHERE texto <> translate(texto, 'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN');
 )sql";
 
+// Numbered sale notes and the branch's details printed on them (the SQLite shop's 29:
+// the same counter row, locked by the sale's UPDATE until its transaction ends, so two
+// counters selling at once take distinct numbers).
+constexpr const char* kShopV5 = R"sql(
+ALTER TABLE gafas ADD COLUMN numero INTEGER;
+UPDATE gafas SET numero = r.n
+  FROM (SELECT id, row_number() OVER (ORDER BY created_at, id) AS n FROM gafas) AS r
+  WHERE r.id = gafas.id;
+CREATE UNIQUE INDEX IF NOT EXISTS idx_gafas_numero ON gafas (numero);
+CREATE TABLE IF NOT EXISTS numeracion (
+  serie TEXT PRIMARY KEY NOT NULL,
+  ultimo INTEGER NOT NULL
+);
+INSERT INTO numeracion (serie, ultimo)
+  SELECT 'venta', COALESCE(max(numero), 0) FROM gafas
+  WHERE NOT EXISTS (SELECT 1 FROM numeracion WHERE serie = 'venta');
+ALTER TABLE sucursales ADD COLUMN direccion TEXT;
+ALTER TABLE sucursales ADD COLUMN telefono TEXT;
+)sql";
+
 constexpr const char* kHubV1 = R"sql(
 CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public;
 
@@ -415,6 +435,7 @@ const std::vector<Migration>& postgresShopMigrations() {
       {2, "insertion order and json check", kShopV2},
       {3, "branch of audit events", kShopV3},
       {4, "patient search without accents", kShopV4},
+      {5, "sale numbers and branch details", kShopV5},
   };
   return list;
 }

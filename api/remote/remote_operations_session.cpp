@@ -131,6 +131,10 @@ void addRemoteSessionOperations(RemoteTable& t) {
   t["setOpticaNombre"] = patchCurrent("setOpticaNombre", "nombre", false);
   t["setOpticaEmail"] = patchCurrent("setOpticaEmail", "email", false);
   t["setOpticaTelefono"] = patchCurrent("setOpticaTelefono", "telefono", false);
+  t["getOpticaRuc"] = [](RemoteBackend& b, const Json&, const CallContext& ctx) {
+    return opticaText(b, ctx, "ruc", "");
+  };
+  t["setOpticaRuc"] = patchCurrent("setOpticaRuc", "ruc", false);
   t["setAllowUndo"] = patchCurrent("setAllowUndo", "allow_undo", true);
   t["setAllowAnularCobro"] = patchCurrent("setAllowAnularCobro", "allow_anular_cobro", true);
   t["setAllowPrecioCompra"] = patchCurrent("setAllowPrecioCompra", "allow_precio_compra", true);
@@ -148,6 +152,11 @@ void addRemoteSessionOperations(RemoteTable& t) {
     return payloadOrNull(b.send("PATCH", "/sucursales/" + pathSegment(id),
                                 body({{"nombre", text(args, 1, "updateSucursal")}}), std::nullopt,
                                 ctx));
+  };
+  t["updateSucursalContacto"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string id = text(args, 0, "updateSucursalContacto");
+    const Json datos = args.is_array() && args.size() > 1 ? args[1] : Json();
+    return payloadOrNull(b.send("PUT", "/sucursales/" + pathSegment(id) + "/contacto", datos, std::nullopt, ctx));
   };
   t["deleteSucursal"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     b.send("DELETE", "/sucursales/" + pathSegment(text(args, 0, "deleteSucursal")), std::nullopt,

@@ -61,6 +61,9 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
   await page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor();
   await call(s, 'setOpticaTelefono', ['987654321']);
   await call(s, 'setOpticaEmail', ['ventas@opticasol.pe']);
+  await call(s, 'setOpticaRuc', ['20100070970']);
+  const [centro] = await call(s, 'listSucursales');
+  await call(s, 'updateSucursalContacto', [centro.id, { direccion: 'Av. Larco 345, Miraflores', telefono: '012345678' }]);
 
   // A sale made by a named salesperson, with two payments and one annulled.
   const rosa = await call(s, 'createStaff', [{ nombre: 'Rosa', apellido: 'Huamán', role: 'vendedor', pin: '5678' }]);
@@ -83,6 +86,8 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
   await call(s, 'anularCobro', [sale.id, mistaken.cobros.at(-1).id]);
   await call(s, 'createCobro', [sale.id, { monto: 200, medio: 'tarjeta_credito' }]);
   const total = frame.precio + 380;
+  assert.ok(Number.isInteger(sale.numero) && sale.numero > 0, `the sale is numbered: ${sale.numero}`);
+  const numero = `N° ${String(sale.numero).padStart(6, '0')}`;
 
   await call(s, 'store.set', ['optica_current_staff:local-optica', 'local-dueno']);
   await page.goto(`${s.origin}/ventas?gafa=${sale.id}`);
@@ -99,7 +104,8 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
   assert.deepEqual([a5.pages, a5.widthMm, a5.heightMm], [1, 148, 210]);
   for (const want of ['Óptica Sol', '987654321 · ventas@opticasol.pe', 'Sucursal Centro', 'Nota de venta', 'Rosa Huamán',
     cliente.nombre, 'Multifocal gama avanzada · Policarbonato', 'OD -1.50 · -0.75 x 90° · Add +2.00', 'OI -1.25 · Add +2.00',
-    'Yape', 'Efectivo · Anulado', 'Tarjeta de crédito', 'No es un comprobante de pago']) {
+    'Yape', 'Efectivo · Anulado', 'Tarjeta de crédito', 'No es un comprobante de pago',
+    numero, 'RUC 20100070970', 'Av. Larco 345, Miraflores · (01) 234 5678']) {
     assert.ok(a5.text.includes(want), `A5 ticket shows ${want}:\n${a5.text}`);
   }
   assert.match(a5.text, new RegExp(`Total\\s+S/ ${total.toFixed(2)}`));

@@ -51,6 +51,9 @@ export interface Sucursal {
   nombre: string;
   created_at: string;
   activo: number;
+  // Printed on the branch's notes; null until typed.
+  direccion?: string | null;
+  telefono?: string | null;
 }
 export interface Item {
   id: string;
@@ -144,6 +147,8 @@ export interface Gafa {
   items: GafaItem[];
   cobros: Cobro[];
   controla_cobro: number;
+  // The sale's running number in its óptica; null on rows written outside the program.
+  numero?: number | null;
   cliente?: Cliente;
   created_by: string | null;
   updated_by: string | null;
@@ -218,6 +223,8 @@ export interface Optica {
   nombre: string;
   email: string;
   telefono: string;
+  // The óptica's RUC ("" until typed); absent from services older than numbered notes.
+  ruc?: string;
   created_at: string;
   activo: number;
   allow_undo: number;

@@ -15,6 +15,14 @@ export interface SaleLike {
 
 const finite = (x: unknown): x is number => typeof x === 'number' && Number.isFinite(x);
 
+// The number a sale shows and prints ("000123", as in "N° 000123"): its running number
+// in the óptica, six digits at least. A sale without one (a row written outside the
+// program) shows the first eight hexadecimal digits of its id, as notes did before.
+export function saleNoteNumber(sale: { id: string; numero?: number | null }): string {
+  if (finite(sale.numero) && sale.numero > 0) return String(Math.trunc(sale.numero)).padStart(6, '0');
+  return sale.id.replace(/[^0-9a-z]/gi, '').slice(0, 8).toUpperCase();
+}
+
 export function lineAmount(line: LineLike): number {
   const p = line.precio_unitario;
   const q = line.cantidad;

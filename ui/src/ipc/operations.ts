@@ -151,6 +151,12 @@ export const updateSucursal = op<[id: string, nombre: string], Sucursal>('update
 export const deleteSucursal = op<[id: string], null>('deleteSucursal');
 export const resolveActiveSucursal = op<[], Sucursal | null>('resolveActiveSucursal');
 export const completeSetup = op<[input: SetupInput], Sucursal>('completeSetup');
+export const getOpticaRuc = op<[], string>('getOpticaRuc');
+export const setOpticaRuc = op<[ruc: string], null>('setOpticaRuc');
+export const updateSucursalContacto = op<
+  [id: string, datos: { direccion: string | null; telefono: string | null }],
+  Sucursal
+>('updateSucursalContacto');
 
 // ---- catalog, stock and counts ----
 

@@ -28,6 +28,23 @@ function text(el: Element) {
   return el.textContent ?? '';
 }
 
+describe('numbered sale note', () => {
+  it('prints the running number, the RUC and the branch address and phone', () => {
+    const full: ShopHeader = { ...shop, ruc: '20100070970', direccion: 'Av. Larco 345, Miraflores', sucursalTelefono: '(01) 234 5678' };
+    const numbered = { ...sale, numero: 123 };
+    const { container } = render(<SaleTicket model={saleTicket(numbered, full)} />);
+    const doc = container.querySelector('article') as HTMLElement;
+    expect(text(doc.querySelector('.paper-number') as HTMLElement)).toBe('N° 000123');
+    const header = [...doc.querySelectorAll('.paper-shop p')].map(text);
+    expect(header).toEqual(['Óptica Sol', 'RUC 20100070970', '987 654 321 · sol@example.pe', 'Sucursal Centro',
+      'Av. Larco 345, Miraflores · (01) 234 5678']);
+    expect(saleTicketText(numbered)).toMatch(/^Venta 000123 · Lucía Quispe Rojas/);
+    // A shop without those data prints no empty lines.
+    const { container: bare } = render(<SaleTicket model={saleTicket(numbered, shop)} />);
+    expect([...bare.querySelectorAll('.paper-shop p')].map(text)).toEqual(['Óptica Sol', '987 654 321 · sol@example.pe', 'Sucursal Centro']);
+  });
+});
+
 describe('sale ticket', () => {
   it('carries shop, branch, date, seller, patient, frame, lenses, prescription, total, each payment and the balance', () => {
     const { container } = render(<SaleTicket model={saleTicket(sale, shop)} />);

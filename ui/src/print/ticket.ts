@@ -6,7 +6,7 @@ import { formatMoney } from '../domain/money';
 import { fullName } from '../domain/names';
 import { formatPhone } from '../domain/phone';
 import { formatDiopter, formatRxEye, isRxEmpty } from '../domain/rx';
-import { isCobroActive, saleBalance, salePaid, saleTotal } from '../domain/sale';
+import { isCobroActive, saleBalance, saleNoteNumber, salePaid, saleTotal } from '../domain/sale';
 import { clockTime, formatDate, parseTimestamp } from '../domain/dates';
 import { medioLabel } from '../domain/vocabulary';
 
@@ -27,6 +27,10 @@ export interface ShopHeader {
   telefono: string;
   email: string;
   sucursal: string;
+  // The óptica's RUC and the branch's address and phone; "" when not typed yet.
+  ruc?: string;
+  direccion?: string;
+  sucursalTelefono?: string;
 }
 
 export interface TicketLine {
@@ -86,7 +90,7 @@ function rxLines(rx: Rx | null | undefined): { od: string; oi: string } | null {
 // The text an order made from this sale carries: number, patient and lenses, so the
 // order is recognised in the list and on the laboratory's slip.
 export function saleTicketText(gafa: Gafa): string {
-  return [`Venta ${saleNumber(gafa.id)}`, fullName(gafa.cliente), lensDetail(gafa.lunas)].filter(Boolean).join(' · ');
+  return [`Venta ${saleNoteNumber(gafa)}`, fullName(gafa.cliente), lensDetail(gafa.lunas)].filter(Boolean).join(' · ');
 }
 
 // Annulled payments are printed, marked as such, and do not count toward what was paid:
@@ -110,7 +114,7 @@ export function saleTicket(gafa: Gafa, shop: ShopHeader): SaleTicketModel {
   const total = saleTotal(gafa);
   return {
     shop,
-    numero: saleNumber(gafa.id),
+    numero: saleNoteNumber(gafa),
     when: dateTime(gafa.created_at),
     vendedor: gafa.created_by_nombre?.trim() ?? '',
     paciente: fullName(cliente) || 'Cliente',
@@ -174,7 +178,7 @@ export function labSlip(encargo: Encargo, gafa: Gafa | null, shop: ShopHeader): 
     notas: encargo.notas ?? '',
     estado: ENCARGO_STATUS_LABELS[encargo.status] ?? encargo.status,
     when: dateTime(encargo.created_at),
-    venta: gafa ? saleNumber(gafa.id) : '',
+    venta: gafa ? saleNoteNumber(gafa) : '',
     paciente: gafa ? fullName(gafa.cliente) : '',
     montura: frame ? [frame.item_nombre, frame.item_codigo].filter(Boolean).join(' · ') : '',
     lunas: gafa ? lensDetail(gafa.lunas) : '',

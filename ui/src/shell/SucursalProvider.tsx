@@ -21,6 +21,7 @@ export interface SucursalContextValue {
   opticaNombre: string;
   opticaEmail: string;
   opticaTelefono: string;
+  opticaRuc: string;
   allowUndo: boolean;
   allowPrecioCompra: boolean;
   requirePin: boolean;
@@ -36,6 +37,8 @@ export interface SucursalContextValue {
   renameSucursal(id: string, nombre: string): Promise<Sucursal>;
   removeSucursal(id: string): Promise<void>;
   updateOpticaProfile(nombre: string, email: string, telefono: string): Promise<void>;
+  setOpticaRuc(ruc: string): Promise<void>;
+  updateSucursalContacto(id: string, direccion: string, telefono: string): Promise<Sucursal>;
   setAllowUndo(on: boolean): Promise<void>;
   setAllowPrecioCompra(on: boolean): Promise<void>;
   setRequirePin(on: boolean): Promise<void>;
@@ -130,6 +133,7 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     opticaNombre: activeOptica?.nombre || 'Mi Óptica',
     opticaEmail: activeOptica?.email ?? '',
     opticaTelefono: activeOptica?.telefono ?? '',
+    opticaRuc: activeOptica?.ruc ?? '',
     allowUndo: !!activeOptica?.allow_undo,
     allowPrecioCompra: !!activeOptica?.allow_precio_compra,
     requirePin: requirePinValue,
@@ -170,6 +174,18 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
         ops.setOpticaTelefono(telefono.trim()),
       ]);
       await invalidateMe();
+    },
+    async setOpticaRuc(ruc) {
+      await ops.setOpticaRuc(ruc.trim());
+      await invalidateMe();
+    },
+    async updateSucursalContacto(id, direccion, telefono) {
+      const updated = await ops.updateSucursalContacto(id, {
+        direccion: direccion.trim() === '' ? null : direccion.trim(),
+        telefono: telefono.trim() === '' ? null : telefono.trim(),
+      });
+      await refresh();
+      return updated;
     },
     async setAllowUndo(on) {
       await ops.setAllowUndo(on);

@@ -5,7 +5,8 @@ import type { Encargo, Gafa } from '../../domain/records';
 import { fullName } from '../../domain/names';
 import { createEncargo } from '../../ipc/operations';
 import { useChange } from '../../shell/changes';
-import { saleNumber, saleTicketText } from '../../print/ticket';
+import { saleTicketText } from '../../print/ticket';
+import { saleNoteNumber } from '../../domain/sale';
 import { Dialog } from '../Dialog';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
@@ -31,7 +32,7 @@ export function NewEncargoDialog({ venta, onClose, onCreated }: { venta?: Gafa; 
     await run(async () => onCreated(await create(ticket, notasText, venta?.id ?? null)));
   };
 
-  const kicker = venta ? `Venta ${saleNumber(venta.id)} · ${fullName(venta.cliente)}` : undefined;
+  const kicker = venta ? `Venta ${saleNoteNumber(venta)} · ${fullName(venta.cliente)}` : undefined;
   return (
     <Dialog title="Nuevo encargo" kicker={kicker} onClose={() => !isRunning() && onClose()}>
       <div className="field">

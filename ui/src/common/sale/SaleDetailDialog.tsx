@@ -10,7 +10,7 @@ import type { Cliente, Cobro, Encargo, Gafa, Lunas, Rx } from '../../domain/reco
 import { formatMoney } from '../../domain/money';
 import { fullName } from '../../domain/names';
 import { defaultRx } from '../../domain/rx';
-import { saleBalance, saleBreakdown, saleTimeline, saleTitle, saleTotal, type TimelineEntry } from '../../domain/sale';
+import { saleBalance, saleBreakdown, saleNoteNumber, saleTimeline, saleTitle, saleTotal, type TimelineEntry } from '../../domain/sale';
 import { roleLabel } from '../../domain/vocabulary';
 import { anularCobro, createCobro, updateGafa } from '../../ipc/operations';
 import { useChange } from '../../shell/changes';
@@ -168,7 +168,7 @@ export function SaleDetailDialog({ cliente, gafa, onClose, onUpdated, onUndo }: 
     <>
     <Dialog
       title={saleTitle(sale)}
-      kicker={fullName(cliente)}
+      kicker={`N° ${saleNoteNumber(sale)} · ${fullName(cliente)}`}
       wide
       onClose={() => !busyAny && !asking && !printing && !newEncargo && onClose()}
       className="sale-detail"

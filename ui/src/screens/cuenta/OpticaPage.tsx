@@ -1,9 +1,10 @@
-// The óptica's own data (/cuenta/opticas): name, e-mail and phone, saved together.
+// The óptica's own data (/cuenta/opticas): name, e-mail, phone and RUC, saved together.
 // "Guardar" is offered only when something changed: the trimmed texts, or the digits
 // of the phone (regrouping the same digits is no change).
 import { useState, type FormEvent } from 'react';
 import { Link } from 'react-router';
 import { formatPhone, normalizePhone } from '../../domain/phone';
+import { checkRuc } from '../../domain/ruc';
 import { ensureElevated } from '../../ipc/guarded';
 import { errorText } from '../../ipc/errors';
 import { useSucursal } from '../../shell/SucursalProvider';
@@ -32,6 +33,12 @@ export function OpticaPage() {
   const [nombre, setNombre] = useState(shop.opticaNombre);
   const [email, setEmail] = useState(shop.opticaEmail);
   const [telefono, setTelefono] = useState(formatPhone(shop.opticaTelefono));
+  const [ruc, setRuc] = useState(shop.opticaRuc);
+  const [storedRuc, setStoredRuc] = useState(shop.opticaRuc);
+  if (storedRuc !== shop.opticaRuc) {
+    setRuc(shop.opticaRuc);
+    setStoredRuc(shop.opticaRuc);
+  }
   const { busy, error, setError, run, isRunning } = useBusyAction();
   const notice = useAccountNotice();
 
@@ -44,8 +51,10 @@ export function OpticaPage() {
     setStored({ nombre: shop.opticaNombre, email: shop.opticaEmail, telefono: shop.opticaTelefono });
   }
 
-  const changed =
+  const rucChanged = digits(ruc) !== shop.opticaRuc || /[^0-9 .-]/.test(ruc);
+  const profileChanged =
     nombre.trim() !== shop.opticaNombre || email.trim() !== shop.opticaEmail || digits(telefono) !== digits(shop.opticaTelefono);
+  const changed = profileChanged || rucChanged;
 
   const save = async (e?: FormEvent) => {
     e?.preventDefault();
@@ -55,10 +64,13 @@ export function OpticaPage() {
     // The three values are stored by three calls at once: a phone the core would
     // refuse is caught here, so a save never stores the name without the phone.
     if (normalizePhone(telefono) === undefined) return setError(TELEFONO_INVALIDO);
+    const checked = checkRuc(ruc);
+    if ('error' in checked) return setError(checked.error);
     await run(
       async () => {
         await ensureElevated();
-        await shop.updateOpticaProfile(nombre.trim(), email.trim(), telefono.trim());
+        if (profileChanged) await shop.updateOpticaProfile(nombre.trim(), email.trim(), telefono.trim());
+        if (rucChanged) await shop.setOpticaRuc(checked.ruc);
         showAccountNotice('Datos guardados', NOTICE_MS);
       },
       { silentCancel: true, describe: errorText },
@@ -80,6 +92,10 @@ export function OpticaPage() {
           <div className="field">
             <label htmlFor="optica-telefono">Teléfono</label>
             <PhoneInput id="optica-telefono" autoComplete="tel" value={telefono} onChange={setTelefono} />
+          </div>
+          <div className="field">
+            <label htmlFor="optica-ruc">RUC</label>
+            <input id="optica-ruc" type="text" inputMode="numeric" autoComplete="off" placeholder="11 dígitos, se imprime en las notas" value={ruc} onChange={(e) => setRuc(e.target.value)} />
           </div>
           <ErrorLine message={error} />
           <div className="form-buttons">

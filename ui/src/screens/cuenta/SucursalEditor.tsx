@@ -1,12 +1,15 @@
-// "Nueva sucursal" / "Editar sucursal": one name, saved after the owner's elevation.
-// A new branch becomes the active one.
+// "Nueva sucursal" / "Editar sucursal": the name, and the address and phone printed on
+// the branch's notes, saved after the owner's elevation. A new branch becomes the
+// active one.
 import { useState } from 'react';
 import type { Sucursal } from '../../domain/records';
+import { formatPhone, normalizePhone } from '../../domain/phone';
 import { useChange } from '../../shell/changes';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
 import { Dialog } from '../../common/Dialog';
 import { ErrorLine } from '../../common/ErrorLine';
+import { PhoneInput } from '../../common/PhoneInput';
 import { useBusyAction } from '../../common/useBusyAction';
 
 export interface SucursalEditorProps {
@@ -18,9 +21,15 @@ export interface SucursalEditorProps {
 export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorProps) {
   const shop = useSucursal();
   const [nombre, setNombre] = useState(sucursal?.nombre ?? '');
-  const { busy, error, run, isRunning } = useBusyAction();
+  const [direccion, setDireccion] = useState(sucursal?.direccion ?? '');
+  const [telefono, setTelefono] = useState(formatPhone(sucursal?.telefono ?? ''));
+  const { busy, error, setError, run, isRunning } = useBusyAction();
   const trimmed = nombre.trim();
-  const ready = trimmed !== '' && (!sucursal || trimmed !== sucursal.nombre);
+  const digits = (text: string) => text.replace(/\D/g, '');
+  const contactChanged =
+    direccion.trim() !== (sucursal?.direccion ?? '') || digits(telefono) !== digits(sucursal?.telefono ?? '');
+  const nameChanged = !sucursal || trimmed !== sucursal.nombre;
+  const ready = trimmed !== '' && (nameChanged || contactChanged);
 
   // One action until it succeeds (the multi-shop service answers a repeated press
   // with what it applied), under the owner window.
@@ -28,13 +37,16 @@ export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorPro
 
   const save = async () => {
     if (!ready) return;
+    if (normalizePhone(telefono) === undefined) return setError('Teléfono inválido');
     await run(
       () => saveBranch(async () => {
         if (sucursal) {
-          await shop.renameSucursal(sucursal.id, trimmed);
+          if (nameChanged) await shop.renameSucursal(sucursal.id, trimmed);
+          if (contactChanged) await shop.updateSucursalContacto(sucursal.id, direccion, telefono);
           onSaved('Sucursal actualizada');
         } else {
-          await shop.addSucursal(trimmed);
+          const created = await shop.addSucursal(trimmed);
+          if (contactChanged) await shop.updateSucursalContacto(created.id, direccion, telefono);
           onSaved('Sucursal creada');
         }
       }),
@@ -61,6 +73,21 @@ export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorPro
             }
           }}
         />
+      </div>
+      <div className="field">
+        <label htmlFor="sucursal-direccion">Dirección</label>
+        <input
+          id="sucursal-direccion"
+          type="text"
+          autoComplete="street-address"
+          placeholder="Se imprime en las notas de venta"
+          value={direccion}
+          onChange={(e) => setDireccion(e.target.value)}
+        />
+      </div>
+      <div className="field">
+        <label htmlFor="sucursal-telefono">Teléfono</label>
+        <PhoneInput id="sucursal-telefono" autoComplete="tel" value={telefono} onChange={setTelefono} />
       </div>
       <ErrorLine message={error} />
       <div className="dialog-buttons">

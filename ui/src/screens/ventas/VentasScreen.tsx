@@ -5,7 +5,7 @@ import { Glasses } from 'lucide-react';
 import type { Cliente, Gafa, HistorialEntry } from '../../domain/records';
 import { formatMoney } from '../../domain/money';
 import { fullName } from '../../domain/names';
-import { isSalePending, saleBalance, saleTitle, saleTotal } from '../../domain/sale';
+import { isSalePending, saleBalance, saleNoteNumber, saleTitle, saleTotal } from '../../domain/sale';
 import { getGafa } from '../../ipc/operations';
 import { historialPage, useHistorial } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
@@ -147,6 +147,7 @@ function SaleRow({ cliente, gafa, onOpen }: { cliente: Cliente; gafa: Gafa; onOp
       <div className="sale-row-main">
         <span className="sale-row-name">{fullName(cliente)}</span>
         <span className="sale-row-title muted">
+          <span className="sale-row-number">{`N° ${saleNoteNumber(gafa)}`}</span>
           <Glasses size={14} aria-hidden="true" />
           {saleTitle(gafa)}
         </span>
