@@ -145,7 +145,10 @@ SucursalContacto sucursalContactoFromJson(const Json& datos) {
 domain::Sucursal updateSucursalContacto(Local& local, const CallContext& ctx, const std::string& id,
                                         const SucursalContacto& contacto) {
   requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
-  const auto& [direccion, telefono] = contacto.datos.get();
+  // Named references, not a structured binding: the lambda below reads them, and the
+  // in-page compiler refuses a binding captured by a lambda.
+  const std::string& direccion = contacto.datos.get().first;
+  const std::string& telefono = contacto.datos.get().second;
   domain::Sucursal updated;
   local.db.transaction([&] {
     activeSucursalRow(local, id);
