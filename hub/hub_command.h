@@ -32,6 +32,8 @@ struct HubCommandOptions {
   int sessionHours = 12;
   int connections = 8;
   std::vector<std::string> allowOrigins;
+  int maxOpticas = 20;                     // per account (hub/optica_limit.h)
+  std::vector<std::string> trustedProxies;  // whose X-Forwarded-For names the client
 };
 
 struct HubCommand {

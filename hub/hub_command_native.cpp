@@ -62,9 +62,13 @@ HubCommand addHubCommand(CLI::App& app) {
   command.serve = command.hub->add_subcommand("serve", "Atiende el servicio por HTTP");
   command.serve->add_option("--listen", o.listen, "DIRECCIÓN:PUERTO (127.0.0.1:8088)");
   command.serve->add_option("--session-hours", o.sessionHours, "Duración de una sesión en horas")->check(CLI::Range(1, 24 * 30));
-  command.serve->add_option("--connections", o.connections, "Conexiones a PostgreSQL (e hilos)")->check(CLI::Range(1, 256));
+  command.serve->add_option("--connections", o.connections, "Conexiones a PostgreSQL")->check(CLI::Range(1, 256));
   command.serve->add_option("--allow-origin", o.allowOrigins,
                             "Sitio cuya página puede llamar al servicio desde el navegador (https://..., repetible)");
+  command.serve->add_option("--max-opticas", o.maxOpticas, "Ópticas que puede crear una cuenta (20)")
+      ->check(CLI::Range(1, 100000));
+  command.serve->add_option("--trusted-proxy", o.trustedProxies,
+                            "Dirección de un proxy cuyo X-Forwarded-For nombra al cliente (repetible)");
   addDatabase(command.serve);
   return command;
 }
@@ -134,6 +138,8 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
       options.sessionSeconds = o.sessionHours * 3600;
       options.poolSize = static_cast<std::size_t>(o.connections);
       options.log = &err;
+      options.maxOpticasPerAccount = static_cast<std::size_t>(o.maxOpticas);
+      options.trustedProxies = o.trustedProxies;
       HubServer server(options);
       server.bind();
       out << "zelmora hub: atendiendo en http://" << options.host << ":" << server.port() << " (base de datos "

@@ -14,6 +14,7 @@
 // Writes carrying Idempotency-Key answer a repeat with the first answer (idempotency.h).
 // With `allowOrigins`, preflights and answers follow hub/cors.h (a page served from
 // another origin, the in-page program, may then call the service).
+// Bodies, slow clients and workers: hub/request_rules.h.
 // Logs: one line per request on the log stream (method, path without query, status,
 //   time, account id); never headers, bodies, tokens or passwords.
 // Thread-safety: the server runs on its own threads; `stop` may come from any thread.
@@ -28,6 +29,9 @@
 
 #include "hub/cors.h"
 #include "hub/database_pool.h"
+#include "hub/optica_limit.h"
+#include "hub/request_rules.h"
+#include "hub/sign_in.h"
 #include "hub/shop_operations.h"
 
 namespace httplib {
@@ -45,6 +49,14 @@ struct HubOptions {
   std::ostream* log = nullptr;        // null: no request log
   // Browser origins allowed to call the service (hub/cors.h); none: no CORS headers.
   std::vector<std::string> allowOrigins;
+  // Bodies, time-outs and workers (hub/request_rules.h).
+  RequestLimits limits;
+  // Sign-in throttle and password hashes at once (hub/sign_in.h).
+  SignInLimits signIn;
+  // Reverse proxies whose X-Forwarded-For names the client (exact addresses).
+  std::vector<std::string> trustedProxies;
+  // Ópticas one account may own (hub/optica_limit.h).
+  std::size_t maxOpticasPerAccount = kDefaultMaxOpticas;
 };
 
 class HubServer {
@@ -67,13 +79,14 @@ class HubServer {
     int status = 200;
     std::string body;
   };
-  void handle(const std::string& method, const void* request, void* response);
+  void handle(const std::string& method, const void* request, void* response, const std::string& body);
+  void refuse(const void* request, void* response, int status, const std::string& message);
   Answer route(const Request& request);
 
   HubOptions options_;
   CorsPolicy cors_;
   DatabasePool pool_;
-  OpticaStates states_;
+  PasswordGate passwords_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   // A stop may come before `run` has started accepting (the library would ignore it).

@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <mutex>
@@ -16,10 +17,15 @@
 
 #include "domain/errors.h"
 #include "hub/accounts.h"
+#include "hub/elevation_grants.h"
 #include "hub/hub_routes.h"
 #include "hub/idempotency.h"
+#include "hub/input_checks.h"
+#include "hub/request_rules.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
+#include "transport/bounded_server.h"
+#include "transport/request_body.h"
 
 namespace zelmora::hub {
 namespace {
@@ -72,23 +78,44 @@ std::string bearer(const httplib::Request& req) {
 struct HubServer::Request {
   const httplib::Request& http;
   std::string method;
+  const std::string& body;  // read under the body rule (hub/request_rules.h)
 };
 
 HubServer::HubServer(HubOptions options)
     : options_(std::move(options)), cors_(options_.allowOrigins), pool_(options_.databaseUrl, options_.poolSize),
-      server_(std::make_unique<httplib::Server>()) {
-  server_->new_task_queue = [size = options_.poolSize] { return new httplib::ThreadPool(size); };
+      passwords_(options_.signIn.concurrentHashes, options_.signIn.waitingHashes),
+      server_(std::make_unique<transport::BoundedServer>(connectionLimitsOf(options_.limits),
+                                                         options_.limits.workerThreads)) {
+  const auto io = std::chrono::duration_cast<std::chrono::seconds>(options_.limits.ioTimeout);
+  server_->set_write_timeout(std::max<time_t>(1, static_cast<time_t>(io.count())), 0);
+  server_->set_payload_max_length(options_.limits.maxBodyBytes);
   // Headers and body leave in separate writes; without this a keep-alive client's
   // delayed acknowledgement holds every answer ~40 ms.
   server_->set_tcp_nodelay(true);
+  // The body rule's header checks run before the library reads a byte of the body.
+  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const auto refusal = refuseFromHeaders(req, options_.limits);
+    if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+    refuse(&req, &res, refusal->status, refusal->message);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   auto bindMethod = [this](const std::string& method) {
-    return [this, method](const httplib::Request& req, httplib::Response& res) { handle(method, &req, &res); };
+    return [this, method](const httplib::Request& req, httplib::Response& res) { handle(method, &req, &res, req.body); };
+  };
+  // Writes read their body through a content reader, so the limit holds for chunked
+  // bodies too (the library would buffer those without bound).
+  auto bindWrite = [this](const std::string& method) {
+    return [this, method](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+      const transport::BodyRead read = transport::readBodyWithin(reader, bodyRuleOf(options_.limits));
+      if (read.refusal) return refuse(&req, &res, read.refusal->status, read.refusal->message);
+      handle(method, &req, &res, read.body);
+    };
   };
   server_->Get(".*", bindMethod("GET"));
-  server_->Post(".*", bindMethod("POST"));
-  server_->Patch(".*", bindMethod("PATCH"));
-  server_->Put(".*", bindMethod("PUT"));
-  server_->Delete(".*", bindMethod("DELETE"));
+  server_->Post(".*", bindWrite("POST"));
+  server_->Patch(".*", bindWrite("PATCH"));
+  server_->Put(".*", bindWrite("PUT"));
+  server_->Delete(".*", bindWrite("DELETE"));
   // Preflights are answered only when origins are allowed; otherwise OPTIONS stays
   // unknown to the service, as before.
   if (cors_.enabled()) {
@@ -132,18 +159,37 @@ void HubServer::stop() {
   server_->stop();
 }
 
-void HubServer::handle(const std::string& method, const void* rawReq, void* rawRes) {
+void HubServer::refuse(const void* rawReq, void* rawRes, int status, const std::string& message) {
+  const auto& req = *static_cast<const httplib::Request*>(rawReq);
+  auto& res = *static_cast<httplib::Response*>(rawRes);
+  res.status = status;
+  res.set_content(errorBody(message), "application/json");
+  // The body was not read (or not all of it): the connection cannot carry another request.
+  res.set_header("Connection", "close");
+  for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
+  if (options_.log) {
+    static std::mutex logMutex;
+    std::lock_guard lock(logMutex);
+    *options_.log << "hub: " << req.method << ' ' << req.path << ' ' << status << " refused" << std::endl;
+  }
+}
+
+void HubServer::handle(const std::string& method, const void* rawReq, void* rawRes, const std::string& body) {
   const auto& req = *static_cast<const httplib::Request*>(rawReq);
   auto& res = *static_cast<httplib::Response*>(rawRes);
   const auto started = std::chrono::steady_clock::now();
   Answer answer;
   try {
-    answer = route(Request{req, method});
+    answer = route(Request{req, method, body});
   } catch (const HubError& e) {
     answer = {e.status(), errorBody(e.what())};
   } catch (const storage::DatabaseError& e) {
-    if (options_.log) *options_.log << "hub: database: " << e.what() << std::endl;
-    answer = {503, errorBody(kTextUnavailable)};
+    if (const auto status = statusOfDatabaseRefusal(e)) {
+      answer = {*status, errorBody(kTextBadValue)};
+    } else {
+      if (options_.log) *options_.log << "hub: database: " << e.what() << std::endl;
+      answer = {503, errorBody(kTextUnavailable)};
+    }
   } catch (const std::exception& e) {
     if (options_.log) *options_.log << "hub: internal: " << e.what() << std::endl;
     answer = {500, errorBody(kTextInternal)};
@@ -171,17 +217,22 @@ HubServer::Answer HubServer::route(const Request& request) {
   }
 
   Json body = Json::object();
-  if (!req.body.empty()) {
-    body = Json::parse(req.body, nullptr, false);
+  if (!request.body.empty()) {
+    // Depth-checked: a deeply nested text would exhaust the worker's stack.
+    body = transport::parseBodyJson(request.body);
     if (body.is_discarded()) throw HubError(400, kTextBadBody);
   }
+  checkRequestTexts(req, body);
 
   if (method == "POST" && path == "/auth/login") {
-    auto db = pool_.acquire();
     const std::string email = body.is_object() && body.value("email", Json()).is_string() ? body["email"].get<std::string>() : "";
     const std::string password =
         body.is_object() && body.value("password", Json()).is_string() ? body["password"].get<std::string>() : "";
-    const LoginResult result = login(*db, email, password, options_.sessionSeconds);
+    const std::string address =
+        clientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), options_.trustedProxies);
+    const LoginResult result =
+        signIn(pool_, passwords_, options_.signIn, email, password, address, options_.sessionSeconds);
+    auto db = pool_.acquire();
     Json payload{{"token", result.token}};
     const Json opticas = listOpticas(*db, result.account);
     if (!opticas.empty()) payload["activeOpticaId"] = opticas[0]["id"];
@@ -199,6 +250,7 @@ HubServer::Answer HubServer::route(const Request& request) {
 
   if (method == "POST" && path == "/auth/logout") {
     logout(*db, token);
+    endGrantsOfSession(*db, token);
     return {204, ""};
   }
 
@@ -214,8 +266,8 @@ HubServer::Answer HubServer::route(const Request& request) {
     Json shop{{"needsPinSetup", false}, {"elevated", false}, {"capabilities", Json::array()}};
     if (active.is_string()) {
       enterOptica(*db, *account, active.get<std::string>());
-      shop = runShopOperation(*db, states_, active.get<std::string>(), std::nullopt, RoutedCall{"getMe", Json::array()},
-                              actorOf(req));
+      shop = runShopOperation(*db, active.get<std::string>(), std::nullopt, RoutedCall{"getMe", Json::array()},
+                              actorOf(req), token);
     }
     return {200, dataBody(Json{{"user", {{"id", account->id}, {"email", account->email}, {"nombre", account->nombre}}},
                                {"client", {{"id", account->id}, {"nombre", account->nombre}}},
@@ -229,15 +281,12 @@ HubServer::Answer HubServer::route(const Request& request) {
   // Writes from here on may carry a key that makes a repeat answer the first result.
   const bool write = method != "GET";
   const std::string key = write ? req.get_header_value("Idempotency-Key") : std::string();
-  if (!key.empty()) {
-    const std::string requestText = method + ' ' + req.target + '\n' + req.get_header_value("X-Optica-Id") + '\n' +
-                                    req.get_header_value("X-Sucursal-Id") + '\n' + req.body;
-    if (auto stored = claimKey(*db, account->id, key, requestText)) return {stored->status, stored->body};
-  }
-  Answer answer;
-  try {
-    answer = [&]() -> Answer {
-      if (method == "POST" && path == "/opticas") return {201, dataBody(createOptica(*db, *account, body))};
+  auto run = [&]() -> Answer {
+    try {
+      if (method == "POST" && path == "/opticas") {
+        checkOpticaLimit(*db, account->id, options_.maxOpticasPerAccount);
+        return {201, dataBody(createOptica(*db, *account, body))};
+      }
       const OpticaAccess access = enterOptica(*db, *account, req.get_header_value("X-Optica-Id"));
       const std::string sucursal = req.get_header_value("X-Sucursal-Id");
       if (!sucursal.empty()) checkSucursal(*db, sucursal);
@@ -245,29 +294,44 @@ HubServer::Answer HubServer::route(const Request& request) {
       const std::optional<RoutedCall> call = routeOf(method, path, req.params, body);
       if (!call) return {404, errorBody(kTextNotFound)};
       try {
-        const Json payload = runShopOperation(*db, states_, access.id, sucursal.empty() ? std::nullopt : std::optional(sucursal),
-                                              *call, actorOf(req));
+        const Json payload = runShopOperation(*db, access.id, sucursal.empty() ? std::nullopt : std::optional(sucursal),
+                                              *call, actorOf(req), token);
         return {200, dataBody(payload)};
       } catch (const domain::ServiceError& e) {
         return {statusOf(e), errorBody(e.what())};
       } catch (const domain::ForbiddenError& e) {
         return {statusOf(e), errorBody(e.what())};
       }
-    }();
-  } catch (const HubError& e) {
-    answer = {e.status(), errorBody(e.what())};
-  } catch (...) {
-    if (!key.empty()) {
-      db->useSchema(storage::kHubSchema);
-      finishKey(*db, account->id, key, 500, "");
+    } catch (const HubError& e) {
+      return {e.status(), errorBody(e.what())};
     }
-    throw;
-  }
-  if (!key.empty()) {
+  };
+  if (key.empty()) return run();
+  // The key, the write and its answer commit together (hub/idempotency.h). The óptica's
+  // writer lock is taken before that transaction begins, once the óptica is known to be
+  // the account's (an unchecked header must not queue someone else's writes).
+  std::string writer;
+  const bool creating = method == "POST" && path == "/opticas";
+  if (!creating) {
+    writer = enterOptica(*db, *account, req.get_header_value("X-Optica-Id")).id;
     db->useSchema(storage::kHubSchema);
-    finishKey(*db, account->id, key, answer.status, answer.body);
   }
-  return answer;
+  const std::string requestText = method + ' ' + req.target + '\n' + req.get_header_value("X-Optica-Id") + '\n' +
+                                  req.get_header_value("X-Sucursal-Id") + '\n' + request.body;
+  db->serializeWritesOf(writer);
+  struct Release {
+    storage::PostgresDatabase& db;
+    ~Release() { db.serializeWritesOf(""); }
+  } release{*db};
+  // Creating an óptica runs the migration runner, which opens transactions of its own.
+  const StoredAnswer stored = runOnce(
+      *db, account->id, key, requestText,
+      [&] {
+        const Answer answer = run();
+        return StoredAnswer{answer.status, answer.body};
+      },
+      creating ? Scope::Apart : Scope::OneTransaction);
+  return {stored.status, stored.body};
 }
 
 }  // namespace zelmora::hub

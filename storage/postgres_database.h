@@ -98,6 +98,10 @@ class PostgresDatabase final : public SqlHandle {
   std::uint64_t retryCount() const noexcept { return retries_; }
   // False once the server has gone away; the pool drops such a handle.
   bool healthy() const noexcept;
+  // Whether an idle connection is still usable, without a round trip: one the server
+  // closed meanwhile (a restart, a terminated backend) has its end of stream, or the
+  // server's farewell, waiting on the socket. A pool asks before lending a handle again.
+  bool idleConnectionAlive() noexcept;
 
  private:
   PostgresDatabase(pg_conn* conn, Isolation isolation) : conn_(conn), isolation_(isolation) {}

@@ -19,6 +19,7 @@
 #include "storage/postgres_database.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -205,6 +206,16 @@ PostgresDatabase::~PostgresDatabase() { PQfinish(conn_); }
 
 bool PostgresDatabase::healthy() const noexcept { return PQstatus(conn_) == CONNECTION_OK; }
 
+bool PostgresDatabase::idleConnectionAlive() noexcept {
+  if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+  pollfd p{PQsocket(conn_), POLLIN, 0};
+  const int ready = ::poll(&p, 1, 0);
+  if (ready < 0) return false;
+  // Nothing is sent to an idle connection unasked (it listens to no notifications), so
+  // whatever arrived is the server's farewell or the end of the stream.
+  return ready == 0;
+}
+
 namespace {
 
 // One row of a PGresult for `Row`.
@@ -276,6 +287,11 @@ Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResu
           continue;
         case Json::value_t::string:
           storage[k] = value.get_ref<const std::string&>();
+          // Text parameters travel as C strings: a NUL would silently cut the value.
+          // PostgreSQL's text holds none, so it is refused as the server refuses one.
+          if (storage[k].find('\0') != std::string::npos) {
+            throw PostgresError("invalid byte sequence for encoding \"UTF8\": 0x00", "22021");
+          }
           break;
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
@@ -405,21 +421,22 @@ void PostgresDatabase::transaction(const std::function<void()>& body) {
     return;
   }
   // The writer lock of serializeWritesOf, released whatever way the transaction ends.
+  // The key is the one locked, kept here: the body may name another writer meanwhile.
   struct WriterLock {
     PostgresDatabase& db;
-    bool held = false;
+    std::string key;
     ~WriterLock() {
-      if (!held) return;
+      if (key.empty()) return;
       try {
-        db.select("SELECT pg_advisory_unlock(hashtext($1)) AS unlocked", Json::array({db.writerLock_}));
+        db.select("SELECT pg_advisory_unlock(hashtext($1)) AS unlocked", Json::array({key}));
       } catch (...) {
         // A connection that failed loses its session locks with it.
       }
     }
-  } writer{*this};
+  } writer{*this, {}};
   if (!writerLock_.empty()) {
     select("SELECT pg_advisory_lock(hashtext($1)) AS locked", Json::array({writerLock_}));
-    writer.held = true;
+    writer.key = writerLock_;
   }
   thread_local std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 0;; ++attempt) {

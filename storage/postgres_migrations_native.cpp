@@ -356,6 +356,31 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
 CREATE INDEX IF NOT EXISTS idx_idempotency_created ON idempotency_keys (created_at);
 )sql";
 
+// State a request needs after the one that made it lives here, not in a process, so
+// that any process behind a proxy answers alike: the owner's elevation grants (only a
+// hash of the token; each bound to the session that made it, ended with it), and the
+// sign-in throttle's failure counts per client address and per e-mail.
+constexpr const char* kHubV2 = R"sql(
+CREATE TABLE IF NOT EXISTS elevation_grants (
+  token_hash BYTEA PRIMARY KEY NOT NULL,
+  optica_id TEXT NOT NULL REFERENCES opticas(id) ON DELETE CASCADE,
+  session_hash BYTEA NOT NULL REFERENCES sessions(token_hash) ON DELETE CASCADE,
+  staff_id TEXT NOT NULL,
+  expires_at_ms BIGINT NOT NULL,
+  created_at TIMESTAMPTZ NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS idx_elevation_grants_session ON elevation_grants (session_hash);
+CREATE INDEX IF NOT EXISTS idx_elevation_grants_expiry ON elevation_grants (expires_at_ms);
+
+CREATE TABLE IF NOT EXISTS login_throttle (
+  bucket BYTEA PRIMARY KEY NOT NULL,
+  failures INTEGER NOT NULL DEFAULT 0,
+  window_start TIMESTAMPTZ NOT NULL DEFAULT now(),
+  blocked_until TIMESTAMPTZ
+);
+CREATE INDEX IF NOT EXISTS idx_login_throttle_window ON login_throttle (window_start);
+)sql";
+
 constexpr MigrationBookkeeping kPostgresBookkeeping = {
     R"sql(
 CREATE TABLE IF NOT EXISTS _schema_migrations (
@@ -393,6 +418,7 @@ const std::vector<Migration>& postgresShopMigrations() {
 const std::vector<Migration>& hubMigrations() {
   static const std::vector<Migration> list = {
       {1, "accounts sessions opticas memberships idempotency", kHubV1},
+      {2, "elevation grants and sign-in throttle", kHubV2},
   };
   return list;
 }

@@ -6,7 +6,7 @@
 //   answering the library writes the answer (write timeout per write);
 //   then back to waiting, until maxRequestsPerConnection, a "Connection: close",
 //   an error, or the server stopping; finally the socket is shut down and closed.
-#include "server/bounded_server.h"
+#include "transport/bounded_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -115,11 +115,19 @@ class DeadlineStream final : public httplib::Stream {
 
 }  // namespace
 
+// Set while a worker writes an answer that says "Connection: close" (a refusal whose
+// body was left unread): the library would keep the connection and read the rest of
+// that body as the next request. A worker serves one connection at a time.
+thread_local bool answerClosesConnection = false;
+
 BoundedServer::BoundedServer(ConnectionLimits limits, std::size_t maxThreads) : limits_(limits) {
   new_task_queue = [this, maxThreads] {
     pool_ = new ConnectionPool(maxThreads);
     return pool_;
   };
+  set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.get_header_value("Connection") == "close") answerClosesConnection = true;
+  });
 }
 
 bool BoundedServer::process_and_close_socket(socket_t sock) {
@@ -145,12 +153,15 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     stream.startRequest(deadline);
     const bool last = served + 1 == limits_.maxRequestsPerConnection;
     bool closed = false;
+    answerClosesConnection = false;
     ok = process_request(stream, last, closed, nullptr);
-    if (!ok || closed) break;
+    // A request cut at its deadline was answered 400 by the library; its client gets
+    // no second chance on this connection.
+    if (!ok || closed || answerClosesConnection || Clock::now() >= deadline) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
   return ok;
 }
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport
