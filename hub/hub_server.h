@@ -14,8 +14,12 @@
 // Writes carrying Idempotency-Key answer a repeat with the first answer (idempotency.h).
 // With `allowOrigins`, preflights and answers follow hub/cors.h (a page served from
 // another origin, the in-page program, may then call the service).
-// Logs: one line per request on the log stream (method, path without query, status,
-//   time, account id); never headers, bodies, tokens or passwords.
+// People: members, invitations, password change and sign-out everywhere
+//   (hub/account_routes.h).
+// Logs: one whole line per request on the log stream (hub/request_log.h: time, method,
+//   path without query, status, milliseconds, óptica and account ids); never headers,
+//   bodies, tokens or passwords. Every request is counted in `metrics()`, served with
+//   /health by hub/admin_server.h on a listener of its own.
 // Thread-safety: the server runs on its own threads; `stop` may come from any thread.
 #pragma once
 
@@ -28,6 +32,7 @@
 
 #include "hub/cors.h"
 #include "hub/database_pool.h"
+#include "hub/metrics.h"
 #include "hub/shop_operations.h"
 
 namespace httplib {
@@ -60,6 +65,8 @@ class HubServer {
   // True while `run` accepts connections (a `stop` before that would be lost).
   bool running() const;
   int port() const noexcept { return port_; }
+  const Metrics& metrics() const noexcept { return metrics_; }
+  DatabasePool& pool() noexcept { return pool_; }
 
  private:
   struct Request;
@@ -74,6 +81,7 @@ class HubServer {
   CorsPolicy cors_;
   DatabasePool pool_;
   OpticaStates states_;
+  Metrics metrics_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   // A stop may come before `run` has started accepting (the library would ignore it).

@@ -15,9 +15,11 @@
 #include <thread>
 
 #include "domain/errors.h"
+#include "hub/account_routes.h"
 #include "hub/accounts.h"
 #include "hub/hub_routes.h"
 #include "hub/idempotency.h"
+#include "hub/request_log.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
 
@@ -136,27 +138,26 @@ void HubServer::handle(const std::string& method, const void* rawReq, void* rawR
   const auto& req = *static_cast<const httplib::Request*>(rawReq);
   auto& res = *static_cast<httplib::Response*>(rawRes);
   const auto started = std::chrono::steady_clock::now();
+  beginRequestNotes();
   Answer answer;
   try {
     answer = route(Request{req, method});
   } catch (const HubError& e) {
     answer = {e.status(), errorBody(e.what())};
   } catch (const storage::DatabaseError& e) {
-    if (options_.log) *options_.log << "hub: database: " << e.what() << std::endl;
+    logLine(options_.log, std::string("database: ") + e.what());
     answer = {503, errorBody(kTextUnavailable)};
   } catch (const std::exception& e) {
-    if (options_.log) *options_.log << "hub: internal: " << e.what() << std::endl;
+    logLine(options_.log, std::string("internal: ") + e.what());
     answer = {500, errorBody(kTextInternal)};
   }
   res.status = answer.status;
   if (answer.status != 204) res.set_content(answer.body, "application/json");
   for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
-  if (options_.log) {
-    static std::mutex logMutex;
-    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
-    std::lock_guard lock(logMutex);
-    *options_.log << "hub: " << method << ' ' << req.path << ' ' << answer.status << ' ' << ms << " ms" << std::endl;
-  }
+  const double ms =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
+  metrics_.record(method, req.path, answer.status, ms);
+  logRequest(options_.log, method, req.path, answer.status, ms);
 }
 
 HubServer::Answer HubServer::route(const Request& request) {
@@ -188,14 +189,27 @@ HubServer::Answer HubServer::route(const Request& request) {
     return {200, dataBody(payload)};
   }
 
+  const std::string opticaHeader = req.get_header_value("X-Optica-Id");
+  const std::string token = bearer(req);
+  const AccountRequest people{method, path, body, opticaHeader, token, options_.sessionSeconds};
+  if (method == "POST" && path == "/auth/invitacion") {
+    auto db = pool_.acquire();
+    const auto answer = publicAccountRoute(*db, people);
+    return {answer->status, dataBody(answer->payload)};
+  }
+
   const bool known = (method == "POST" && path == "/auth/logout") || (method == "GET" && path == "/me") ||
-                     (method == "POST" && path == "/opticas") || shopResource(path);
+                     (method == "POST" && path == "/opticas") || shopResource(path) ||
+                     (method == "POST" && (path == "/auth/logout-all" || path == "/auth/password"));
   if (!known) return {404, errorBody(kTextNotFound)};
 
   auto db = pool_.acquire();
-  const std::string token = bearer(req);
   const std::optional<Account> account = authenticate(*db, token);
   if (!account) throw HubError(401, kTextNoSession);
+  noteRequestAccount(account->id);
+  if (auto answer = accountRoute(*db, *account, people)) {
+    return {answer->status, answer->status == 204 ? std::string() : dataBody(answer->payload)};
+  }
 
   if (method == "POST" && path == "/auth/logout") {
     logout(*db, token);
@@ -239,6 +253,7 @@ HubServer::Answer HubServer::route(const Request& request) {
     answer = [&]() -> Answer {
       if (method == "POST" && path == "/opticas") return {201, dataBody(createOptica(*db, *account, body))};
       const OpticaAccess access = enterOptica(*db, *account, req.get_header_value("X-Optica-Id"));
+      noteRequestOptica(access.id);
       const std::string sucursal = req.get_header_value("X-Sucursal-Id");
       if (!sucursal.empty()) checkSucursal(*db, sucursal);
       if (method == "GET" && path == "/sucursales") return {200, dataBody(listSucursales(*db))};
