@@ -39,6 +39,12 @@ class DatabasePool {
 
   Lease acquire();
   const std::string& url() const noexcept { return url_; }
+  // Handles lent now, and the most there may be (for the metrics).
+  std::size_t inUse() {
+    std::lock_guard lock(mutex_);
+    return lent_;
+  }
+  std::size_t size() const noexcept { return size_; }
 
  private:
   void giveBack(std::unique_ptr<storage::PostgresDatabase> db);

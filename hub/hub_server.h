@@ -15,8 +15,12 @@
 // With `allowOrigins`, preflights and answers follow hub/cors.h (a page served from
 // another origin, the in-page program, may then call the service).
 // Bodies, slow clients and workers: hub/request_rules.h.
-// Logs: one line per request on the log stream (method, path without query, status,
-//   time, account id); never headers, bodies, tokens or passwords.
+// People: members, invitations, password change and sign-out everywhere
+//   (hub/account_routes.h).
+// Logs: one whole line per request on the log stream (hub/request_log.h: time, method,
+//   path without query, status, milliseconds, óptica and account ids); never headers,
+//   bodies, tokens or passwords. Every request is counted in `metrics()`, served with
+//   /health by hub/admin_server.h on a listener of its own.
 // Thread-safety: the server runs on its own threads; `stop` may come from any thread.
 #pragma once
 
@@ -29,6 +33,7 @@
 
 #include "hub/cors.h"
 #include "hub/database_pool.h"
+#include "hub/metrics.h"
 #include "hub/optica_limit.h"
 #include "hub/request_rules.h"
 #include "hub/sign_in.h"
@@ -72,6 +77,8 @@ class HubServer {
   // True while `run` accepts connections (a `stop` before that would be lost).
   bool running() const;
   int port() const noexcept { return port_; }
+  const Metrics& metrics() const noexcept { return metrics_; }
+  DatabasePool& pool() noexcept { return pool_; }
 
  private:
   struct Request;
@@ -87,6 +94,8 @@ class HubServer {
   CorsPolicy cors_;
   DatabasePool pool_;
   PasswordGate passwords_;
+  OpticaStates states_;
+  Metrics metrics_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   // A stop may come before `run` has started accepting (the library would ignore it).

@@ -4,7 +4,9 @@
 // bearer token (401 without a live one); a write with Idempotency-Key claims its key
 // (a known key answers the stored answer here); the óptica and branch headers are
 // checked for routes on an óptica's data; the route runs; the claimed key keeps the
-// answer. Each request borrows one pooled connection for all of it.
+// answer. Each request borrows one pooled connection for all of it; a sign-in borrows
+// none while it hashes, and the other routes that hash (an invitation accepted, a
+// password changed) borrow theirs only inside the password gate (hub/sign_in.h).
 #include "hub/hub_server.h"
 
 #include <httplib.h>
@@ -16,11 +18,13 @@
 #include <thread>
 
 #include "domain/errors.h"
+#include "hub/account_routes.h"
 #include "hub/accounts.h"
 #include "hub/elevation_grants.h"
 #include "hub/hub_routes.h"
 #include "hub/idempotency.h"
 #include "hub/input_checks.h"
+#include "hub/request_log.h"
 #include "hub/request_rules.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
@@ -79,6 +83,7 @@ struct HubServer::Request {
   const httplib::Request& http;
   std::string method;
   const std::string& body;  // read under the body rule (hub/request_rules.h)
+  bool hashGateHeld = false;  // inside the password gate (hub/sign_in.h)
 };
 
 HubServer::HubServer(HubOptions options)
@@ -167,17 +172,17 @@ void HubServer::refuse(const void* rawReq, void* rawRes, int status, const std::
   // The body was not read (or not all of it): the connection cannot carry another request.
   res.set_header("Connection", "close");
   for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
-  if (options_.log) {
-    static std::mutex logMutex;
-    std::lock_guard lock(logMutex);
-    *options_.log << "hub: " << req.method << ' ' << req.path << ' ' << status << " refused" << std::endl;
-  }
+  // Counted and logged like any other answer (no account or óptica was checked yet).
+  beginRequestNotes();
+  metrics_.record(req.method, req.path, status, 0.0);
+  logRequest(options_.log, req.method, req.path, status, 0.0);
 }
 
 void HubServer::handle(const std::string& method, const void* rawReq, void* rawRes, const std::string& body) {
   const auto& req = *static_cast<const httplib::Request*>(rawReq);
   auto& res = *static_cast<httplib::Response*>(rawRes);
   const auto started = std::chrono::steady_clock::now();
+  beginRequestNotes();
   Answer answer;
   try {
     answer = route(Request{req, method, body});
@@ -187,22 +192,20 @@ void HubServer::handle(const std::string& method, const void* rawReq, void* rawR
     if (const auto status = statusOfDatabaseRefusal(e)) {
       answer = {*status, errorBody(kTextBadValue)};
     } else {
-      if (options_.log) *options_.log << "hub: database: " << e.what() << std::endl;
+      logLine(options_.log, std::string("database: ") + e.what());
       answer = {503, errorBody(kTextUnavailable)};
     }
   } catch (const std::exception& e) {
-    if (options_.log) *options_.log << "hub: internal: " << e.what() << std::endl;
+    logLine(options_.log, std::string("internal: ") + e.what());
     answer = {500, errorBody(kTextInternal)};
   }
   res.status = answer.status;
   if (answer.status != 204) res.set_content(answer.body, "application/json");
   for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
-  if (options_.log) {
-    static std::mutex logMutex;
-    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
-    std::lock_guard lock(logMutex);
-    *options_.log << "hub: " << method << ' ' << req.path << ' ' << answer.status << ' ' << ms << " ms" << std::endl;
-  }
+  const double ms =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
+  metrics_.record(method, req.path, answer.status, ms);
+  logRequest(options_.log, method, req.path, answer.status, ms);
 }
 
 HubServer::Answer HubServer::route(const Request& request) {
@@ -239,14 +242,38 @@ HubServer::Answer HubServer::route(const Request& request) {
     return {200, dataBody(payload)};
   }
 
+  // Accepting an invitation and changing a password hash a password too: they pass the
+  // same bounded gate as a sign-in, and borrow their connection only once inside it, so a
+  // flood of them holds at most the gate's few connections and never starves the rest.
+  const bool hashes = method == "POST" && (path == "/auth/invitacion" || path == "/auth/password");
+  if (hashes && !request.hashGateHeld) {
+    Answer answer;
+    Request inside{request.http, request.method, request.body, true};
+    if (!passwords_.run([&] { answer = route(inside); })) throw HubError(503, kTextSignInBusy);
+    return answer;
+  }
+
+  const std::string opticaHeader = req.get_header_value("X-Optica-Id");
+  const std::string token = bearer(req);
+  const AccountRequest people{method, path, body, opticaHeader, token, options_.sessionSeconds};
+  if (method == "POST" && path == "/auth/invitacion") {
+    auto db = pool_.acquire();
+    const auto answer = publicAccountRoute(*db, people);
+    return {answer->status, dataBody(answer->payload)};
+  }
+
   const bool known = (method == "POST" && path == "/auth/logout") || (method == "GET" && path == "/me") ||
-                     (method == "POST" && path == "/opticas") || shopResource(path);
+                     (method == "POST" && path == "/opticas") || shopResource(path) ||
+                     (method == "POST" && (path == "/auth/logout-all" || path == "/auth/password"));
   if (!known) return {404, errorBody(kTextNotFound)};
 
   auto db = pool_.acquire();
-  const std::string token = bearer(req);
   const std::optional<Account> account = authenticate(*db, token);
   if (!account) throw HubError(401, kTextNoSession);
+  noteRequestAccount(account->id);
+  if (auto answer = accountRoute(*db, *account, people)) {
+    return {answer->status, answer->status == 204 ? std::string() : dataBody(answer->payload)};
+  }
 
   if (method == "POST" && path == "/auth/logout") {
     logout(*db, token);
@@ -288,6 +315,7 @@ HubServer::Answer HubServer::route(const Request& request) {
         return {201, dataBody(createOptica(*db, *account, body))};
       }
       const OpticaAccess access = enterOptica(*db, *account, req.get_header_value("X-Optica-Id"));
+      noteRequestOptica(access.id);
       const std::string sucursal = req.get_header_value("X-Sucursal-Id");
       if (!sucursal.empty()) checkSucursal(*db, sucursal);
       if (method == "GET" && path == "/sucursales") return {200, dataBody(listSucursales(*db))};
@@ -308,8 +336,9 @@ HubServer::Answer HubServer::route(const Request& request) {
   };
   if (key.empty()) return run();
   // The key, the write and its answer commit together (hub/idempotency.h). The óptica's
-  // writer lock is taken before that transaction begins, once the óptica is known to be
-  // the account's (an unchecked header must not queue someone else's writes).
+  // writer lock is that transaction's first statement (pg_advisory_xact_lock, see
+  // serializeWritesOf), named once the óptica is known to be the account's (an
+  // unchecked header must not queue someone else's writes).
   std::string writer;
   const bool creating = method == "POST" && path == "/opticas";
   if (!creating) {

@@ -12,6 +12,7 @@
 #include "api/offline.h"
 #include "api/remote/remote_backend.h"
 #include "domain/errors.h"
+#include "hub/members.h"
 #include "hub/optica_limit.h"
 #include "hub/pgtest/hub_client.h"
 #include "hub/sign_in.h"
@@ -117,6 +118,16 @@ TEST_F(HubState, ElevationGrantsAreSharedByProcessesAndEndWithBloquearOrTheirSes
   EXPECT_TRUE(hubRun.db->select("SELECT 1 AS f FROM elevation_grants WHERE encode(token_hash, 'escape') LIKE $1",
                                 Json::array({"%" + again.elevationToken.value() + "%"}))
                   .empty());
+  // "Sign out everywhere" (hub/members.h: every session of the account ends) ends the
+  // grants its sessions made, on every process.
+  Counter fourth = counterAt(hubRun.url(), "ana@sol.pe", &owner);
+  const services::CallContext last = elevate(fourth);
+  EXPECT_EQ(refusal([&] { other.call("listAudit", Json::array({Json::object()}), last); }), 0);
+  const std::string ana =
+      hubRun.db->select("SELECT id FROM accounts WHERE email = 'ana@sol.pe'")[0]["id"].get<std::string>();
+  EXPECT_GT(revokeSessions(*hubRun.db, ana), 0);
+  Counter fresh = counterAt(second.url(), "ana@sol.pe", &owner);
+  EXPECT_EQ(refusal([&] { fresh.call("listAudit", Json::array({Json::object()}), last); }), 403);
 }
 
 TEST_F(HubState, AWriteAndItsKeyCommitTogetherSoAFailureNeverChargesTwiceOrPinsTheKey) {

@@ -75,8 +75,11 @@ LoginResult signIn(DatabasePool& pool, PasswordGate& gate, const SignInLimits& l
         "SELECT 1 AS b FROM login_throttle WHERE bucket IN ($1, $2) AND blocked_until > now()",
         Json::array({addressBucket, pairBucket}));
     if (!blocked.empty()) throw HubError(429, kTextLocked);
-    const Json rows = db->select("SELECT id, email, nombre, password_hash FROM accounts WHERE email = $1",
-                                 Json::array({email}));
+    // A disabled account is looked up as an unknown e-mail: the same one verification,
+    // the same buckets counted, the same answer.
+    const Json rows = db->select(
+        "SELECT id, email, nombre, password_hash FROM accounts WHERE email = $1 AND disabled_at IS NULL",
+        Json::array({email}));
     if (!rows.empty()) {
       account = Account{rows[0]["id"].get<std::string>(), rows[0]["email"].get<std::string>(),
                         rows[0]["nombre"].get<std::string>()};
@@ -113,13 +116,19 @@ LoginResult signIn(DatabasePool& pool, PasswordGate& gate, const SignInLimits& l
     throw HubError(401, kTextBadLogin);
   }
   LoginResult result{*account, newSessionToken()};
+  bool opened = false;
   db->transaction([&] {
     db->execute("DELETE FROM login_throttle WHERE bucket = $1", Json::array({pairBucket}));
-    db->execute(
-        "INSERT INTO sessions (token_hash, account_id, expires_at)"
-        " VALUES ($1, $2, now() + make_interval(secs => $3))",
-        Json::array({bytes(tokenHash(result.token)), result.account.id, sessionSeconds}));
+    // Only while the account is as it was checked: one disabled, or whose password was
+    // changed or reset, while its hash was being verified gets no session.
+    opened = db->execute(
+                   "INSERT INTO sessions (token_hash, account_id, expires_at)"
+                   " SELECT $1, id, now() + make_interval(secs => $3) FROM accounts"
+                   " WHERE id = $2 AND disabled_at IS NULL AND password_hash = $4",
+                   Json::array({bytes(tokenHash(result.token)), result.account.id, sessionSeconds, hash}))
+                 .rowsAffected == 1;
   });
+  if (!opened) throw HubError(401, kTextBadLogin);
   // Rows of windows long over are of no use to anyone.
   db->execute("DELETE FROM login_throttle WHERE window_start < now() - make_interval(secs => $1)"
               " AND (blocked_until IS NULL OR blocked_until < now())",

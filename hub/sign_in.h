@@ -10,11 +10,15 @@
 //   A stranger's failures never lock the owner out from the owner's own address (no
 //   account-wide lock), and an unknown e-mail is counted, refused and timed exactly as
 //   a wrong password of a known one (same buckets, same answer, one verification), so
-//   neither answers nor lock-outs tell which e-mails exist.
+//   neither answers nor lock-outs tell which e-mails exist. A disabled account
+//   (hub/members.h) is looked up as an unknown e-mail, with the same timing; the
+//   throttle applies alike to every account, owners and members.
 // Hashing: at most `concurrentHashes` verifications run at once (Argon2id takes 64 MiB
 //   each), never holding a database connection; past `waitingHashes` waiting, a
 //   sign-in answers 503 at once instead of queueing: a flood of sign-ins cannot starve
-//   other requests of connections or memory.
+//   other requests of connections or memory. Accepting an invitation and changing a
+//   password (hub/account_routes.h) hash too and pass the same gate, borrowing their
+//   connection only once inside it.
 // Behind a reverse proxy the client address is the proxy's: `clientAddress` takes the
 //   last X-Forwarded-For entry only when the peer is one of the trusted proxies.
 // Thread-safety: PasswordGate is safe from any thread; signIn borrows pool connections.
