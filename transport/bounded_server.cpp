@@ -57,6 +57,9 @@ class DeadlineStream final : public httplib::Stream {
   DeadlineStream(int sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
 
   void startRequest(Clock::time_point deadline) { deadline_ = deadline; }
+  // A read ran out of time or met the end of the stream: whatever the library answered
+  // (a 400 for half a request), the connection carries nothing more.
+  bool failed() const { return failed_; }
   bool hasBuffered() const { return begin_ < end_; }
 
   bool is_readable() const override { return hasBuffered() || waitFor(sock_, POLLIN, readWait()); }
@@ -64,12 +67,18 @@ class DeadlineStream final : public httplib::Stream {
 
   ssize_t read(char* ptr, size_t size) override {
     if (!hasBuffered()) {
-      if (!waitFor(sock_, POLLIN, readWait())) return -1;
+      if (!waitFor(sock_, POLLIN, readWait())) {
+        failed_ = true;
+        return -1;
+      }
       ssize_t n;
       do {
         n = ::recv(sock_, buffer_, sizeof buffer_, 0);
       } while (n < 0 && errno == EINTR);
-      if (n <= 0) return n;
+      if (n <= 0) {
+        failed_ = true;
+        return n;
+      }
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);
     }
@@ -111,6 +120,7 @@ class DeadlineStream final : public httplib::Stream {
   char buffer_[4096];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -157,7 +167,7 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     ok = process_request(stream, last, closed, nullptr);
     // A request cut at its deadline was answered 400 by the library; its client gets
     // no second chance on this connection.
-    if (!ok || closed || answerClosesConnection || Clock::now() >= deadline) break;
+    if (!ok || closed || answerClosesConnection || stream.failed() || Clock::now() >= deadline) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);

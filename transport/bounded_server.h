@@ -6,7 +6,8 @@
 // keeps its worker between requests for up to a thousand of them. Here:
 //   - a request (request line, headers and body) must arrive within `requestTimeout`
 //     of its first byte (of the connection's start, for the first request), besides
-//     the `ioTimeout` on each read; past it the connection is closed unanswered;
+//     the `ioTimeout` on each read; past either the library answers 400 and the
+//     connection is closed;
 //   - between requests a connection waits at most `keepAliveTimeout`, and gives its
 //     worker back at once when other connections are queued for one (the client opens
 //     a new connection for its next call, as HTTP clients do when one is closed);
