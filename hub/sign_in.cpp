@@ -116,19 +116,17 @@ LoginResult signIn(DatabasePool& pool, PasswordGate& gate, const SignInLimits& l
     throw HubError(401, kTextBadLogin);
   }
   LoginResult result{*account, newSessionToken()};
-  bool opened = false;
   db->transaction([&] {
     db->execute("DELETE FROM login_throttle WHERE bucket = $1", Json::array({pairBucket}));
     // Only while the account is as it was checked: one disabled, or whose password was
     // changed or reset, while its hash was being verified gets no session.
-    opened = db->execute(
-                   "INSERT INTO sessions (token_hash, account_id, expires_at)"
-                   " SELECT $1, id, now() + make_interval(secs => $3) FROM accounts"
-                   " WHERE id = $2 AND disabled_at IS NULL AND password_hash = $4",
-                   Json::array({bytes(tokenHash(result.token)), result.account.id, sessionSeconds, hash}))
-                 .rowsAffected == 1;
+    const auto opened = db->execute(
+        "INSERT INTO sessions (token_hash, account_id, expires_at)"
+        " SELECT $1, id, now() + make_interval(secs => $3) FROM accounts"
+        " WHERE id = $2 AND disabled_at IS NULL AND password_hash = $4",
+        Json::array({bytes(tokenHash(result.token)), result.account.id, sessionSeconds, hash}));
+    if (opened.rowsAffected != 1) throw HubError(401, kTextBadLogin);
   });
-  if (!opened) throw HubError(401, kTextBadLogin);
   // Rows of windows long over are of no use to anyone.
   db->execute("DELETE FROM login_throttle WHERE window_start < now() - make_interval(secs => $1)"
               " AND (blocked_until IS NULL OR blocked_until < now())",
