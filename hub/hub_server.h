@@ -94,7 +94,6 @@ class HubServer {
   CorsPolicy cors_;
   DatabasePool pool_;
   PasswordGate passwords_;
-  OpticaStates states_;
   Metrics metrics_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
