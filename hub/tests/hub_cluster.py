@@ -422,6 +422,8 @@ def mode_elevation(cluster):
     one.ok("POST", "/auth/pin", {"pin": "2468"}, {"X-Actor-Id": staff})
     grant = one.ok("POST", "/auth/elevate", {"staffId": staff, "pin": "2468"})["token"]
     elevated = {"X-Elevation-Token": grant}
+    # With the PIN switch on, the owner's reads need the elevation (off, anyone reads).
+    one.ok("PATCH", "/opticas/current", {"require_pin": 1}, elevated)
     check(two.call("GET", "/audit")[0] == 403, "without the elevation the owner's reads are refused")
     check(two.call("GET", "/audit", None, elevated)[0] == 200, "an elevation made on one process is honoured on another")
     two.ok("POST", "/auth/bloquear", None, elevated)
