@@ -135,7 +135,9 @@ void HttpHost::Impl::install() {
   http.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
                                       const httplib::ContentReader& reader) {
     BodyRead read = readBodyWithin(reader, bodyRule());
-    if (res.status == 413 && !read.refusal) read.refusal = BodyRefusal{413, bodyTooLargeMessage(options.maxBodyBytes)};
+    // The library refuses a declared length past its own limit by ending the read; the
+    // reader then reports an incomplete body, but the cause is the size, not the client.
+    if (res.status == 413) read.refusal = BodyRefusal{413, bodyTooLargeMessage(options.maxBodyBytes)};
     if (read.refusal) {
       refuse(res, read.refusal->status, read.refusal->message);
     } else {
