@@ -48,12 +48,15 @@ fuzz: setup
 	  build-sanitize/api/api_tests --gtest_filter='DispatcherFuzz.*'
 
 # The long runs of the process tests: 200 kills mid-write, a minute of two processes on
-# one file, half a minute of load.
+# one file, half a minute of load; the multi-shop service behind nginx and PgBouncer
+# under half a minute of load, twice, with one process killed each time.
 campaign: build
 	ZELMORA_SOURCE_DIR=$(CURDIR) ZELMORA_FUZZ_SECONDS=$${ZELMORA_FUZZ_SECONDS:-300} \
 	  $(BUILD)/api/api_tests --gtest_filter='DispatcherFuzz.*'
 	ZELMORA_KILLS=$${ZELMORA_KILLS:-200} ZELMORA_TWO_PROCESS_SECONDS=60 ZELMORA_LOAD_SECONDS=30 \
 	  $(BUILD)/host/zelmora_process_tests
+	ZELMORA_CLUSTER_SECONDS=$${ZELMORA_CLUSTER_SECONDS:-30} scripts/pg-cluster run \
+	  python3 hub/tests/hub_cluster.py $(BUILD)/host/zelmora /dev/null campaign
 
 wasm-check: setup
 	@scripts/wasm-check

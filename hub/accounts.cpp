@@ -53,7 +53,7 @@ LoginResult login(storage::PostgresDatabase& db, const std::string& rawEmail, co
   if (email.empty() || password.empty()) throw HubError(400, kTextMissingLogin);
   const Json rows = db.select(
       "SELECT id, email, nombre, password_hash, failed_logins,"
-      " COALESCE(locked_until > now(), false) AS locked FROM accounts WHERE email = $1",
+      " COALESCE(locked_until > now(), false) AS locked FROM accounts WHERE email = $1 AND disabled_at IS NULL",
       Json::array({email}));
   if (rows.empty()) {
     verifyDummyPassword(password);
@@ -88,7 +88,7 @@ std::optional<Account> authenticate(storage::PostgresDatabase& db, const std::st
   if (token.empty() || token.size() > 200) return std::nullopt;
   const Json rows = db.select(
       "SELECT a.id, a.email, a.nombre FROM sessions s JOIN accounts a ON a.id = s.account_id"
-      " WHERE s.token_hash = $1 AND s.revoked_at IS NULL AND s.expires_at > now()",
+      " WHERE s.token_hash = $1 AND s.revoked_at IS NULL AND s.expires_at > now() AND a.disabled_at IS NULL",
       Json::array({bytes(tokenHash(token))}));
   if (rows.empty()) return std::nullopt;
   return accountOf(rows[0]);

@@ -7,6 +7,8 @@
 //   account is locked for 2^(n - kFreeFailures) seconds (at most kMaxLockSeconds);
 //   while locked every attempt is refused without looking at the password, so guessing
 //   is slowed whatever the caller does. A success clears the count.
+// Disabled accounts (hub/members.h): sign-in answers as for an unknown e-mail, and their
+//   sessions are refused.
 // Sessions: a random token handed to the client once; the table keeps its SHA-256, the
 //   account and an expiry. Logout revokes it; an expired or revoked token is refused.
 // Errors: HubError with the HTTP status and the Spanish text the client shows.

@@ -1,9 +1,10 @@
 // A fixed set of PostgreSQL connections shared by the service's request threads.
 //
 // `acquire` lends one handle for the length of a request (the Lease gives it back);
-// when all are lent it waits. A handle whose connection broke is replaced by a new one
-// at its next lending, so a restarted server costs the requests in flight, not the
-// process. Each lent handle starts in the service's own schema.
+// when all are lent it waits. Before a handle is lent again its connection is checked
+// (without a round trip: storage's idleConnectionAlive) and replaced when the server
+// closed it meanwhile, so a restarted database costs the requests in flight, not the
+// next ones. Each lent handle starts in the service's own schema.
 // Thread-safety: every method is safe from any thread.
 #pragma once
 
@@ -38,6 +39,12 @@ class DatabasePool {
 
   Lease acquire();
   const std::string& url() const noexcept { return url_; }
+  // Handles lent now, and the most there may be (for the metrics).
+  std::size_t inUse() {
+    std::lock_guard lock(mutex_);
+    return lent_;
+  }
+  std::size_t size() const noexcept { return size_; }
 
  private:
   void giveBack(std::unique_ptr<storage::PostgresDatabase> db);

@@ -19,7 +19,10 @@ DatabasePool::Lease DatabasePool::acquire() {
     }
   }
   try {
-    if (!db || !db->healthy()) db = storage::PostgresDatabase::open(url_);
+    // Checked before use: a handle idle across a database restart is replaced here, not
+    // discovered broken by the request it was lent to.
+    if (db && !db->idleConnectionAlive()) db.reset();
+    if (!db) db = storage::PostgresDatabase::open(url_);
     db->useSchema(storage::kHubSchema);
   } catch (...) {
     std::lock_guard lock(mutex_);

@@ -14,8 +14,13 @@
 // Writes carrying Idempotency-Key answer a repeat with the first answer (idempotency.h).
 // With `allowOrigins`, preflights and answers follow hub/cors.h (a page served from
 // another origin, the in-page program, may then call the service).
-// Logs: one line per request on the log stream (method, path without query, status,
-//   time, account id); never headers, bodies, tokens or passwords.
+// Bodies, slow clients and workers: hub/request_rules.h.
+// People: members, invitations, password change and sign-out everywhere
+//   (hub/account_routes.h).
+// Logs: one whole line per request on the log stream (hub/request_log.h: time, method,
+//   path without query, status, milliseconds, óptica and account ids); never headers,
+//   bodies, tokens or passwords. Every request is counted in `metrics()`, served with
+//   /health by hub/admin_server.h on a listener of its own.
 // Thread-safety: the server runs on its own threads; `stop` may come from any thread.
 #pragma once
 
@@ -28,6 +33,10 @@
 
 #include "hub/cors.h"
 #include "hub/database_pool.h"
+#include "hub/metrics.h"
+#include "hub/optica_limit.h"
+#include "hub/request_rules.h"
+#include "hub/sign_in.h"
 #include "hub/shop_operations.h"
 
 namespace httplib {
@@ -45,6 +54,14 @@ struct HubOptions {
   std::ostream* log = nullptr;        // null: no request log
   // Browser origins allowed to call the service (hub/cors.h); none: no CORS headers.
   std::vector<std::string> allowOrigins;
+  // Bodies, time-outs and workers (hub/request_rules.h).
+  RequestLimits limits;
+  // Sign-in throttle and password hashes at once (hub/sign_in.h).
+  SignInLimits signIn;
+  // Reverse proxies whose X-Forwarded-For names the client (exact addresses).
+  std::vector<std::string> trustedProxies;
+  // Ópticas one account may own (hub/optica_limit.h).
+  std::size_t maxOpticasPerAccount = kDefaultMaxOpticas;
 };
 
 class HubServer {
@@ -60,6 +77,8 @@ class HubServer {
   // True while `run` accepts connections (a `stop` before that would be lost).
   bool running() const;
   int port() const noexcept { return port_; }
+  const Metrics& metrics() const noexcept { return metrics_; }
+  DatabasePool& pool() noexcept { return pool_; }
 
  private:
   struct Request;
@@ -67,13 +86,15 @@ class HubServer {
     int status = 200;
     std::string body;
   };
-  void handle(const std::string& method, const void* request, void* response);
+  void handle(const std::string& method, const void* request, void* response, const std::string& body);
+  void refuse(const void* request, void* response, int status, const std::string& message);
   Answer route(const Request& request);
 
   HubOptions options_;
   CorsPolicy cors_;
   DatabasePool pool_;
-  OpticaStates states_;
+  PasswordGate passwords_;
+  Metrics metrics_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   // A stop may come before `run` has started accepting (the library would ignore it).

@@ -4,22 +4,32 @@
 // bearer token (401 without a live one); a write with Idempotency-Key claims its key
 // (a known key answers the stored answer here); the óptica and branch headers are
 // checked for routes on an óptica's data; the route runs; the claimed key keeps the
-// answer. Each request borrows one pooled connection for all of it.
+// answer. Each request borrows one pooled connection for all of it; a sign-in borrows
+// none while it hashes, and the other routes that hash (an invitation accepted, a
+// password changed) borrow theirs only inside the password gate (hub/sign_in.h).
 #include "hub/hub_server.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "domain/errors.h"
+#include "hub/account_routes.h"
 #include "hub/accounts.h"
+#include "hub/elevation_grants.h"
 #include "hub/hub_routes.h"
 #include "hub/idempotency.h"
+#include "hub/input_checks.h"
+#include "hub/request_log.h"
+#include "hub/request_rules.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
+#include "transport/bounded_server.h"
+#include "transport/request_body.h"
 
 namespace zelmora::hub {
 namespace {
@@ -72,23 +82,45 @@ std::string bearer(const httplib::Request& req) {
 struct HubServer::Request {
   const httplib::Request& http;
   std::string method;
+  const std::string& body;  // read under the body rule (hub/request_rules.h)
+  bool hashGateHeld = false;  // inside the password gate (hub/sign_in.h)
 };
 
 HubServer::HubServer(HubOptions options)
     : options_(std::move(options)), cors_(options_.allowOrigins), pool_(options_.databaseUrl, options_.poolSize),
-      server_(std::make_unique<httplib::Server>()) {
-  server_->new_task_queue = [size = options_.poolSize] { return new httplib::ThreadPool(size); };
+      passwords_(options_.signIn.concurrentHashes, options_.signIn.waitingHashes),
+      server_(std::make_unique<transport::BoundedServer>(connectionLimitsOf(options_.limits),
+                                                         options_.limits.workerThreads)) {
+  const auto io = std::chrono::duration_cast<std::chrono::seconds>(options_.limits.ioTimeout);
+  server_->set_write_timeout(std::max<time_t>(1, static_cast<time_t>(io.count())), 0);
+  server_->set_payload_max_length(options_.limits.maxBodyBytes);
   // Headers and body leave in separate writes; without this a keep-alive client's
   // delayed acknowledgement holds every answer ~40 ms.
   server_->set_tcp_nodelay(true);
+  // The body rule's header checks run before the library reads a byte of the body.
+  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const auto refusal = refuseFromHeaders(req, options_.limits);
+    if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+    refuse(&req, &res, refusal->status, refusal->message);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   auto bindMethod = [this](const std::string& method) {
-    return [this, method](const httplib::Request& req, httplib::Response& res) { handle(method, &req, &res); };
+    return [this, method](const httplib::Request& req, httplib::Response& res) { handle(method, &req, &res, req.body); };
+  };
+  // Writes read their body through a content reader, so the limit holds for chunked
+  // bodies too (the library would buffer those without bound).
+  auto bindWrite = [this](const std::string& method) {
+    return [this, method](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+      const transport::BodyRead read = transport::readBodyWithin(reader, bodyRuleOf(options_.limits));
+      if (read.refusal) return refuse(&req, &res, read.refusal->status, read.refusal->message);
+      handle(method, &req, &res, read.body);
+    };
   };
   server_->Get(".*", bindMethod("GET"));
-  server_->Post(".*", bindMethod("POST"));
-  server_->Patch(".*", bindMethod("PATCH"));
-  server_->Put(".*", bindMethod("PUT"));
-  server_->Delete(".*", bindMethod("DELETE"));
+  server_->Post(".*", bindWrite("POST"));
+  server_->Patch(".*", bindWrite("PATCH"));
+  server_->Put(".*", bindWrite("PUT"));
+  server_->Delete(".*", bindWrite("DELETE"));
   // Preflights are answered only when origins are allowed; otherwise OPTIONS stays
   // unknown to the service, as before.
   if (cors_.enabled()) {
@@ -132,31 +164,48 @@ void HubServer::stop() {
   server_->stop();
 }
 
-void HubServer::handle(const std::string& method, const void* rawReq, void* rawRes) {
+void HubServer::refuse(const void* rawReq, void* rawRes, int status, const std::string& message) {
+  const auto& req = *static_cast<const httplib::Request*>(rawReq);
+  auto& res = *static_cast<httplib::Response*>(rawRes);
+  res.status = status;
+  res.set_content(errorBody(message), "application/json");
+  // The body was not read (or not all of it): the connection cannot carry another request.
+  res.set_header("Connection", "close");
+  for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
+  // Counted and logged like any other answer (no account or óptica was checked yet).
+  beginRequestNotes();
+  metrics_.record(req.method, req.path, status, 0.0);
+  logRequest(options_.log, req.method, req.path, status, 0.0);
+}
+
+void HubServer::handle(const std::string& method, const void* rawReq, void* rawRes, const std::string& body) {
   const auto& req = *static_cast<const httplib::Request*>(rawReq);
   auto& res = *static_cast<httplib::Response*>(rawRes);
   const auto started = std::chrono::steady_clock::now();
+  beginRequestNotes();
   Answer answer;
   try {
-    answer = route(Request{req, method});
+    answer = route(Request{req, method, body});
   } catch (const HubError& e) {
     answer = {e.status(), errorBody(e.what())};
   } catch (const storage::DatabaseError& e) {
-    if (options_.log) *options_.log << "hub: database: " << e.what() << std::endl;
-    answer = {503, errorBody(kTextUnavailable)};
+    if (const auto status = statusOfDatabaseRefusal(e)) {
+      answer = {*status, errorBody(kTextBadValue)};
+    } else {
+      logLine(options_.log, std::string("database: ") + e.what());
+      answer = {503, errorBody(kTextUnavailable)};
+    }
   } catch (const std::exception& e) {
-    if (options_.log) *options_.log << "hub: internal: " << e.what() << std::endl;
+    logLine(options_.log, std::string("internal: ") + e.what());
     answer = {500, errorBody(kTextInternal)};
   }
   res.status = answer.status;
   if (answer.status != 204) res.set_content(answer.body, "application/json");
   for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) res.set_header(name, value);
-  if (options_.log) {
-    static std::mutex logMutex;
-    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
-    std::lock_guard lock(logMutex);
-    *options_.log << "hub: " << method << ' ' << req.path << ' ' << answer.status << ' ' << ms << " ms" << std::endl;
-  }
+  const double ms =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
+  metrics_.record(method, req.path, answer.status, ms);
+  logRequest(options_.log, method, req.path, answer.status, ms);
 }
 
 HubServer::Answer HubServer::route(const Request& request) {
@@ -171,34 +220,64 @@ HubServer::Answer HubServer::route(const Request& request) {
   }
 
   Json body = Json::object();
-  if (!req.body.empty()) {
-    body = Json::parse(req.body, nullptr, false);
+  if (!request.body.empty()) {
+    // Depth-checked: a deeply nested text would exhaust the worker's stack.
+    body = transport::parseBodyJson(request.body);
     if (body.is_discarded()) throw HubError(400, kTextBadBody);
   }
+  checkRequestTexts(req, body);
 
   if (method == "POST" && path == "/auth/login") {
-    auto db = pool_.acquire();
     const std::string email = body.is_object() && body.value("email", Json()).is_string() ? body["email"].get<std::string>() : "";
     const std::string password =
         body.is_object() && body.value("password", Json()).is_string() ? body["password"].get<std::string>() : "";
-    const LoginResult result = login(*db, email, password, options_.sessionSeconds);
+    const std::string address =
+        clientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), options_.trustedProxies);
+    const LoginResult result =
+        signIn(pool_, passwords_, options_.signIn, email, password, address, options_.sessionSeconds);
+    auto db = pool_.acquire();
     Json payload{{"token", result.token}};
     const Json opticas = listOpticas(*db, result.account);
     if (!opticas.empty()) payload["activeOpticaId"] = opticas[0]["id"];
     return {200, dataBody(payload)};
   }
 
+  // Accepting an invitation and changing a password hash a password too: they pass the
+  // same bounded gate as a sign-in, and borrow their connection only once inside it, so a
+  // flood of them holds at most the gate's few connections and never starves the rest.
+  const bool hashes = method == "POST" && (path == "/auth/invitacion" || path == "/auth/password");
+  if (hashes && !request.hashGateHeld) {
+    Answer answer;
+    Request inside{request.http, request.method, request.body, true};
+    if (!passwords_.run([&] { answer = route(inside); })) throw HubError(503, kTextSignInBusy);
+    return answer;
+  }
+
+  const std::string opticaHeader = req.get_header_value("X-Optica-Id");
+  const std::string token = bearer(req);
+  const AccountRequest people{method, path, body, opticaHeader, token, options_.sessionSeconds};
+  if (method == "POST" && path == "/auth/invitacion") {
+    auto db = pool_.acquire();
+    const auto answer = publicAccountRoute(*db, people);
+    return {answer->status, dataBody(answer->payload)};
+  }
+
   const bool known = (method == "POST" && path == "/auth/logout") || (method == "GET" && path == "/me") ||
-                     (method == "POST" && path == "/opticas") || shopResource(path);
+                     (method == "POST" && path == "/opticas") || shopResource(path) ||
+                     (method == "POST" && (path == "/auth/logout-all" || path == "/auth/password"));
   if (!known) return {404, errorBody(kTextNotFound)};
 
   auto db = pool_.acquire();
-  const std::string token = bearer(req);
   const std::optional<Account> account = authenticate(*db, token);
   if (!account) throw HubError(401, kTextNoSession);
+  noteRequestAccount(account->id);
+  if (auto answer = accountRoute(*db, *account, people)) {
+    return {answer->status, answer->status == 204 ? std::string() : dataBody(answer->payload)};
+  }
 
   if (method == "POST" && path == "/auth/logout") {
     logout(*db, token);
+    endGrantsOfSession(*db, token);
     return {204, ""};
   }
 
@@ -214,8 +293,8 @@ HubServer::Answer HubServer::route(const Request& request) {
     Json shop{{"needsPinSetup", false}, {"elevated", false}, {"capabilities", Json::array()}};
     if (active.is_string()) {
       enterOptica(*db, *account, active.get<std::string>());
-      shop = runShopOperation(*db, states_, active.get<std::string>(), std::nullopt, RoutedCall{"getMe", Json::array()},
-                              actorOf(req));
+      shop = runShopOperation(*db, active.get<std::string>(), std::nullopt, RoutedCall{"getMe", Json::array()},
+                              actorOf(req), token);
     }
     return {200, dataBody(Json{{"user", {{"id", account->id}, {"email", account->email}, {"nombre", account->nombre}}},
                                {"client", {{"id", account->id}, {"nombre", account->nombre}}},
@@ -229,45 +308,59 @@ HubServer::Answer HubServer::route(const Request& request) {
   // Writes from here on may carry a key that makes a repeat answer the first result.
   const bool write = method != "GET";
   const std::string key = write ? req.get_header_value("Idempotency-Key") : std::string();
-  if (!key.empty()) {
-    const std::string requestText = method + ' ' + req.target + '\n' + req.get_header_value("X-Optica-Id") + '\n' +
-                                    req.get_header_value("X-Sucursal-Id") + '\n' + req.body;
-    if (auto stored = claimKey(*db, account->id, key, requestText)) return {stored->status, stored->body};
-  }
-  Answer answer;
-  try {
-    answer = [&]() -> Answer {
-      if (method == "POST" && path == "/opticas") return {201, dataBody(createOptica(*db, *account, body))};
+  auto run = [&]() -> Answer {
+    try {
+      if (method == "POST" && path == "/opticas") {
+        checkOpticaLimit(*db, account->id, options_.maxOpticasPerAccount);
+        return {201, dataBody(createOptica(*db, *account, body))};
+      }
       const OpticaAccess access = enterOptica(*db, *account, req.get_header_value("X-Optica-Id"));
+      noteRequestOptica(access.id);
       const std::string sucursal = req.get_header_value("X-Sucursal-Id");
       if (!sucursal.empty()) checkSucursal(*db, sucursal);
       if (method == "GET" && path == "/sucursales") return {200, dataBody(listSucursales(*db))};
       const std::optional<RoutedCall> call = routeOf(method, path, req.params, body);
       if (!call) return {404, errorBody(kTextNotFound)};
       try {
-        const Json payload = runShopOperation(*db, states_, access.id, sucursal.empty() ? std::nullopt : std::optional(sucursal),
-                                              *call, actorOf(req));
+        const Json payload = runShopOperation(*db, access.id, sucursal.empty() ? std::nullopt : std::optional(sucursal),
+                                              *call, actorOf(req), token);
         return {200, dataBody(payload)};
       } catch (const domain::ServiceError& e) {
         return {statusOf(e), errorBody(e.what())};
       } catch (const domain::ForbiddenError& e) {
         return {statusOf(e), errorBody(e.what())};
       }
-    }();
-  } catch (const HubError& e) {
-    answer = {e.status(), errorBody(e.what())};
-  } catch (...) {
-    if (!key.empty()) {
-      db->useSchema(storage::kHubSchema);
-      finishKey(*db, account->id, key, 500, "");
+    } catch (const HubError& e) {
+      return {e.status(), errorBody(e.what())};
     }
-    throw;
-  }
-  if (!key.empty()) {
+  };
+  if (key.empty()) return run();
+  // The key, the write and its answer commit together (hub/idempotency.h). The óptica's
+  // writer lock is that transaction's first statement (pg_advisory_xact_lock, see
+  // serializeWritesOf), named once the óptica is known to be the account's (an
+  // unchecked header must not queue someone else's writes).
+  std::string writer;
+  const bool creating = method == "POST" && path == "/opticas";
+  if (!creating) {
+    writer = enterOptica(*db, *account, req.get_header_value("X-Optica-Id")).id;
     db->useSchema(storage::kHubSchema);
-    finishKey(*db, account->id, key, answer.status, answer.body);
   }
-  return answer;
+  const std::string requestText = method + ' ' + req.target + '\n' + req.get_header_value("X-Optica-Id") + '\n' +
+                                  req.get_header_value("X-Sucursal-Id") + '\n' + request.body;
+  db->serializeWritesOf(writer);
+  struct Release {
+    storage::PostgresDatabase& db;
+    ~Release() { db.serializeWritesOf(""); }
+  } release{*db};
+  // Creating an óptica runs the migration runner, which opens transactions of its own.
+  const StoredAnswer stored = runOnce(
+      *db, account->id, key, requestText,
+      [&] {
+        const Answer answer = run();
+        return StoredAnswer{answer.status, answer.body};
+      },
+      creating ? Scope::Apart : Scope::OneTransaction);
+  return {stored.status, stored.body};
 }
 
 }  // namespace zelmora::hub

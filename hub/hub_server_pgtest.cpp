@@ -103,10 +103,12 @@ TEST_F(HubTest, RepeatedFailuresLockTheAccountEvenForTheRightPassword) {
   EXPECT_EQ(locked.body["error"], kTextLocked);
   // The other account is untouched.
   EXPECT_EQ(send("POST", "/auth/login", {}, Json{{"email", "beto@luna.pe"}, {"password", kPassword}}).status, 200);
-  // Once the pause is over the right password opens a session and clears the count.
-  db->execute("UPDATE accounts SET locked_until = now() - interval '1 second' WHERE email = 'ana@sol.pe'");
+  // Once the pause is over the right password opens a session and clears the count:
+  // one more failure does not pause again.
+  db->execute("UPDATE login_throttle SET blocked_until = now() - interval '1 second'");
   EXPECT_EQ(send("POST", "/auth/login", {}, Json{{"email", "ana@sol.pe"}, {"password", kPassword}}).status, 200);
-  EXPECT_EQ(db->select("SELECT failed_logins FROM accounts WHERE email = 'ana@sol.pe'")[0]["failed_logins"], 0);
+  EXPECT_EQ(send("POST", "/auth/login", {}, Json{{"email", "ana@sol.pe"}, {"password", "mala"}}).status, 401);
+  EXPECT_EQ(send("POST", "/auth/login", {}, Json{{"email", "ana@sol.pe"}, {"password", kPassword}}).status, 200);
 }
 
 TEST_F(HubTest, SessionsEndAtLogoutAndAtExpiry) {

@@ -3,38 +3,27 @@
 #include "api/local_backend.h"
 #include "domain/clock.h"
 #include "domain/errors.h"
+#include "hub/elevation_grants.h"
 #include "services/settings.h"
 #include "storage/client_store.h"
 
 namespace zelmora::hub {
 
-OpticaStates::Grants OpticaStates::grants(const std::string& opticaId) {
-  std::lock_guard lock(mutex_);
-  auto it = byOptica_.find(opticaId);
-  return it == byOptica_.end() ? Grants() : it->second;
-}
-
-void OpticaStates::apply(const std::string& opticaId, const Grants& before, const Grants& after) {
-  std::lock_guard lock(mutex_);
-  Grants& shared = byOptica_[opticaId];
-  for (const auto& [token, grant] : before) {
-    if (after.count(token) == 0) shared.erase(token);
-  }
-  for (const auto& [token, grant] : after) shared[token] = grant;
-}
-
-storage::Json runShopOperation(storage::PostgresDatabase& db, OpticaStates& states, const std::string& opticaId,
+storage::Json runShopOperation(storage::PostgresDatabase& db, const std::string& opticaId,
                                const std::optional<std::string>& sucursalId, const RoutedCall& call,
-                               const services::CallContext& ctx) {
+                               const services::CallContext& ctx, const std::string& sessionToken) {
   // The client store holds what one installation remembers ("who uses this counter");
   // a request carries that in its headers instead, so each call starts from an empty one
   // (a map in memory: nothing to open per request).
   static const domain::SystemClock clock;
   auto store = storage::ClientStore::inMemory();
   services::Local local(db, *store, clock);
+  // Inside a caller's transaction (a remembered write, hub/idempotency.h) the guard's own
+  // writes still hold on a refusal: that transaction commits whatever the answer.
+  local.callerCommitsRefusals = db.inTransaction();
   services::loadRequirePin(local);
   if (sucursalId && !sucursalId->empty()) local.activeSucursalId = *sucursalId;
-  const OpticaStates::Grants before = states.grants(opticaId);
+  const Grants before = loadGrants(db, opticaId, ctx.elevationToken);
   local.elevations = before;
   api::LocalBackend backend(local);
   // The óptica's writes queue one at a time (see serializeWritesOf), on every thread and
@@ -48,10 +37,10 @@ storage::Json runShopOperation(storage::PostgresDatabase& db, OpticaStates& stat
   try {
     result = backend.call(call.operation, call.args, ctx);
   } catch (...) {
-    states.apply(opticaId, before, local.elevations);  // a refused call may still end a grant
+    saveGrants(db, opticaId, sessionToken, before, local.elevations);  // a refused call may still end a grant
     throw;
   }
-  states.apply(opticaId, before, local.elevations);
+  saveGrants(db, opticaId, sessionToken, before, local.elevations);
   return result;
 }
 

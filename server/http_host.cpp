@@ -22,8 +22,9 @@
 #include <httplib.h>
 
 #include "server/access_guard.h"
-#include "server/bounded_server.h"
 #include "server/random_token.h"
+#include "transport/bounded_server.h"
+#include "transport/request_body.h"
 #include "transport/transport_errors.h"
 
 namespace zelmora::server {
@@ -36,8 +37,6 @@ constexpr const char* kJsonType = "application/json; charset=utf-8";
 // The listen backlog cpp-httplib uses (5) drops bursts of new connections; many callers
 // at once are normal for the page (several queries on one screen), so widen it.
 constexpr int kListenBacklog = 128;
-// Declared bodies up to this many times the limit are drained to answer 413 cleanly.
-constexpr unsigned long long kDrainFactor = 4;
 
 void refuse(httplib::Response& res, int status, std::string_view message) {
   res.status = status;
@@ -108,6 +107,7 @@ struct HttpHost::Impl {
   std::atomic<bool> runReturned{false};
 
   void install();
+  BodyRule bodyRule() const { return BodyRule{options.maxBodyBytes, 4}; }
   httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res);
   void serveFile(const httplib::Request& req, httplib::Response& res);
   void serveCall(const std::string& name, const std::string& body, httplib::Response& res);
@@ -142,22 +142,14 @@ void HttpHost::Impl::install() {
   // bodies, which the library itself would buffer without bound.
   http.Post(R"(/ipc/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
                                       const httplib::ContentReader& reader) {
-    std::string body;
-    bool tooLarge = false;
-    const bool complete = reader([&](const char* data, std::size_t length) {
-      if (body.size() + length > options.maxBodyBytes) {
-        tooLarge = true;
-        return false;
-      }
-      body.append(data, length);
-      return true;
-    });
-    if (tooLarge || res.status == 413) {
-      refuse(res, 413, bodyTooLargeMessage(options.maxBodyBytes));
-    } else if (!complete) {
-      refuse(res, 400, kBadRequestMessage);
+    BodyRead read = readBodyWithin(reader, bodyRule());
+    // The library refuses a declared length past its own limit by ending the read; the
+    // reader then reports an incomplete body, but the cause is the size, not the client.
+    if (res.status == 413) read.refusal = BodyRefusal{413, bodyTooLargeMessage(options.maxBodyBytes)};
+    if (read.refusal) {
+      refuse(res, read.refusal->status, read.refusal->message);
     } else {
-      serveCall(req.matches[1].str(), body, res);
+      serveCall(req.matches[1].str(), read.body, res);
     }
   });
   http.Get(R"(/.*)",
@@ -212,19 +204,11 @@ httplib::Server::HandlerResponse HttpHost::Impl::guard(const httplib::Request& r
       res.set_header("WWW-Authenticate", "Bearer");
       return R::Handled;
     }
-    // A body declared far beyond the limit is refused before a byte of it is read (and the
-    // connection closed), so nobody can make the server swallow gigabytes. Between the
-    // limit and this bound the library drains the body and answers a clean 413 that the
-    // client can read.
-    const std::string declared = req.get_header_value("Content-Length");
-    if (!declared.empty()) {
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long long length = std::strtoull(declared.c_str(), &end, 10);
-      if (errno != 0 || *end != '\0' || length > kDrainFactor * options.maxBodyBytes) {
-        refuse(res, 413, bodyTooLargeMessage(options.maxBodyBytes));
-        return R::Handled;
-      }
+    // The body rule's header checks (transport/request_body.h): a body declared far
+    // beyond the limit, or compressed, is refused before a byte of it is read.
+    if (auto refusal = refuseBeforeBody(req, bodyRule())) {
+      refuse(res, refusal->status, refusal->message);
+      return R::Handled;
     }
   } else if (req.method != "GET" && req.method != "HEAD") {
     refuse(res, 405, kMethodNotAllowedMessage);

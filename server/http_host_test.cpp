@@ -19,6 +19,7 @@
 
 #include "transport/gzip.h"
 #include "transport/mime_types.h"
+#include "transport/request_body.h"
 #include "server/testing/echo_dispatcher.h"
 #include "transport/transport_errors.h"
 
@@ -206,6 +207,28 @@ TEST_F(HttpHostTest, OversizedBodiesAreRefusedWithAClearAnswer) {
   }
   // The server is still there.
   res = call("ping", "{}", auth());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(HttpHostTest, CompressedBodiesAreRefusedBeforeTheyAreInflated) {
+  HttpHostOptions options;
+  options.maxBodyBytes = std::size_t{1} << 20;
+  start(options);
+  // A few KB of gzip that would inflate past the limit: refused from its headers, for
+  // every coding the library would otherwise inflate, whatever its letter case.
+  const std::string bomb = gzip(std::string(std::size_t{4} << 20, ' '));
+  ASSERT_LT(bomb.size(), std::size_t{64} << 10);
+  for (const char* coding : {"gzip", "GZIP", "deflate", "br", "identity, gzip"}) {
+    httplib::Headers headers = auth();
+    headers.emplace("Content-Encoding", coding);
+    expectEnvelope(client().Post("/ipc/store.set", headers, bomb, "application/json"), 415,
+                   std::string(kCompressedBodyMessage));
+  }
+  // "identity" is no compression at all.
+  httplib::Headers identity = auth();
+  identity.emplace("Content-Encoding", "identity");
+  auto res = client().Post("/ipc/ping", identity, "{}", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
 }

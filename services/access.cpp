@@ -193,7 +193,8 @@ std::string requireOwnerElevation(Local& local, const CallContext& ctx) {
 
 Actor requireCapability(Local& local, const CallContext& ctx, std::string_view capability,
                         bool ownerOnly) {
-  assert(!local.db.inTransaction() && "the guard commits its own writes: call it first");
+  assert((!local.db.inTransaction() || local.callerCommitsRefusals) &&
+         "the guard commits its own writes: call it first");
   if (ownerOnly) {
     if (loadRequirePin(local)) {
       // The open elevation is the authority: no acting member and no PIN needed.

@@ -94,6 +94,13 @@ Checked<double> checkedNumber(const Json& value, const char* label) {
   return Checked<double>::of([&] { return domain::requireNumber(value, label); });
 }
 
+// The minimum is a count of units kept in an INTEGER column: a fraction, or a number past
+// what a double holds exactly (1e308, 2^63), is refused here on every engine instead of
+// being kept as a REAL by one and refused by the database of the other.
+Checked<double> checkedMinimo(const Json& value) {
+  return Checked<double>::of([&] { return static_cast<double>(requireQuantity(value, kLabelMinimo)); });
+}
+
 Checked<Json> checkedAttrs(const Json* value) {
   return Checked<Json>::of([&] { return catalog_input::attrs(value); });
 }
@@ -111,7 +118,7 @@ ItemInput itemInputFromJson(const Json& input) {
   in.precioCompra = Checked<std::optional<double>>::of([&]() -> std::optional<double> {
     return pc != nullptr ? purchasePrice(*pc) : std::nullopt;
   });
-  in.stockMinimo = checkedNumber(orNull(domain::member(input, "stock_minimo")), kLabelMinimo);
+  in.stockMinimo = checkedMinimo(orNull(domain::member(input, "stock_minimo")));
   in.attrs = checkedAttrs(domain::member(input, "attrs"));
   in.activo = catalog_input::flag(domain::member(input, "activo"), 1);
   return in;
@@ -122,7 +129,7 @@ ItemPatch itemPatchFromJson(const Json& patch) {
   if (const Json* v = given(patch, "category_id")) p.categoryId = catalog_input::text(*v);
   if (const Json* v = given(patch, "nombre")) p.nombre = catalog_input::text(*v);
   if (const Json* v = given(patch, "precio")) p.precio = checkedNumber(*v, kLabelPrecio);
-  if (const Json* v = given(patch, "stock_minimo")) p.stockMinimo = checkedNumber(*v, kLabelMinimo);
+  if (const Json* v = given(patch, "stock_minimo")) p.stockMinimo = checkedMinimo(*v);
   if (const Json* v = given(patch, "attrs")) p.attrs = checkedAttrs(v);
   if (const Json* v = given(patch, "activo")) p.activo = catalog_input::flag(v, 1);
   if (const Json* v = domain::member(patch, "codigo")) {

@@ -98,6 +98,12 @@ TEST_F(ItemsTest, CreateRefusesBadInputAndWritesNothing) {
   };
   const Case cases[] = {{{{"precio", "caro"}}, "Precio inválido"},
                         {{{"stock_minimo", "x"}}, "Mínimo inválido"},
+                        // A count of units: no fractions, nothing past what both engines
+                        // store exactly.
+                        {{{"stock_minimo", 1.5}}, "Mínimo inválido"},
+                        {{{"stock_minimo", 1e308}}, "Mínimo inválido"},
+                        {{{"stock_minimo", 9223372036854775808.0}}, "Mínimo inválido"},
+                        {{{"stock_minimo", "2.5"}}, "Mínimo inválido"},
                         {{{"attrs", "marca"}}, "Atributos inválidos"},
                         {{{"category_id", "nope"}}, "Categoría no encontrada"},
                         {{{"category_id", nullptr}}, "Categoría no encontrada"}};
@@ -138,6 +144,11 @@ TEST_F(ItemsTest, UpdateMergesThePatchAndFollowsTheNewCategory) {
   EXPECT_EQ(toJson(updateItem(local, nobody(), id, {{"stock_minimo", "3"}}))["stock_minimo"], 3);
 
   EXPECT_THROW(updateItem(local, nobody(), id, {{"precio", "abc"}}), InvalidFieldError);
+  for (const Json& minimo : {Json(1.5), Json(1e308), Json(9223372036854775808.0)}) {
+    EXPECT_THAT([&] { updateItem(local, nobody(), id, {{"stock_minimo", minimo}}); },
+                Raises<InvalidFieldError>("Mínimo inválido"))
+        << minimo;
+  }
   EXPECT_THROW(updateItem(local, nobody(), "nope", {{"precio", 1}}), ServiceError);
   EXPECT_THROW(updateItem(local, nobody(), id, {{"category_id", "nope"}}), ServiceError);
   EXPECT_EQ(toJson(getItem(local, nobody(), id))["stock_minimo"], 3);

@@ -223,7 +223,14 @@ std::string clienteDocs(storage::Engine e, TextIndex index, std::string_view col
       break;
     case TextIndex::kScan:
       s = "busqueda_clientes b";
-      s.append(join).append(" WHERE ").append(storage::dialect::like(e, std::string("b.").append(column), like));
+      s.append(join).append(" WHERE ");
+      if (column == "*") {
+        // Both columns, as the pair index's "*" does: a short text is its own digit pattern.
+        s.append("(").append(storage::dialect::like(e, "b.texto", like)).append(" OR ")
+            .append(storage::dialect::like(e, "b.telefono", like)).append(")");
+      } else {
+        s.append(storage::dialect::like(e, std::string("b.").append(column), like));
+      }
       break;
   }
   return s;
@@ -286,7 +293,7 @@ std::string clienteSearchSql(bool query, TextIndex text, TextIndex digits, stora
   std::string sql = "WITH cand_texto(cid) AS MATERIALIZED (SELECT b.cliente_id FROM " +
                     clienteDocs(e, text, both ? "*" : "texto", "$1", "$4") + " LIMIT " + capPlusOne +
                     "), cand_telefono(cid) AS MATERIALIZED (" +
-                    (both ? std::string("SELECT NULL WHERE 0")
+                    (both ? std::string("SELECT NULL WHERE 1 = 0")
                           : "SELECT b.cliente_id FROM " + clienteDocs(e, digits, "telefono", "$2", "$5") + " LIMIT " +
                                 capPlusOne) +
                     "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
@@ -504,7 +511,7 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
       "WITH cand_texto(gid) AS MATERIALIZED (SELECT " + gid + " FROM " +
       clienteDocs(e, text, both ? "*" : "texto", "$9", "$10", kSalesOfDoc) + " LIMIT " + capPlusOne +
       "), cand_telefono(gid) AS MATERIALIZED (" +
-      (both ? std::string("SELECT NULL WHERE 0")
+      (both ? std::string("SELECT NULL WHERE 1 = 0")
             : "SELECT " + gid + " FROM " + clienteDocs(e, digits, "telefono", "$2", "$7", kSalesOfDoc) + " LIMIT " +
                   capPlusOne) +
       "), cand_rx(gid) AS MATERIALIZED (SELECT " + gid + " FROM " + gafaDocs(e, text) + " LIMIT " + capPlusOne +

@@ -154,6 +154,25 @@ TEST_F(ClientesTest, SearchFoldsAccentsBothWays) {
   EXPECT_EQ(names("chavez"), V{});
 }
 
+TEST_F(ClientesTest, SearchFindsOneAndTwoLetterTexts) {
+  // Short texts go through another plan than longer ones (the pair index on a shop's
+  // file, a scan of both columns on the service): each must find the same patients.
+  addCliente(*this, "Lucía", "Quispe Mamani", "987654321", "45871236");
+  addCliente(*this, "Jorge", "Alva", "956123478");
+  addCliente(*this, "Rosa", "Peña");
+  auto names = [&](const Json& q) {
+    std::vector<std::string> out;
+    for (const Json& c : toJson(searchClientes(local, nobody(), q))) out.push_back(c["nombre"]);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<const char*, V>> cases = {
+      {"a", {"Jorge", "Rosa", "Lucía"}}, {"ro", {"Rosa"}},  {"RO", {"Rosa"}},  {"ñ", {"Rosa", "Lucía"}},
+      {"qu", {"Lucía"}},                 {"9", {"Jorge", "Lucía"}}, {"87", {"Lucía"}}, {"zz", {}},
+  };
+  for (const auto& [q, expected] : cases) EXPECT_EQ(names(q), expected) << q;
+}
+
 class HistorialTest : public ClientesTest {
  protected:
   void SetUp() override {
@@ -218,6 +237,16 @@ TEST_F(HistorialTest, FiltersByTextPeriodAndPendingBalance) {
 
   db.execute("UPDATE clientes SET activo = 0 WHERE id = $1", Json::array({jorge}));
   EXPECT_EQ(hits(nullptr), (V{marchAnnulled, febPaid}));
+}
+
+TEST_F(HistorialTest, FindsOneAndTwoLetterTexts) {
+  const std::string ofLucia = sell(lucia, "2026-02-10T15:00:00.000Z");
+  const std::string ofJorge = sell(jorge, "2026-03-06T15:00:00.000Z");
+  using V = std::vector<std::string>;
+  const std::vector<std::pair<const char*, V>> cases = {
+      {"qu", {ofLucia}}, {"lv", {ofJorge}}, {"Q", {ofLucia}}, {"9", {ofJorge, ofLucia}}, {"ñ", {}}, {"zz", {}},
+  };
+  for (const auto& [q, expected] : cases) EXPECT_EQ(hits(q), expected) << q;
 }
 
 TEST_F(HistorialTest, ReadsAnyNumberOfHitsInThreeStatements) {

@@ -63,6 +63,11 @@ struct Local {
   bool requirePin = false;                              // service copy of `require_pin`
   std::map<std::string, ElevationGrant> elevations;     // token -> grant, issued by `elevate`
   std::optional<std::string> activeSucursalId;          // mirrored in the store
+  // Set by a caller that runs a whole operation inside a transaction of its own and
+  // commits it whatever the operation answers (the multi-shop service's remembered
+  // writes): the guard's own writes then hold on a refusal, as they do when committed
+  // alone, so the guard may run inside that transaction.
+  bool callerCommitsRefusals = false;
 };
 
 }  // namespace zelmora::services

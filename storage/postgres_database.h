@@ -80,16 +80,21 @@ class PostgresDatabase final : public SqlHandle {
 
   // Where unqualified table names resolve: `schema` first, then `public` (where the
   // shared extensions live). The name is passed as a parameter and quoted by the
-  // server, never spliced into SQL. Not inside a transaction.
+  // server, never spliced into SQL. Kept by the handle and set per transaction
+  // (set_config(..., true) as the first statement of each `transaction`, and in the same
+  // pipeline as each statement run outside one), never as state of the server
+  // connection: a transaction-mode pooler (PgBouncer) may run each transaction on
+  // another server connection. Inside a transaction it also takes effect at once.
   void useSchema(const std::string& schema);
+  const std::string& schema() const noexcept { return schema_; }
 
   // One writer at a time per name, like SQLite's write lock on a shop file: while a name
-  // is set, every outermost `transaction` first waits for a session advisory lock keyed
-  // by it (taken before BEGIN, so the transaction's snapshot is taken after the previous
-  // writer committed) and releases it after COMMIT or ROLLBACK. Writers of one óptica
-  // then queue instead of aborting each other on a hot item; SERIALIZABLE stays the rule
-  // for everything else. Keyed on the server (any process of the service shares it).
-  // Empty: no such lock.
+  // is set, every outermost `transaction` runs at READ COMMITTED and first takes a
+  // transaction advisory lock keyed by it (pg_advisory_xact_lock, released by COMMIT or
+  // ROLLBACK); each later statement's snapshot then sees what the previous writer
+  // committed. Writers of one óptica queue instead of aborting each other on a hot
+  // item; SERIALIZABLE stays the rule for every transaction without such a name. Keyed
+  // on the server (any process of the service shares it). Empty: no such lock.
   void serializeWritesOf(std::string name) { writerLock_ = std::move(name); }
 
   std::uint64_t statementCount() const noexcept override { return statements_; }
@@ -98,12 +103,18 @@ class PostgresDatabase final : public SqlHandle {
   std::uint64_t retryCount() const noexcept { return retries_; }
   // False once the server has gone away; the pool drops such a handle.
   bool healthy() const noexcept;
+  // Whether an idle connection is still usable, without a round trip: one the server
+  // closed meanwhile (a restart, a terminated backend) has its end of stream, or the
+  // server's farewell, waiting on the socket. A pool asks before lending a handle again.
+  bool idleConnectionAlive() noexcept;
 
  private:
   PostgresDatabase(pg_conn* conn, Isolation isolation) : conn_(conn), isolation_(isolation) {}
   Json run(std::string_view sql, const Json& params, ExecResult* result,
            const std::function<void(const Row&)>* onRow = nullptr, std::size_t* rowCount = nullptr);
   void control(const std::string& sql);
+  // The transaction's own schema and writer lock (`writer`, empty: none), right after BEGIN.
+  void enterTransaction(const std::string& writer);
   void controlQuietly(const std::string& sql) noexcept;
 
   pg_conn* conn_;
@@ -112,6 +123,7 @@ class PostgresDatabase final : public SqlHandle {
   std::uint64_t statements_ = 0;
   std::uint64_t retries_ = 0;
   std::string writerLock_;
+  std::string schema_;
 };
 
 // The host and port of a libpq URL without its user, password and options, for

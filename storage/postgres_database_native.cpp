@@ -19,6 +19,7 @@
 #include "storage/postgres_database.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,12 +36,16 @@
 namespace zelmora::storage {
 namespace {
 
+// The schema of one transaction (or of one statement's implicit transaction).
+constexpr const char* kSetPathLocal = "SELECT set_config('search_path', quote_ident($1) || ', public', true) AS path";
+
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
               kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
 
 // The `$N` numbers a text names, outside string literals, quoted identifiers, comments
-// and dollar-quoted bodies (where a `$` is just a character).
-std::set<int> parameterNumbers(std::string_view sql) {
+// and dollar-quoted bodies (where a `$` is just a character). `several`, when given, is
+// set when a `;` outside those is followed by more text (a script of statements).
+std::set<int> parameterNumbers(std::string_view sql, bool* several = nullptr) {
   std::set<int> found;
   const std::size_t n = sql.size();
   std::size_t i = 0;
@@ -91,6 +96,7 @@ std::set<int> parameterNumbers(std::string_view sql) {
         ++i;
       }
     } else {
+      if (c == ';' && several && sql.find_first_not_of(" \t\r\n;", i + 1) != std::string_view::npos) *several = true;
       ++i;
     }
   }
@@ -187,7 +193,12 @@ std::string redactedUrl(const std::string& url) {
 }
 
 std::unique_ptr<PostgresDatabase> PostgresDatabase::open(const std::string& url, Isolation isolation) {
-  pg_conn* conn = PQconnectdb(url.c_str());
+  // The encoding goes in the start-up packet, not as a SET afterwards: a transaction-mode
+  // pooler hands each transaction to any server connection, and only start-up
+  // parameters follow the client there.
+  const char* keywords[] = {"dbname", "client_encoding", nullptr};
+  const char* values[] = {url.c_str(), "UTF8", nullptr};
+  pg_conn* conn = PQconnectdbParams(keywords, values, 1);
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
     std::string reason = conn ? PQerrorMessage(conn) : "sin memoria";
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
@@ -197,13 +208,22 @@ std::unique_ptr<PostgresDatabase> PostgresDatabase::open(const std::string& url,
   std::unique_ptr<PostgresDatabase> db(new PostgresDatabase(conn, isolation));
   // Notices (an IF NOT EXISTS that found the object) are not the caller's business.
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-  db->control("SET client_encoding TO 'UTF8'");
   return db;
 }
 
 PostgresDatabase::~PostgresDatabase() { PQfinish(conn_); }
 
 bool PostgresDatabase::healthy() const noexcept { return PQstatus(conn_) == CONNECTION_OK; }
+
+bool PostgresDatabase::idleConnectionAlive() noexcept {
+  if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+  pollfd p{PQsocket(conn_), POLLIN, 0};
+  const int ready = ::poll(&p, 1, 0);
+  if (ready < 0) return false;
+  // Nothing is sent to an idle connection unasked (it listens to no notifications), so
+  // whatever arrived is the server's farewell or the end of the stream.
+  return ready == 0;
+}
 
 namespace {
 
@@ -253,11 +273,43 @@ class PgRow final : public RowSource {
 Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResult* result,
                            const std::function<void(const Row&)>* onRow, std::size_t* rowCount) {
   const Json& params = checkedParams(rawParams);
-  const std::set<int> named = parameterNumbers(sql);
+  // Text parameters travel as C strings: a NUL would silently cut the value. PostgreSQL's
+  // text holds none, so it is refused as the server refuses one, before anything is sent
+  // (a pipeline begun and left would spoil the connection).
+  for (const Json& value : params) {
+    if (value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos) {
+      throw PostgresError("invalid byte sequence for encoding \"UTF8\": 0x00", "22021");
+    }
+  }
+  bool several = false;
+  const std::set<int> named = parameterNumbers(sql, &several);
+  // Outside a transaction the schema is set for this one statement (see useSchema): the
+  // statement and set_config(..., true) go out in one pipeline, one implicit transaction
+  // and one round trip. A script of several statements cannot be one extended-protocol
+  // statement; it runs in a transaction of its own instead.
+  const bool pathPerStatement = txDepth_ == 0 && !schema_.empty();
+  if (pathPerStatement && several && named.empty() && params.empty()) {
+    Json rows;
+    transaction([&] { rows = run(sql, rawParams, result, onRow, rowCount); });
+    return rows;
+  }
   const std::string text(sql);
   int sent;
-  if (named.empty() && params.empty()) {
+  if (pathPerStatement) {
+    if (!PQenterPipelineMode(conn_)) throw PostgresError(errorOf(nullptr, conn_));
+    const char* schema = schema_.c_str();
+    sent = PQsendQueryParams(conn_, kSetPathLocal, 1, nullptr, &schema, nullptr, nullptr, 0);
+  } else {
+    sent = 1;
+  }
+  if (!sent) {
+    PQexitPipelineMode(conn_);
+    throw PostgresError(errorOf(nullptr, conn_));
+  }
+  if (named.empty() && params.empty() && !pathPerStatement) {
     sent = PQsendQuery(conn_, text.c_str());
+  } else if (named.empty() && params.empty()) {
+    sent = PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
   } else {
     const int count = std::max<int>(static_cast<int>(params.size()), named.empty() ? 0 : *named.rbegin());
     std::vector<std::string> storage(static_cast<std::size_t>(count));
@@ -299,11 +351,24 @@ Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResu
     sent = PQsendQueryParams(conn_, text.c_str(), count, types.data(), values.data(), lengths.data(),
                              formats.data(), 0);
   }
+  std::optional<PostgresError> failure;
+  if (pathPerStatement) {
+    if (sent) sent = PQpipelineSync(conn_);
+    if (!sent) {
+      const PostgresError error = errorOf(nullptr, conn_);
+      PQexitPipelineMode(conn_);
+      throw error;
+    }
+    // The set_config's own answer comes first.
+    while (PGresult* res = PQgetResult(conn_)) {
+      if (PQresultStatus(res) != PGRES_TUPLES_OK && !failure) failure = errorOf(res, conn_);
+      PQclear(res);
+    }
+  }
   if (!sent) throw PostgresError(errorOf(nullptr, conn_));
   ++statements_;
 
   Json rows = Json::array();
-  std::optional<PostgresError> failure;
   std::exception_ptr callbackFailure;  // from `onRow`: the answer is still drained first
   ExecResult totals;
   bool sawRows = false;
@@ -340,6 +405,21 @@ Json PostgresDatabase::run(std::string_view sql, const Json& rawParams, ExecResu
       failure = errorOf(res, conn_);
     }
     PQclear(res);
+  }
+  if (pathPerStatement) {
+    // Then the pipeline's end; a broken connection answers nothing more.
+    for (int empty = 0; empty < 2 && PQstatus(conn_) == CONNECTION_OK;) {
+      PGresult* res = PQgetResult(conn_);
+      if (res == nullptr) {
+        ++empty;
+        continue;
+      }
+      const ExecStatusType status = PQresultStatus(res);
+      if (status == PGRES_FATAL_ERROR && !failure) failure = errorOf(res, conn_);
+      PQclear(res);
+      if (status == PGRES_PIPELINE_SYNC) break;
+    }
+    PQexitPipelineMode(conn_);
   }
   if (failure) throw *failure;
   if (callbackFailure) std::rethrow_exception(callbackFailure);
@@ -383,8 +463,23 @@ void PostgresDatabase::controlQuietly(const std::string& sql) noexcept {
 }
 
 void PostgresDatabase::useSchema(const std::string& schema) {
-  select("SELECT set_config('search_path', quote_ident($1) || ', public', false) AS path",
-         Json::array({schema}));
+  schema_ = schema;
+  if (txDepth_ > 0) select(kSetPathLocal, Json::array({schema_}));
+}
+
+void PostgresDatabase::enterTransaction(const std::string& writer) {
+  // Both are the transaction's own (set_config(..., true), a transaction-scoped lock):
+  // nothing of them stays on the server connection, which a pooler may hand to anyone
+  // once this transaction ends.
+  if (!writer.empty() && !schema_.empty()) {
+    select("SELECT pg_advisory_xact_lock(hashtext($1)) AS locked,"
+           " set_config('search_path', quote_ident($2) || ', public', true) AS path",
+           Json::array({writer, schema_}));
+  } else if (!writer.empty()) {
+    select("SELECT pg_advisory_xact_lock(hashtext($1)) AS locked", Json::array({writer}));
+  } else if (!schema_.empty()) {
+    select(kSetPathLocal, Json::array({schema_}));
+  }
 }
 
 void PostgresDatabase::transaction(const std::function<void()>& body) {
@@ -404,28 +499,24 @@ void PostgresDatabase::transaction(const std::function<void()>& body) {
     --txDepth_;
     return;
   }
-  // The writer lock of serializeWritesOf, released whatever way the transaction ends.
-  struct WriterLock {
-    PostgresDatabase& db;
-    bool held = false;
-    ~WriterLock() {
-      if (!held) return;
-      try {
-        db.select("SELECT pg_advisory_unlock(hashtext($1)) AS unlocked", Json::array({db.writerLock_}));
-      } catch (...) {
-        // A connection that failed loses its session locks with it.
-      }
-    }
-  } writer{*this};
-  if (!writerLock_.empty()) {
-    select("SELECT pg_advisory_lock(hashtext($1)) AS locked", Json::array({writerLock_}));
-    writer.held = true;
-  }
+  // A queued writer (serializeWritesOf) reads at READ COMMITTED: its lock is taken by the
+  // transaction's first statement, and a SERIALIZABLE snapshot would be taken by that
+  // very statement, before the wait, so it would miss what the writer ahead of it
+  // committed. With every writer of the name queued, each statement's own snapshot sees
+  // all earlier writers: the writers run one after another, which is serializable.
+  // The name and the schema are those of the transaction's start, kept here: the body may
+  // name another writer meanwhile (a nested call ends its own naming when it returns), and
+  // a retry must take the same lock at the same isolation and start from the same schema.
+  const std::string writer = writerLock_;
+  const std::string schemaAtStart = schema_;
+  const char* begin = writer.empty() ? isolationText(isolation_) : isolationText(Isolation::ReadCommitted);
   thread_local std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 0;; ++attempt) {
     try {
-      control(isolationText(isolation_));
+      schema_ = schemaAtStart;
+      control(begin);
       txDepth_ = 1;
+      enterTransaction(writer);
       body();
       if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
         throw DatabaseError("la transacción fue deshecha por el motor de la base de datos");

@@ -403,6 +403,66 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
 CREATE INDEX IF NOT EXISTS idx_idempotency_created ON idempotency_keys (created_at);
 )sql";
 
+// State a request needs after the one that made it lives here, not in a process, so
+// that any process behind a proxy answers alike: the owner's elevation grants (only a
+// hash of the token; each bound to the session that made it, ended with it), and the
+// sign-in throttle's failure counts per client address and per e-mail.
+constexpr const char* kHubV2 = R"sql(
+CREATE TABLE IF NOT EXISTS elevation_grants (
+  token_hash BYTEA PRIMARY KEY NOT NULL,
+  optica_id TEXT NOT NULL REFERENCES opticas(id) ON DELETE CASCADE,
+  session_hash BYTEA NOT NULL REFERENCES sessions(token_hash) ON DELETE CASCADE,
+  staff_id TEXT NOT NULL,
+  expires_at_ms BIGINT NOT NULL,
+  created_at TIMESTAMPTZ NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS idx_elevation_grants_session ON elevation_grants (session_hash);
+CREATE INDEX IF NOT EXISTS idx_elevation_grants_expiry ON elevation_grants (expires_at_ms);
+
+CREATE TABLE IF NOT EXISTS login_throttle (
+  bucket BYTEA PRIMARY KEY NOT NULL,
+  failures INTEGER NOT NULL DEFAULT 0,
+  window_start TIMESTAMPTZ NOT NULL DEFAULT now(),
+  blocked_until TIMESTAMPTZ
+);
+CREATE INDEX IF NOT EXISTS idx_login_throttle_window ON login_throttle (window_start);
+)sql";
+
+// Members of an óptica (each counter signs in as its own account), disabled accounts,
+// invitations by e-mail, and the schema renames an óptica's restore needs (the names are
+// quoted by the server, %I, never spliced by the program).
+constexpr const char* kHubV3 = R"sql(
+ALTER TABLE accounts ADD COLUMN IF NOT EXISTS disabled_at TIMESTAMPTZ;
+ALTER TABLE memberships ADD CONSTRAINT memberships_role_known CHECK (role IN ('dueno', 'vendedor'));
+CREATE INDEX IF NOT EXISTS idx_sessions_expires ON sessions (expires_at);
+
+CREATE TABLE IF NOT EXISTS invitations (
+  token_hash BYTEA PRIMARY KEY NOT NULL,
+  optica_id TEXT NOT NULL REFERENCES opticas(id) ON DELETE CASCADE,
+  email TEXT NOT NULL,
+  role TEXT NOT NULL CHECK (role IN ('dueno', 'vendedor')),
+  invited_by TEXT REFERENCES accounts(id) ON DELETE SET NULL,
+  created_at TIMESTAMPTZ NOT NULL DEFAULT now(),
+  expires_at TIMESTAMPTZ NOT NULL,
+  accepted_at TIMESTAMPTZ
+);
+CREATE INDEX IF NOT EXISTS idx_invitations_optica ON invitations (optica_id);
+
+CREATE OR REPLACE FUNCTION zelmora_rename_schema(old_name TEXT, new_name TEXT) RETURNS VOID
+LANGUAGE plpgsql AS $$
+BEGIN
+  EXECUTE format('ALTER SCHEMA %I RENAME TO %I', old_name, new_name);
+END;
+$$;
+
+CREATE OR REPLACE FUNCTION zelmora_drop_schema(name TEXT) RETURNS VOID
+LANGUAGE plpgsql AS $$
+BEGIN
+  EXECUTE format('DROP SCHEMA IF EXISTS %I CASCADE', name);
+END;
+$$;
+)sql";
+
 constexpr MigrationBookkeeping kPostgresBookkeeping = {
     R"sql(
 CREATE TABLE IF NOT EXISTS _schema_migrations (
@@ -443,6 +503,8 @@ const std::vector<Migration>& postgresShopMigrations() {
 const std::vector<Migration>& hubMigrations() {
   static const std::vector<Migration> list = {
       {1, "accounts sessions opticas memberships idempotency", kHubV1},
+      {2, "elevation grants and sign-in throttle", kHubV2},
+      {3, "members invitations disabled accounts schema renames", kHubV3},
   };
   return list;
 }

@@ -69,6 +69,8 @@ const Digests kPostgresShop = {
 // The multi-shop service's own schema.
 const Digests kHub = {
     {1, "211ed435e2e2a9c760d7bcc9d005a473dbe590a0ac94357aa25dd6ff61a59299e98003ddc248b9f3523db05fe43d44bb"},
+    {2, "4d4458085b971426b7caffd4160ffb14e7cf288b9c8cb92dcb8e0f7bd68e4323382ad3dbc39ea2c0d1f9bd784e42c2b7"},
+    {3, "5d71ff5745e938e3fa65de058782d032dce93dc2bfb39fffb69df5fd4ff1a8712c014eb7b42ae6f4dc3017a046afdb7e"},
 };
 
 void expectPinned(const char* list, const std::vector<Migration>& migrations, const Digests& pinned) {

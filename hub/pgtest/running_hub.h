@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,7 +23,9 @@ inline constexpr const char* kTestPassword = "clave-de-prueba-1";
 class RunningHub {
  public:
   // `allowOrigins`: the browser origins the service answers (hub/cors.h).
-  explicit RunningHub(std::vector<std::string> allowOrigins = {}) {
+  // `adjust`: changes to the service's options before it starts (limits, settings).
+  explicit RunningHub(std::vector<std::string> allowOrigins = {},
+                      const std::function<void(hub::HubOptions&)>& adjust = nullptr) {
     if (!tdb.available()) return;
     std::ostringstream quiet;
     hub::migrateAll(tdb.url(), quiet);
@@ -35,6 +38,7 @@ class RunningHub {
     options.poolSize = 4;
     options.log = &log;
     options.allowOrigins = std::move(allowOrigins);
+    if (adjust) adjust(options);
     server = std::make_unique<hub::HubServer>(options);
     server->bind();
     thread = std::thread([this] { server->run(); });

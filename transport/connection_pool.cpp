@@ -1,10 +1,10 @@
-#include "server/connection_pool.h"
+#include "transport/connection_pool.h"
 
 #include <cassert>
 #include <exception>
 #include <iostream>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 ConnectionPool::ConnectionPool(std::size_t maxThreads) : maxThreads_(maxThreads) {
   assert(maxThreads > 0);
@@ -70,4 +70,4 @@ void ConnectionPool::work() {
   }
 }
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

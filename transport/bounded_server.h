@@ -1,15 +1,19 @@
-// cpp-httplib's server with time bounds per request instead of per read.
+// cpp-httplib's server with time bounds per request instead of per read, for both HTTP
+// servers (`zelmora serve`, `zelmora hub serve`).
 //
 // The library serves a connection with a timeout on each read, so a client that sends
 // one header byte every few seconds keeps a worker forever, and a keep-alive client
 // keeps its worker between requests for up to a thousand of them. Here:
 //   - a request (request line, headers and body) must arrive within `requestTimeout`
 //     of its first byte (of the connection's start, for the first request), besides
-//     the `ioTimeout` on each read; past it the connection is closed unanswered;
+//     the `ioTimeout` on each read; past either the library answers 400 and the
+//     connection is closed;
 //   - between requests a connection waits at most `keepAliveTimeout`, and gives its
 //     worker back at once when other connections are queued for one (the client opens
 //     a new connection for its next call, as HTTP clients do when one is closed);
-//   - at most `maxRequestsPerConnection` requests share a connection.
+//   - at most `maxRequestsPerConnection` requests share a connection;
+//   - an answer carrying "Connection: close" ends the connection (its request's body may
+//     be unread). The post-routing handler is this class's: do not replace it.
 // Writing an answer keeps the library's own rules (a timeout per write).
 // Thread-safety: as httplib::Server.
 #pragma once
@@ -19,9 +23,9 @@
 #include <chrono>
 #include <cstddef>
 
-#include "server/connection_pool.h"
+#include "transport/connection_pool.h"
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 struct ConnectionLimits {
   std::chrono::milliseconds requestTimeout{10000};
@@ -43,4 +47,4 @@ class BoundedServer : public httplib::Server {
   ConnectionPool* pool_ = nullptr;  // owned by the library once it asks for it
 };
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

@@ -6,7 +6,7 @@
 //   answering the library writes the answer (write timeout per write);
 //   then back to waiting, until maxRequestsPerConnection, a "Connection: close",
 //   an error, or the server stopping; finally the socket is shut down and closed.
-#include "server/bounded_server.h"
+#include "transport/bounded_server.h"
 
 #ifndef _WIN32
 #include <arpa/inet.h>
@@ -20,7 +20,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -78,6 +78,9 @@ class DeadlineStream final : public httplib::Stream {
   DeadlineStream(socket_t sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
 
   void startRequest(Clock::time_point deadline) { deadline_ = deadline; }
+  // A read ran out of time or met the end of the stream: whatever the library answered
+  // (a 400 for half a request), the connection carries nothing more.
+  bool failed() const { return failed_; }
   bool hasBuffered() const { return begin_ < end_; }
 
   bool is_readable() const override { return hasBuffered() || waitFor(sock_, POLLIN, readWait()); }
@@ -85,12 +88,18 @@ class DeadlineStream final : public httplib::Stream {
 
   ssize_t read(char* ptr, size_t size) override {
     if (!hasBuffered()) {
-      if (!waitFor(sock_, POLLIN, readWait())) return -1;
+      if (!waitFor(sock_, POLLIN, readWait())) {
+        failed_ = true;
+        return -1;
+      }
       ssize_t n;
       do {
         n = ::recv(sock_, buffer_, sizeof buffer_, 0);
       } while (n < 0 && interrupted());
-      if (n <= 0) return n;
+      if (n <= 0) {
+        failed_ = true;
+        return n;
+      }
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);
     }
@@ -132,15 +141,24 @@ class DeadlineStream final : public httplib::Stream {
   char buffer_[4096];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
+
+// Set while a worker writes an answer that says "Connection: close" (a refusal whose
+// body was left unread): the library would keep the connection and read the rest of
+// that body as the next request. A worker serves one connection at a time.
+thread_local bool answerClosesConnection = false;
 
 BoundedServer::BoundedServer(ConnectionLimits limits, std::size_t maxThreads) : limits_(limits) {
   new_task_queue = [this, maxThreads] {
     pool_ = new ConnectionPool(maxThreads);
     return pool_;
   };
+  set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.get_header_value("Connection") == "close") answerClosesConnection = true;
+  });
 }
 
 bool BoundedServer::process_and_close_socket(socket_t sock) {
@@ -166,11 +184,14 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     stream.startRequest(deadline);
     const bool last = served + 1 == limits_.maxRequestsPerConnection;
     bool closed = false;
+    answerClosesConnection = false;
     ok = process_request(stream, last, closed, nullptr);
-    if (!ok || closed) break;
+    // A request cut at its deadline was answered 400 by the library; its client gets
+    // no second chance on this connection.
+    if (!ok || closed || answerClosesConnection || stream.failed() || Clock::now() >= deadline) break;
   }
   closeSocket(sock);
   return ok;
 }
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport

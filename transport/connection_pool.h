@@ -1,9 +1,10 @@
-// The worker threads of `zelmora serve`: an elastic pool for cpp-httplib's accept loop.
+// The worker threads of both HTTP servers (`zelmora serve`, `zelmora hub serve`): an
+// elastic pool for cpp-httplib's accept loop.
 //
 // Each accepted connection is one job, served by one thread from its first request to
 // its close. Threads are started on demand, up to `maxThreads`; beyond that, jobs wait in
 // arrival order. `waiting()` tells a worker holding an idle keep-alive connection that
-// somebody is queued behind it, so it can hand its thread back (http_host.cpp).
+// somebody is queued behind it, so it can hand its thread back (bounded_server.cpp).
 // Lifecycle: running -> shutdown() (no new jobs; queued jobs still run) -> threads joined.
 // Thread-safety: every member is safe from any thread.
 #pragma once
@@ -18,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace zelmora::server {
+namespace zelmora::transport {
 
 class ConnectionPool final : public httplib::TaskQueue {
  public:
@@ -44,4 +45,4 @@ class ConnectionPool final : public httplib::TaskQueue {
   bool shuttingDown_ = false;
 };
 
-}  // namespace zelmora::server
+}  // namespace zelmora::transport
