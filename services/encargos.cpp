@@ -92,8 +92,14 @@ domain::Encargo createEncargo(Local& local, const CallContext& ctx, const Encarg
   return result;
 }
 
-domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::string& id) {
-  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
+namespace {
+
+// One step of an order at the active branch, in one transaction with its event: `step`
+// gives the state it moves to from the stored one (none: the order cannot move that way,
+// `refusal`); the event's action is `action`, or the new state itself when null.
+template <typename Step>
+domain::Encargo moveEncargo(Local& local, const Actor& actor, const std::string& id, Step step,
+                            const char* refusal, const char* action) {
   const std::string sucursal = requireActiveSucursal(local);
   domain::Encargo result;
   local.db.transaction([&] {
@@ -102,36 +108,30 @@ domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::
                         Json::array({id, sucursal}));
     if (rows.empty()) throw domain::ServiceError(kEncargoNoEncontrado);
     const Json& status = rows.front()["status"];
-    const std::optional<std::string> next =
-        status.is_string() ? domain::nextEncargoStatus(status.get<std::string>()) : std::nullopt;
-    if (!next) throw domain::ServiceError(kEncargoYaEntregado);
+    const std::optional<std::string> to = status.is_string() ? step(status.get<std::string>()) : std::nullopt;
+    if (!to) throw domain::ServiceError(refusal);
     local.db.execute("UPDATE encargos SET status = $2, updated_at = $3 WHERE id = $1",
-                     Json::array({id, *next, domain::nowIso(local.clock)}));
-    writeAudit(local, actor.id, *next, audit::kEncargo, id, sucursal);
+                     Json::array({id, *to, domain::nowIso(local.clock)}));
+    writeAudit(local, actor.id, action ? std::string(action) : *to, audit::kEncargo, id, sucursal);
     result = readEncargo(local.db, id);
   });
   return result;
 }
 
+}  // namespace
+
+domain::Encargo advanceEncargo(Local& local, const CallContext& ctx, const std::string& id) {
+  const Actor actor = requireCapability(local, ctx, domain::kCapVentaCreate);
+  return moveEncargo(
+      local, actor, id, [](const std::string& s) { return domain::nextEncargoStatus(s); }, kEncargoYaEntregado,
+      nullptr);
+}
+
 domain::Encargo stepBackEncargo(Local& local, const CallContext& ctx, const std::string& id) {
   const Actor owner = requireCapability(local, ctx, domain::kCapVentaCreate, /*ownerOnly=*/true);
-  const std::string sucursal = requireActiveSucursal(local);
-  domain::Encargo result;
-  local.db.transaction([&] {
-    const Json rows =
-        local.db.select("SELECT status FROM encargos WHERE id = $1 AND sucursal_id = $2",
-                        Json::array({id, sucursal}));
-    if (rows.empty()) throw domain::ServiceError(kEncargoNoEncontrado);
-    const Json& status = rows.front()["status"];
-    const std::optional<std::string> previous =
-        status.is_string() ? domain::previousEncargoStatus(status.get<std::string>()) : std::nullopt;
-    if (!previous) throw domain::ServiceError(kEncargoSinPasoAnterior);
-    local.db.execute("UPDATE encargos SET status = $2, updated_at = $3 WHERE id = $1",
-                     Json::array({id, *previous, domain::nowIso(local.clock)}));
-    writeAudit(local, owner.id, audit::kStepBack, audit::kEncargo, id, sucursal);
-    result = readEncargo(local.db, id);
-  });
-  return result;
+  return moveEncargo(
+      local, owner, id, [](const std::string& s) { return domain::previousEncargoStatus(s); },
+      kEncargoSinPasoAnterior, audit::kStepBack);
 }
 
 }  // namespace zelmora::services

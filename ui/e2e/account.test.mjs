@@ -52,6 +52,8 @@ async function framesForMamani(page, text) {
   await d.getByRole('button', { name: 'Continuar' }).click();
   await d.locator('.item-row', { hasText: text }).or(d.getByText(text)).first().waitFor();
   await d.getByRole('button', { name: 'Cerrar' }).click();
+  // A patient is already chosen: closing asks before throwing the sale away.
+  await page.getByRole('dialog', { name: 'Descartar la venta' }).getByRole('button', { name: 'Descartar' }).click();
   await d.waitFor({ state: 'detached' });
 }
 

@@ -8,6 +8,11 @@ import { completeSetup } from './harness.mjs';
 import { counterSession, call, plantStoredDni } from './counter-harness.mjs';
 import { measureSalesSearch } from './sales-search-timing.mjs';
 
+// Undoing a sale or annulling a payment asks first; the answer's button is the question's title.
+async function answer(page, title) {
+  await page.getByRole('dialog', { name: title }).getByRole('button', { name: title }).click();
+}
+
 let s;
 let sucursalId;
 before(async () => {
@@ -95,6 +100,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await d.getByRole('button', { name: 'Registrar venta' }).click();
   await d.getByText('Solo hay 0 de VO8821').waitFor();
   await d.getByRole('button', { name: 'Cerrar' }).click();
+  await page.getByRole('dialog', { name: 'Descartar la venta' }).getByRole('button', { name: 'Descartar' }).click();
 
   // The owner annuls the first payment: the balance goes back up. Paying it all
   // takes the sale off "Por cobrar".
@@ -103,6 +109,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await d.getByRole('tab', { name: 'Cobros' }).click();
   await d.locator('.sale-breakdown').getByText('S/ 400.00').waitFor();
   await d.getByRole('button', { name: 'Anular' }).click();
+  await answer(page, 'Anular el cobro');
   await d.getByText('Yape · Anulado').waitFor();
   await d.locator('.breakdown-line.is-saldo').getByText('S/ 500.00').waitFor();
   await d.getByRole('button', { name: 'Cobrar el saldo' }).click();
@@ -120,6 +127,7 @@ test('the counter without PINs, on the demo shop', async () => {
   await saleRow('Elena García López').click();
   d = page.getByRole('dialog', { name: '2140', exact: true });
   await d.getByRole('button', { name: 'Deshacer' }).click();
+  await answer(page, 'Deshacer la venta');
   await page.getByText('Venta deshecha · stock restaurado').waitFor();
   await saleRow('Elena García López').waitFor({ state: 'detached' });
   assert.equal(await frameStock('M-RB-2140'), 1);
@@ -210,6 +218,7 @@ test('the counter with PINs required', async () => {
   await prompt.getByLabel('PIN', { exact: true }).pressSequentially('1234');
   await d.locator('.breakdown-line.is-saldo').getByText('S/ 380.00').waitFor();
   await d.getByRole('button', { name: 'Anular' }).click();
+  await answer(page, 'Anular el cobro');
   prompt = page.getByRole('dialog', { name: 'PIN de dueño' });
   await prompt.getByLabel('PIN', { exact: true }).pressSequentially('1234');
   await d.locator('.breakdown-line.is-saldo').getByText('S/ 500.00').waitFor();
@@ -220,10 +229,12 @@ test('the counter with PINs required', async () => {
   d = page.getByRole('dialog', { name: 'Lucía Quispe' });
   await d.getByRole('tab', { name: 'Ventas' }).click();
   await d.getByRole('button', { name: 'Deshacer' }).click();
+  await answer(page, 'Deshacer la venta');
   prompt = page.getByRole('dialog', { name: 'PIN de dueño' });
   await prompt.getByRole('button', { name: 'Cancelar' }).click();
   await d.getByText('Cancelado').waitFor();
   await d.getByRole('button', { name: 'Deshacer' }).click();
+  await answer(page, 'Deshacer la venta');
   await page.getByRole('dialog', { name: 'PIN de dueño' }).getByLabel('PIN', { exact: true }).pressSequentially('1234');
   await page.getByText('Venta deshecha · stock restaurado').waitFor();
   await d.getByText('Sin ventas aún.').waitFor();

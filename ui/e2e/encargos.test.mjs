@@ -128,7 +128,7 @@ test('sale ticket, lab order from the sale to delivery, lab slip, and branches',
   await detail.getByRole('button', { name: 'Encargo' }).click();
   const nuevo = page.getByRole('dialog', { name: 'Nuevo encargo' });
   const ticket = await nuevo.getByLabel('Ticket').inputValue();
-  assert.match(ticket, /^Venta [0-9A-F]{8} · .*Multifocal gama avanzada · Policarbonato$/);
+  assert.match(ticket, /^Venta \d{6} · .*Multifocal gama avanzada · Policarbonato$/);
   await nuevo.getByLabel('Notas').fill('Laboratorio Norte, antirreflejo');
   await shot('encargo-desde-venta');
   await nuevo.getByRole('button', { name: 'Crear encargo' }).click();

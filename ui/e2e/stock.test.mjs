@@ -139,6 +139,7 @@ test('a negative stock counted, the count undone from the ledger; catalog refusa
   const ajuste = page.locator('.movement-row', { hasText: 'Funda de cuero' }).filter({ hasText: 'Había -2, ahora 0' });
   await ajuste.getByText('Ajuste · Corrección de stock · Había -2, ahora 0', { exact: false }).waitFor();
   await ajuste.getByRole('button', { name: 'Deshacer' }).click();
+  await page.getByRole('dialog', { name: 'Deshacer el movimiento' }).getByRole('button', { name: 'Deshacer el movimiento' }).click();
   await page.getByText('Movimiento deshecho').first().waitFor();
   await page.locator('.movement-row.is-reverted', { hasText: 'Había -2, ahora 0' }).getByText(/revertido/).waitFor();
   assert.equal(await page.locator('.movement-row.is-reverted', { hasText: 'Había -2, ahora 0' }).getByRole('button', { name: 'Deshacer' }).count(), 0);
