@@ -147,11 +147,15 @@ test('a negative stock counted, the count undone from the ledger; catalog refusa
   assert.match(await entry.locator('.movement-row-sub').innerText(), /^\d\d:\d\d · Ajuste$/);
   assert.equal(await stockOf('F-01'), -2);
 
-  // The detail of the sale's outflow shows the patient; a salesperson gets no undo.
+  // The detail of the sale's outflow shows the patient and sends its undo to the sale
+  // (undone alone, it would leave a sale whose frame is on the shelf); a salesperson
+  // gets no undo at all.
   await page.locator('.movement-row', { hasText: 'Carmen Rojas Díaz' }).click();
   d = page.getByRole('dialog', { name: 'Aviador 3025' });
-  await d.getByText('Carmen Rojas Díaz').waitFor();
-  await d.getByRole('button', { name: 'Deshacer' }).waitFor();
+  await d.getByText('Carmen Rojas Díaz').first().waitFor();
+  await d.getByText('Esta salida es de una venta: deshaz la venta').waitFor();
+  await d.getByRole('link', { name: 'Ver la venta' }).waitFor();
+  assert.equal(await d.getByRole('button', { name: 'Deshacer' }).count(), 0);
   await d.getByRole('button', { name: 'Cerrar' }).click();
   const luis = await call(s, 'createStaff', [{ nombre: 'Luis', apellido: 'Paz', role: 'vendedor', pin: '5678' }]);
   await call(s, 'store.set', ['optica_current_staff:local-optica', luis.id]);
