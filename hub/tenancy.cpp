@@ -107,7 +107,9 @@ Json createOptica(storage::PostgresDatabase& db, const Account& account, const J
         "INSERT INTO app_settings (key, value) VALUES ('optica_email', $1)"
         " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
         Json::array({account.email}));
-    sucursal = Json{{"id", newUuid()}, {"nombre", sucursalNombre}, {"created_at", now}, {"activo", 1}};
+    // The same fields as every branch record (a new branch has no address or phone yet).
+    sucursal = Json{{"id", newUuid()}, {"nombre", sucursalNombre}, {"created_at", now}, {"activo", 1},
+                    {"direccion", nullptr}, {"telefono", nullptr}};
     db.execute("INSERT INTO sucursales (id, nombre, created_at, activo) VALUES ($1, $2, $3, 1)",
                Json::array({sucursal["id"], sucursalNombre, now}));
   });
