@@ -71,6 +71,8 @@ elseif(WIN32)
   add_library(zelmora_httplib INTERFACE)
   target_include_directories(zelmora_httplib SYSTEM INTERFACE "${ZELMORA_PRIVATE_INCLUDE}")
   target_link_libraries(zelmora_httplib INTERFACE ws2_32 crypt32)
+  # Bursts of connections wait to be accepted instead of being dropped (bounded_server.h).
+  target_compile_definitions(zelmora_httplib INTERFACE CPPHTTPLIB_LISTEN_BACKLOG=SOMAXCONN)
   add_library(PkgConfig::CPP_HTTPLIB ALIAS zelmora_httplib)
   add_library(PkgConfig::ZELMORA_REMOTE_HTTPLIB ALIAS zelmora_httplib)
 

@@ -183,10 +183,16 @@ TEST_F(HubRequestRules, SlowClientsCostOnlyTheirOwnConnection) {
     ASSERT_TRUE(slow.back()->connected());
     slow.back()->send("GET /health HTTP/1.1\r\nHost: h\r\n");
   }
-  const auto started = Clock::now();
+  // Answered while every slow client still holds its connection: the answer did not
+  // wait for any of them to be cut (nor, with a short listen queue, for a SYN sent
+  // again a second later).
   EXPECT_TRUE(healthy());
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
-  for (auto& s : slow) s->send("X-Lento: 1\r\n");
+  for (auto& s : slow) {
+    bool closed = false;
+    s->readUntilClosed(std::chrono::milliseconds(1), &closed);
+    EXPECT_FALSE(closed);
+    s->send("X-Lento: 1\r\n");
+  }
   // Each slow request is cut at its deadline (1.5 s here) although bytes keep coming.
   bool closed = false;
   const std::string cut = slow[0]->readUntilClosed(std::chrono::seconds(4), &closed);

@@ -96,6 +96,7 @@ class PostgresDatabase final : public SqlHandle {
   // item; SERIALIZABLE stays the rule for every transaction without such a name. Keyed
   // on the server (any process of the service shares it). Empty: no such lock.
   void serializeWritesOf(std::string name) { writerLock_ = std::move(name); }
+  const std::string& writesSerializedBy() const noexcept { return writerLock_; }
 
   std::uint64_t statementCount() const noexcept override { return statements_; }
   Engine engine() const noexcept override { return Engine::Postgres; }

@@ -254,29 +254,32 @@ TEST(PostgresMigrations, RecordedTextsAreCheckedAndAChangedOneRefusesTheSchema) 
 }
 
 TEST(PostgresMigrations, TwoRunnersOnOneSchemaApplyEachEntryOnce) {
+  // Processes of the service starting together: every runner succeeds at its first try
+  // (none trips on another's creation of the schema or of the bookkeeping table), and
+  // each entry is applied by exactly one of them.
   TestDatabase tdb;
   ZELMORA_REQUIRE_PG(tdb);
-  migrateSchema(*tdb.open(), kHubSchema, hubMigrations());
-  std::atomic<int> applied{0};
-  std::vector<std::thread> runners;
-  for (int i = 0; i < 3; ++i) {
-    runners.emplace_back([&] {
-      auto db = tdb.open();
-      db->useSchema("optica_doble");
-      for (int attempt = 0;; ++attempt) {
+  migrateSchema(*tdb.open(), kHubSchema, hubMigrations());  // the shared extensions
+  for (int round = 0; round < 5; ++round) {
+    const std::string schema = "optica_doble_" + std::to_string(round);
+    std::atomic<int> applied{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> runners;
+    for (int i = 0; i < 4; ++i) {
+      runners.emplace_back([&] {
         try {
-          db->execute("CREATE SCHEMA IF NOT EXISTS optica_doble");
-          applied += static_cast<int>(applyMigrations(*db, postgresShopMigrations()).applied.size());
-          return;
-        } catch (const DatabaseError&) {
-          // Two CREATE ... IF NOT EXISTS of one catalog object may collide; run again.
-          if (attempt > 5) throw;
+          auto db = tdb.open();
+          applied += static_cast<int>(migrateSchema(*db, schema, postgresShopMigrations()).applied.size());
+        } catch (const std::exception& e) {
+          ++failed;
+          ADD_FAILURE() << e.what();
         }
-      }
-    });
+      });
+    }
+    for (auto& t : runners) t.join();
+    EXPECT_EQ(failed.load(), 0) << schema;
+    EXPECT_EQ(applied.load(), static_cast<int>(postgresShopMigrations().size())) << schema;  // each entry once
   }
-  for (auto& t : runners) t.join();
-  EXPECT_EQ(applied.load(), static_cast<int>(postgresShopMigrations().size()));  // each entry once
 }
 
 }  // namespace

@@ -463,16 +463,27 @@ END;
 $$;
 )sql";
 
+// Several processes of the service start at once and each runs the migrations: two
+// CREATE ... IF NOT EXISTS of one catalog object at the same moment make one of them
+// fail on the catalog's unique index. Each creation therefore runs in its own
+// transaction (a DO block) behind a transaction-scoped advisory lock, so the second
+// runner waits and then finds the object made. Transaction-scoped: a pooler may hand
+// the server connection to anyone once the statement ends.
 constexpr MigrationBookkeeping kPostgresBookkeeping = {
     R"sql(
-CREATE TABLE IF NOT EXISTS _schema_migrations (
-  version BIGINT PRIMARY KEY,
-  description TEXT NOT NULL,
-  installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  success BOOLEAN NOT NULL,
-  checksum BYTEA NOT NULL,
-  execution_time BIGINT NOT NULL
-)
+DO $create$
+BEGIN
+  PERFORM pg_advisory_xact_lock(hashtext('zelmora-migraciones'), hashtext(current_schema()));
+  CREATE TABLE IF NOT EXISTS _schema_migrations (
+    version BIGINT PRIMARY KEY,
+    description TEXT NOT NULL,
+    installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    success BOOLEAN NOT NULL,
+    checksum BYTEA NOT NULL,
+    execution_time BIGINT NOT NULL
+  );
+END
+$create$
 )sql",
     "SELECT 1 AS found FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = '_schema_migrations'",
     "LOCK TABLE _schema_migrations IN SHARE ROW EXCLUSIVE MODE",
@@ -510,6 +521,17 @@ const std::vector<Migration>& hubMigrations() {
 }
 
 MigrationOutcome applyMigrations(PostgresDatabase& db, const std::vector<Migration>& list) {
+  // Each entry's transaction must see what another runner committed while it waited
+  // for the bookkeeping table's lock. A SERIALIZABLE transaction keeps the snapshot of
+  // its first statement (taken before that wait) and would apply the entry a second
+  // time; so the runner's transactions run at READ COMMITTED, one runner per schema at
+  // a time behind the writer lock of this schema.
+  struct WriterLock {
+    PostgresDatabase& db;
+    std::string before;
+    ~WriterLock() { db.serializeWritesOf(before); }
+  } restore{db, db.writesSerializedBy()};
+  db.serializeWritesOf("zelmora-migraciones:" + db.schema());
   return applyMigrationsWith(db, list, kPostgresBookkeeping);
 }
 
@@ -522,7 +544,8 @@ MigrationOutcome migrateSchema(PostgresDatabase& db, const std::string& schema,
   // A schema name cannot be a bound parameter; only names of our own making, checked
   // to be plain identifiers, ever reach this text.
   if (!plainIdentifier(schema)) throw DatabaseError("nombre de esquema no válido: " + schema);
-  db.execute("CREATE SCHEMA IF NOT EXISTS \"" + schema + "\"");
+  db.execute("DO $create$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('zelmora-esquemas'));"
+             " CREATE SCHEMA IF NOT EXISTS \"" + schema + "\"; END $create$");
   db.useSchema(schema);
   return applyMigrations(db, list);
 }

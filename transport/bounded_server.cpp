@@ -161,6 +161,14 @@ BoundedServer::BoundedServer(ConnectionLimits limits, std::size_t maxThreads) : 
   });
 }
 
+bool BoundedServer::listen_after_bind() {
+  // Listening again on a listening socket only sets its queue's length (Linux). The
+  // Windows build, where that call changes nothing, compiles the library with this
+  // length instead (cmake/dependencies.cmake).
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+  return httplib::Server::listen_after_bind();
+}
+
 bool BoundedServer::process_and_close_socket(socket_t sock) {
   DeadlineStream stream(sock, limits_);
   bool ok = true;

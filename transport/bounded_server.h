@@ -40,6 +40,13 @@ class BoundedServer : public httplib::Server {
 
   const ConnectionPool* pool() const { return pool_; }
 
+  // The library's listen(): the same, after widening the queue of connections not yet
+  // accepted. The library listens with a queue of 5; a burst of more connections than
+  // that (a dozen counters, a slow client's few) has the kernel drop the rest, whose
+  // clients send again only a second later. Hides the library's function of the same
+  // name (not virtual): call it on a BoundedServer.
+  bool listen_after_bind();
+
  private:
   bool process_and_close_socket(socket_t sock) override;
 
