@@ -55,7 +55,9 @@ class PostgresError : public DatabaseError {
   std::string sqlstate_;
 };
 
-enum class Isolation { ReadCommitted, RepeatableRead, Serializable };
+// Serializable is every transaction's level; ReadCommitted is for the transactions that
+// queue behind a writer lock (serializeWritesOf).
+enum class Isolation { ReadCommitted, Serializable };
 
 class PostgresDatabase final : public SqlHandle {
  public:

@@ -173,7 +173,6 @@ PostgresError errorOf(const PGresult* res, pg_conn* conn) {
 const char* isolationText(Isolation level) {
   switch (level) {
     case Isolation::ReadCommitted: return "BEGIN ISOLATION LEVEL READ COMMITTED";
-    case Isolation::RepeatableRead: return "BEGIN ISOLATION LEVEL REPEATABLE READ";
     case Isolation::Serializable: break;
   }
   return "BEGIN ISOLATION LEVEL SERIALIZABLE";

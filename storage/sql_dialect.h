@@ -118,16 +118,6 @@ constexpr auto jsonNumber(const X& expr, const char (&key)[K]) {
   }
 }
 
-// True when the member `key` is a number.
-template <Engine E, typename X, std::size_t K>
-constexpr auto jsonIsNumber(const X& expr, const char (&key)[K]) {
-  if constexpr (E == Engine::Sqlite) {
-    return SqlText("json_type(") + sql(expr) + ", '$." + sql(key) + "') IN ('integer', 'real')";
-  } else {
-    return SqlText("jsonb_typeof((") + sql(expr) + ")::jsonb -> '" + sql(key) + "') = 'number'";
-  }
-}
-
 // `expr` with its member `key` set to the text `param`, as JSON text.
 template <Engine E, typename X, std::size_t K, typename P>
 constexpr auto jsonSetText(const X& expr, const char (&key)[K], const P& param) {

@@ -191,7 +191,8 @@ EMSCRIPTEN_KEEPALIVE const char* zelmora_open_timings() {
   return e.openTimingsText.c_str();
 }
 
-// 0 with the reason in zelmora_snapshot_error() when the export failed.
+// The shop as base64 text; "!" followed by the reason when the export failed; 0 when
+// no shop is open. Its length is zelmora_snapshot_size().
 EMSCRIPTEN_KEEPALIVE const char* zelmora_snapshot() {
   Engine& e = engine();
   e.snapshot.clear();
