@@ -9,58 +9,24 @@
 #include "hub/accounts.h"
 #include "hub/hub_command.h"
 #include "hub/hub_server.h"
-#include "hub/pgtest/running_hub.h"
+#include "hub/pgtest/hub_client.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
 
 namespace zelmora::hub {
 namespace {
 
+using pgtest::Reply;
 using storage::Json;
 
 constexpr const char* kPassword = pgtest::kTestPassword;
 
-class HubTest : public ::testing::Test {
+// The fixture is its own client of the service it runs (hub/pgtest/hub_client.h).
+class HubTest : public ::testing::Test, protected pgtest::HubClient {
  protected:
+  HubTest() : HubClient(hubRun) {}
   void SetUp() override {
     if (!hubRun.available()) GTEST_SKIP() << "no PostgreSQL cluster";
-  }
-
-  struct Reply {
-    int status = 0;
-    Json body;
-  };
-  Reply send(const std::string& method, const std::string& path, const httplib::Headers& headers = {},
-             const Json& body = nullptr) {
-    httplib::Client client("127.0.0.1", server->port());
-    const std::string text = body.is_null() ? std::string() : body.dump();
-    httplib::Result r = method == "GET"     ? client.Get(path, headers)
-                        : method == "POST"  ? client.Post(path, headers, text, "application/json")
-                        : method == "PATCH" ? client.Patch(path, headers, text, "application/json")
-                                            : client.Delete(path, headers);
-    EXPECT_TRUE(r) << method << ' ' << path;
-    if (!r) return {};
-    Reply reply{r->status, Json::parse(r->body, nullptr, false)};
-    if (reply.body.is_discarded()) reply.body = nullptr;
-    return reply;
-  }
-  std::string signIn(const std::string& email) {
-    const Reply r = send("POST", "/auth/login", {}, Json{{"email", email}, {"password", kPassword}});
-    EXPECT_EQ(r.status, 200) << r.body;
-    return r.body["data"]["token"];
-  }
-  static httplib::Headers as(const std::string& token, const std::string& optica = "", const std::string& sucursal = "") {
-    httplib::Headers h{{"Authorization", "Bearer " + token}};
-    if (!optica.empty()) h.emplace("X-Optica-Id", optica);
-    if (!sucursal.empty()) h.emplace("X-Sucursal-Id", sucursal);
-    return h;
-  }
-  Json createOptica(const std::string& token, const std::string& nombre, const std::string& key = "") {
-    httplib::Headers h = as(token);
-    if (!key.empty()) h.emplace("Idempotency-Key", key);
-    const Reply r = send("POST", "/opticas", h, Json{{"nombre", nombre}, {"sucursalNombre", "Centro"}, {"withDemo", false}});
-    EXPECT_EQ(r.status, 201) << r.body;
-    return r.body["data"];
   }
 
   pgtest::RunningHub hubRun;
