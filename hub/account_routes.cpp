@@ -66,6 +66,11 @@ std::optional<AccountAnswer> passwordRoute(DatabasePool& pool, PasswordGate& gat
   return std::nullopt;
 }
 
+bool isMembersPath(const std::string& path) {
+  const std::string prefix = kMembers;
+  return path == prefix || path.rfind(prefix + "/", 0) == 0;
+}
+
 std::optional<AccountAnswer> accountRoute(storage::PostgresDatabase& db, const Account& account,
                                           const AccountRequest& r) {
   if (r.method == "POST" && r.path == "/auth/logout-all") {
@@ -73,7 +78,7 @@ std::optional<AccountAnswer> accountRoute(storage::PostgresDatabase& db, const A
     return AccountAnswer{204, nullptr};
   }
   const std::string prefix = std::string(kMembers);
-  if (r.path != prefix && r.path.rfind(prefix + "/", 0) != 0) return std::nullopt;
+  if (!isMembersPath(r.path)) return std::nullopt;
   const std::string memberId = r.path.size() > prefix.size() ? r.path.substr(prefix.size() + 1) : std::string();
   if (memberId.find('/') != std::string::npos) return std::nullopt;
 

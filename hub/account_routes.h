@@ -45,6 +45,9 @@ struct AccountRequest {
 // hash) and after it (the write), so a flood of these never holds the pool.
 std::optional<AccountAnswer> passwordRoute(DatabasePool& pool, PasswordGate& gate, const AccountRequest& request);
 
+// True for the paths of the óptica's members above (they need a session and an óptica).
+bool isMembersPath(const std::string& path);
+
 // The other endpoints above (they need a session); none for any other request. Leaves
 // `db` in the service's schema.
 std::optional<AccountAnswer> accountRoute(storage::PostgresDatabase& db, const Account& account,

@@ -43,19 +43,6 @@ inline constexpr const char* kTextUnavailable =
 inline constexpr const char* kTextInternal = "Error interno del servicio.";
 inline constexpr const char* kTextBadBody = "El cuerpo de la petición no es JSON válido.";
 
-// The first path segments of the client's operations on an óptica's data.
-bool shopResource(const std::string& path) {
-  static const char* prefixes[] = {"/opticas/current", "/sucursales", "/categories", "/proveedores", "/marcas",
-                                   "/items", "/movements", "/alertas", "/inventario", "/clientes", "/gafas",
-                                   "/historial", "/encargos", "/staff", "/auth/pin", "/auth/elevate",
-                                   "/auth/bloquear", "/audit"};
-  for (const char* prefix : prefixes) {
-    const std::string p(prefix);
-    if (path == p || path.rfind(p + "/", 0) == 0) return true;
-  }
-  return false;
-}
-
 // The acting staff member and the owner's elevation, as the client sends them.
 services::CallContext actorOf(const httplib::Request& req) {
   services::CallContext ctx;
@@ -289,7 +276,7 @@ HubServer::Answer HubServer::route(const Request& request) {
   }
 
   const bool known = (method == "POST" && path == "/auth/logout") || (method == "GET" && path == "/me") ||
-                     (method == "POST" && path == "/opticas") || shopResource(path) ||
+                     (method == "POST" && path == "/opticas") || isRoutedPath(path) || isMembersPath(path) ||
                      (method == "POST" && path == "/auth/logout-all");
   if (!known) return {404, errorBody(kTextNotFound)};
 

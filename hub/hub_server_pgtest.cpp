@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -122,6 +123,23 @@ TEST_F(HubTest, CreatingAnOpticaMakesItsSchemaAndListsIt) {
   EXPECT_EQ(branches.body["data"], Json::array({created["sucursal"]}));
   // Its schema holds the shop's tables at the last released version.
   EXPECT_EQ(db->select("SELECT count(*) AS n FROM pg_namespace WHERE nspname LIKE 'optica_%'")[0]["n"], 1);
+
+  // The óptica was set up by the shop's own first set-up: the branch's time is written
+  // as the program writes every other, and the default categories are there.
+  EXPECT_TRUE(std::regex_match(created["sucursal"]["created_at"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+      << created["sucursal"];
+  const std::string optica = created["optica"]["id"], sucursal = created["sucursal"]["id"];
+  const Reply categories = send("GET", "/categories", as(token, optica));
+  ASSERT_EQ(categories.status, 200) << categories.body;
+  EXPECT_FALSE(categories.body["data"].empty());
+  // Every path of the client's table reaches its operation: the service's list of the
+  // paths it serves comes from the same table (the counts were once missing from it).
+  for (const char* path : {"/item-count", "/cliente-count"}) {
+    const Reply count = send("GET", path, as(token, optica, sucursal));
+    EXPECT_EQ(count.status, 200) << path << ' ' << count.body;
+  }
+  EXPECT_EQ(send("GET", "/nada/de/esto", as(token, optica)).status, 404);
 }
 
 TEST_F(HubTest, NothingOfOneOpticaIsReachableFromAnotherAccount) {
