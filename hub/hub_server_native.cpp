@@ -144,8 +144,8 @@ HubServer::HubServer(HubOptions options)
   server_->Patch(".*", bindWrite("PATCH"));
   server_->Put(".*", bindWrite("PUT"));
   server_->Delete(".*", bindWrite("DELETE"));
-  // Preflights are answered only when origins are allowed; otherwise OPTIONS stays
-  // unknown to the service, as before.
+  // Preflights are answered only when origins are allowed; otherwise OPTIONS is a
+  // method the service does not serve (405, in the pre-routing handler above).
   if (cors_.enabled()) {
     server_->Options(".*", [this](const httplib::Request& req, httplib::Response& res) {
       const CorsAnswer answer = cors_.preflight(req.get_header_value("Origin"));
