@@ -1,6 +1,7 @@
 // Members, invitations, password change and sign-out everywhere over HTTP.
 #include "hub/account_routes.h"
 
+#include "hub/credentials.h"
 #include "hub/members.h"
 #include "hub/request_log.h"
 #include "hub/tenancy.h"
@@ -21,14 +22,53 @@ constexpr const char* kMembers = "/opticas/current/miembros";
 
 }  // namespace
 
-std::optional<AccountAnswer> publicAccountRoute(storage::PostgresDatabase& db, const AccountRequest& r) {
-  if (!(r.method == "POST" && r.path == "/auth/invitacion")) return std::nullopt;
-  const LoginResult result =
-      acceptInvitation(db, text(r.body, "codigo"), text(r.body, "password"), text(r.body, "nombre"), r.sessionSeconds);
-  Json payload{{"token", result.token}};
-  const Json opticas = listOpticas(db, result.account);
-  if (!opticas.empty()) payload["activeOpticaId"] = opticas[0]["id"];
-  return AccountAnswer{200, payload};
+std::optional<AccountAnswer> passwordRoute(DatabasePool& pool, PasswordGate& gate, const AccountRequest& r) {
+  if (r.method != "POST") return std::nullopt;
+  if (r.path == "/auth/invitacion") {
+    const std::string code = text(r.body, "codigo"), password = text(r.body, "password");
+    checkInvitationCode(code);
+    checkNewPassword(password);
+    std::string hash;
+    if (!gate.run([&] { hash = hashPassword(password); })) throw HubError(503, kTextSignInBusy);
+    auto db = pool.acquire();
+    const LoginResult result = acceptInvitation(*db, code, hash, text(r.body, "nombre"), r.sessionSeconds);
+    noteRequestAccount(result.account.id);
+    Json payload{{"token", result.token}};
+    const Json opticas = listOpticas(*db, result.account);
+    if (!opticas.empty()) payload["activeOpticaId"] = opticas[0]["id"];
+    return AccountAnswer{200, payload};
+  }
+  if (r.path == "/auth/password") {
+    Account account;
+    std::string storedHash;
+    {
+      auto db = pool.acquire();
+      const std::optional<Account> found = authenticate(*db, r.token);
+      if (!found) throw HubError(401, kTextNoSession);
+      account = *found;
+      noteRequestAccount(account.id);
+      storedHash = passwordHashOf(*db, account.id);
+    }
+    const std::string next = text(r.body, "nueva");
+    checkNewPassword(next);
+    bool current = false;
+    std::string nextHash;
+    const bool ran = gate.run([&] {
+      current = verifyPassword(storedHash, text(r.body, "actual"));
+      if (current) nextHash = hashPassword(next);
+    });
+    if (!ran) throw HubError(503, kTextSignInBusy);
+    if (!current) throw HubError(400, kTextWrongPassword);
+    auto db = pool.acquire();
+    replacePassword(*db, account, r.token, storedHash, nextHash);
+    return AccountAnswer{204, nullptr};
+  }
+  return std::nullopt;
+}
+
+bool isMembersPath(const std::string& path) {
+  const std::string prefix = kMembers;
+  return path == prefix || path.rfind(prefix + "/", 0) == 0;
 }
 
 std::optional<AccountAnswer> accountRoute(storage::PostgresDatabase& db, const Account& account,
@@ -37,12 +77,8 @@ std::optional<AccountAnswer> accountRoute(storage::PostgresDatabase& db, const A
     revokeSessions(db, account.id);
     return AccountAnswer{204, nullptr};
   }
-  if (r.method == "POST" && r.path == "/auth/password") {
-    changePassword(db, account, r.token, text(r.body, "actual"), text(r.body, "nueva"));
-    return AccountAnswer{204, nullptr};
-  }
   const std::string prefix = std::string(kMembers);
-  if (r.path != prefix && r.path.rfind(prefix + "/", 0) != 0) return std::nullopt;
+  if (!isMembersPath(r.path)) return std::nullopt;
   const std::string memberId = r.path.size() > prefix.size() ? r.path.substr(prefix.size() + 1) : std::string();
   if (memberId.find('/') != std::string::npos) return std::nullopt;
 

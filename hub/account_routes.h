@@ -19,6 +19,8 @@
 #include <string>
 
 #include "hub/accounts.h"
+#include "hub/database_pool.h"
+#include "hub/sign_in.h"
 #include "storage/postgres_database.h"
 
 namespace zelmora::hub {
@@ -37,11 +39,17 @@ struct AccountRequest {
   int sessionSeconds;
 };
 
-// POST /auth/invitacion; none for any other request.
-std::optional<AccountAnswer> publicAccountRoute(storage::PostgresDatabase& db, const AccountRequest& request);
+// The two requests that hash a password, POST /auth/invitacion (no session) and POST
+// /auth/password; none for any other request. The hash runs inside `gate` holding no
+// connection: one is borrowed from `pool` only before it (the session and the stored
+// hash) and after it (the write), so a flood of these never holds the pool.
+std::optional<AccountAnswer> passwordRoute(DatabasePool& pool, PasswordGate& gate, const AccountRequest& request);
 
-// The endpoints above that need a session; none for any other request. Leaves `db` in
-// the service's schema.
+// True for the paths of the óptica's members above (they need a session and an óptica).
+bool isMembersPath(const std::string& path);
+
+// The other endpoints above (they need a session); none for any other request. Leaves
+// `db` in the service's schema.
 std::optional<AccountAnswer> accountRoute(storage::PostgresDatabase& db, const Account& account,
                                           const AccountRequest& request);
 

@@ -28,23 +28,34 @@ std::string normalizedEmail(const std::string& email) {
   return out;
 }
 
-Account addAccount(storage::PostgresDatabase& db, const std::string& rawEmail, const std::string& password,
-                   const std::string& nombre) {
+std::string checkNewAccount(const std::string& rawEmail, const std::string& password) {
   const std::string email = normalizedEmail(rawEmail);
   if (email.empty() || email.find('@') == std::string::npos || email.size() > 254) {
     throw HubError(400, "El correo no es válido.");
   }
   if (password.size() < 8) throw HubError(400, "La contraseña debe tener al menos 8 caracteres.");
-  const std::string hash = hashPassword(password);
+  return email;
+}
+
+Account insertAccount(storage::PostgresDatabase& db, const std::string& email, const std::string& passwordHash,
+                      const std::string& nombre) {
   Account account{newUuid(), email, nombre};
   try {
-    db.execute("INSERT INTO accounts (id, email, nombre, password_hash) VALUES ($1, $2, $3, $4)",
-               Json::array({account.id, email, nombre, hash}));
+    db.transaction([&] {
+      db.execute("INSERT INTO accounts (id, email, nombre, password_hash) VALUES ($1, $2, $3, $4)",
+                 Json::array({account.id, email, nombre, passwordHash}));
+    });
   } catch (const storage::PostgresError& e) {
     if (e.uniqueViolation()) throw HubError(400, "Ya existe una cuenta con ese correo.");
     throw;
   }
   return account;
+}
+
+Account addAccount(storage::PostgresDatabase& db, const std::string& rawEmail, const std::string& password,
+                   const std::string& nombre) {
+  const std::string email = checkNewAccount(rawEmail, password);
+  return insertAccount(db, email, hashPassword(password), nombre);
 }
 
 LoginResult login(storage::PostgresDatabase& db, const std::string& rawEmail, const std::string& password,

@@ -52,6 +52,15 @@ std::string normalizedEmail(const std::string& email);
 Account addAccount(storage::PostgresDatabase& db, const std::string& email, const std::string& password,
                    const std::string& nombre = "");
 
+// The parts of `addAccount`, for a caller that hashes before it borrows a connection
+// or writes more in the same transaction: the e-mail and password checked (HubError
+// 400), the normalized e-mail returned; then the row with the password's hash (a taken
+// e-mail: HubError 400; inside a caller's transaction it is a savepoint, so that
+// refusal leaves the transaction usable).
+std::string checkNewAccount(const std::string& email, const std::string& password);
+Account insertAccount(storage::PostgresDatabase& db, const std::string& email, const std::string& passwordHash,
+                      const std::string& nombre);
+
 struct LoginResult {
   Account account;
   std::string token;

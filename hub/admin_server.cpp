@@ -5,11 +5,12 @@
 
 #include <stdexcept>
 
+#include "transport/transport_errors.h"
+
 namespace zelmora::hub {
 namespace {
 
 constexpr const char* kTextUnavailable = "El servicio no puede usar su base de datos en este momento. Intenta de nuevo.";
-constexpr const char* kTextNotFound = "No encontrado";
 constexpr const char* kTextMetricsRefused = "Las métricas solo se sirven con su clave o desde este equipo.";
 
 bool loopback(const std::string& address) {
@@ -45,8 +46,9 @@ AdminServer::AdminServer(AdminOptions options, const Metrics& metrics, DatabaseP
     }
     res.set_content(metrics_.render(pool_.inUse(), pool_.size()), "text/plain; version=0.0.4");
   });
+  // The library's own answers (an unknown path, a malformed request) in the same envelope.
   server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) res.set_content(errorBody(kTextNotFound), "application/json");
+    if (res.body.empty()) res.set_content(errorBody(transport::libraryAnswerMessage(res.status, 0)), "application/json");
   });
 }
 

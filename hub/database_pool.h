@@ -5,6 +5,10 @@
 // (without a round trip: storage's idleConnectionAlive) and replaced when the server
 // closed it meanwhile, so a restarted database costs the requests in flight, not the
 // next ones. Each lent handle starts in the service's own schema.
+// Slow work without a connection: a thread inside a `NoConnections` scope (a password
+// hash, hub/sign_in.h) may not borrow one, and may not enter it holding one; either is
+// a programming error (std::logic_error), so the rule that a flood of hashes never holds
+// connections cannot be broken quietly by a later change of a request path.
 // Thread-safety: every method is safe from any thread.
 #pragma once
 
@@ -24,17 +28,24 @@ class DatabasePool {
 
   class Lease {
    public:
-    Lease(DatabasePool& pool, std::unique_ptr<storage::PostgresDatabase> db) : pool_(&pool), db_(std::move(db)) {}
-    Lease(Lease&& other) noexcept = default;
-    ~Lease() {
-      if (db_) pool_->giveBack(std::move(db_));
-    }
+    Lease(DatabasePool& pool, std::unique_ptr<storage::PostgresDatabase> db);
+    Lease(Lease&& other) noexcept = default;  // the moved-from lease holds nothing
+    ~Lease();
     storage::PostgresDatabase& operator*() { return *db_; }
     storage::PostgresDatabase* operator->() { return db_.get(); }
 
    private:
     DatabasePool* pool_;
     std::unique_ptr<storage::PostgresDatabase> db_;
+  };
+
+  // A scope of the calling thread that holds no connection and borrows none.
+  class NoConnections {
+   public:
+    NoConnections();
+    ~NoConnections();
+    NoConnections(const NoConnections&) = delete;
+    NoConnections& operator=(const NoConnections&) = delete;
   };
 
   Lease acquire();

@@ -3,11 +3,39 @@
 
 #include "storage/postgres_migrations.h"
 
+#include <stdexcept>
+
 namespace zelmora::hub {
+namespace {
+
+// Per thread: leases held, and whether the thread is inside a NoConnections scope.
+thread_local std::size_t leasesHeld = 0;
+thread_local bool withoutConnections = false;
+
+}  // namespace
+
+DatabasePool::Lease::Lease(DatabasePool& pool, std::unique_ptr<storage::PostgresDatabase> db)
+    : pool_(&pool), db_(std::move(db)) {
+  if (db_) ++leasesHeld;
+}
+
+DatabasePool::Lease::~Lease() {
+  if (!db_) return;
+  --leasesHeld;
+  pool_->giveBack(std::move(db_));
+}
+
+DatabasePool::NoConnections::NoConnections() {
+  if (leasesHeld != 0) throw std::logic_error("a password hash would hold a database connection");
+  withoutConnections = true;
+}
+
+DatabasePool::NoConnections::~NoConnections() { withoutConnections = false; }
 
 DatabasePool::DatabasePool(std::string url, std::size_t size) : url_(std::move(url)), size_(size ? size : 1) {}
 
 DatabasePool::Lease DatabasePool::acquire() {
+  if (withoutConnections) throw std::logic_error("a database connection borrowed during a password hash");
   std::unique_ptr<storage::PostgresDatabase> db;
   {
     std::unique_lock lock(mutex_);

@@ -15,11 +15,6 @@ Json hashOf(const std::string& token) {
   return Json::binary(std::vector<std::uint8_t>(digest.begin(), digest.end()));
 }
 
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 Grants loadGrants(storage::PostgresDatabase& db, const std::string& opticaId,
@@ -54,10 +49,20 @@ void saveGrants(storage::PostgresDatabase& db, const std::string& opticaId, cons
         Json::array({hashOf(token), opticaId, hashOf(sessionToken), grant.staffId, grant.expiresAtMs}));
     added = true;
   }
-  // Ended grants are dropped when next seen; those nobody names again go here.
-  if (added) {
-    db.execute("DELETE FROM zelmora_hub.elevation_grants WHERE expires_at_ms < $1", Json::array({nowMs() - 60000}));
-  }
+  // Ended grants are dropped when next seen; those nobody names again go here and in the
+  // purge (hub/session_purge.h).
+  if (added) pruneEndedGrants(db, grantClockMs());
+}
+
+std::int64_t grantClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int pruneEndedGrants(storage::PostgresDatabase& db, std::int64_t nowMs) {
+  return static_cast<int>(
+      db.execute("DELETE FROM zelmora_hub.elevation_grants WHERE expires_at_ms < $1", Json::array({nowMs - 60000}))
+          .rowsAffected);
 }
 
 void endGrantsOfSession(storage::PostgresDatabase& db, const std::string& sessionToken) {

@@ -12,6 +12,7 @@
 // only, no session state: it holds behind a pooler in transaction mode.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,5 +33,13 @@ void saveGrants(storage::PostgresDatabase& db, const std::string& opticaId, cons
 
 // Ends every grant the session made (sign-out).
 void endGrantsOfSession(storage::PostgresDatabase& db, const std::string& sessionToken);
+
+// Deletes grants that expired more than a minute before `nowMs` (the slack covers the
+// clocks of several processes); the number deleted. A grant's session ending deletes
+// it with the session; this is for grants nobody names again.
+int pruneEndedGrants(storage::PostgresDatabase& db, std::int64_t nowMs);
+
+// Milliseconds since the epoch, the clock the shop's grants are written in.
+std::int64_t grantClockMs();
 
 }  // namespace zelmora::hub

@@ -11,7 +11,9 @@
 //   zelmora hub optica list | deactivate ID | activate ID
 //   zelmora hub optica backup ID --output FILE  one óptica's schema (hub/operator.h)
 //   zelmora hub optica restore ID --input FILE
-//   zelmora hub sessions purge                  expired and revoked sessions
+//   zelmora hub sessions purge                  expired and revoked sessions, used
+//                                               invitations, ended grants, old
+//                                               throttle rows (hub/session_purge.h)
 //   zelmora hub serve --listen HOST:PORT --database URL [--allow-origin ORIGIN]...
 //        [--admin-listen HOST:PORT] [--metrics-token T] [--purge-minutes N]
 //                                               ORIGIN: a site whose page may call the

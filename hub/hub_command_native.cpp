@@ -10,6 +10,7 @@
 
 #include "hub/accounts.h"
 #include "hub/admin_server.h"
+#include "hub/credentials.h"
 #include "hub/hub_server.h"
 #include "hub/members.h"
 #include "hub/operator.h"
@@ -127,7 +128,7 @@ HubCommand addHubCommand(CLI::App& app) {
   command.opticaRestore->add_option("--input", o.file, "Archivo de la copia")->required();
   auto* sessions = command.hub->add_subcommand("sessions", "Sesiones del servicio");
   sessions->require_subcommand(1);
-  command.sessionsPurge = sessions->add_subcommand("purge", "Borra las sesiones vencidas o cerradas");
+  command.sessionsPurge = sessions->add_subcommand("purge", "Borra sesiones, invitaciones, permisos de dueño y registros de intentos de ingreso que ya no sirven");
   addDatabase(command.sessionsPurge);
   command.serve = command.hub->add_subcommand("serve", "Atiende el servicio por HTTP");
   command.serve->add_option("--listen", o.listen, "DIRECCIÓN:PUERTO (127.0.0.1:8088)");
@@ -175,13 +176,21 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
     if (command.accountAdd->parsed()) {
       std::string password;
       if (!readNewPassword(in, out, err, password)) return 1;
+      const std::string email = checkNewAccount(o.email, password);
+      if (!o.opticaId.empty()) checkRole(o.role);
+      const std::string hash = hashPassword(password);
       auto db = storage::PostgresDatabase::open(url);
       storage::migrateSchema(*db, storage::kHubSchema, storage::hubMigrations());
-      if (!o.opticaId.empty()) opticaSchema(*db, o.opticaId);  // the óptica exists, before the account
-      const Account account = addAccount(*db, o.email, password, o.nombre);
+      // The account and its membership together: a refusal of either leaves neither.
+      Account account;
+      db->useSchema(storage::kHubSchema);
+      db->transaction([&] {
+        if (!o.opticaId.empty()) opticaSchema(*db, o.opticaId);
+        account = insertAccount(*db, email, hash, o.nombre);
+        if (!o.opticaId.empty()) addMember(*db, o.opticaId, account.id, o.role);
+      });
       out << "zelmora hub: cuenta creada para " << account.email << std::endl;
       if (!o.opticaId.empty()) {
-        addMember(*db, o.opticaId, account.id, o.role);
         out << "zelmora hub: miembro de la óptica " << o.opticaId << " como " << o.role << std::endl;
       }
       return 0;
@@ -205,7 +214,9 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
     if (command.accountPassword->parsed()) {
       std::string password;
       if (!readNewPassword(in, out, err, password)) return 1;
-      resetPassword(*openHub(url), o.email, password);
+      checkNewPassword(password);
+      const std::string hash = hashPassword(password);  // before the connection opens
+      resetPassword(*openHub(url), o.email, hash);
       out << "zelmora hub: contraseña cambiada; las sesiones de la cuenta se cerraron" << std::endl;
       return 0;
     }
@@ -230,8 +241,7 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
       return 0;
     }
     if (command.sessionsPurge->parsed()) {
-      const int n = purgeExpired(*openHub(url));
-      out << "zelmora hub: " << n << " sesiones borradas" << std::endl;
+      out << "zelmora hub: borrados " << describePurge(purgeExpired(*openHub(url))) << std::endl;
       return 0;
     }
     if (command.serve->parsed()) {
@@ -287,7 +297,7 @@ int runHubCommand(const HubCommand& command, std::istream& in, std::ostream& out
         adminServer->start();
         out << "zelmora hub: /health y /metrics en http://" << admin.host << ":" << adminServer->port() << std::endl;
       }
-      SessionPurge purge(url, o.purgeMinutes, &err);
+      SessionPurge purge(url, std::chrono::minutes(o.purgeMinutes), &err);
       out << "zelmora hub: atendiendo en http://" << options.host << ":" << server.port() << " (base de datos "
           << storage::redactedUrl(url) << ")" << std::endl;
       // A stop signal ends the accept loop; requests in progress finish first.

@@ -1,12 +1,6 @@
-// Hostile requests against the running service: bodies nested, huge or compressed, and
-// clients that send slowly. Each must cost only its own request; the service keeps
+// Hostile requests against the running service: bodies nested, huge or compressed,
+// clients that send slowly, and requests the HTTP library refuses by itself. Each must cost only its own request; the service keeps
 // answering everyone else. Traffic only to 127.0.0.1, bounded in count and time.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -17,6 +11,7 @@
 #include "hub/pgtest/running_hub.h"
 #include "transport/gzip.h"
 #include "transport/request_body.h"
+#include "transport/testing/raw_http.h"
 #include "transport/transport_errors.h"
 
 namespace zelmora::hub {
@@ -25,55 +20,7 @@ namespace {
 using storage::Json;
 using Clock = std::chrono::steady_clock;
 
-// A raw connection to the service, for requests no HTTP client would send.
-class RawConnection {
- public:
-  explicit RawConnection(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~RawConnection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool connected() const { return connected_; }
-  bool send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-  // Everything the server sends until it closes, or until `limit` passes.
-  std::string readUntilClosed(std::chrono::milliseconds limit, bool* closed = nullptr) {
-    std::string got;
-    const auto end = Clock::now() + limit;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-      char buffer[4096];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) {
-        if (closed) *closed = true;
-        return got;
-      }
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (closed) *closed = false;
-    return got;
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
+using transport::testing::RawConnection;
 
 class HubRequestRules : public ::testing::Test {
  protected:
@@ -92,7 +39,7 @@ class HubRequestRules : public ::testing::Test {
     const auto r = c.Get("/health");
     return r && r->status == 200;
   }
-  static std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+  static std::string statusLine(const std::string& answer) { return RawConnection::statusLine(answer); }
   // A refusal sent while the client still has bytes unread may reach it or be lost to
   // the closed connection's reset; what it never is: another answer.
   static void expectRefusedOrClosed(const std::string& answer, const std::string& line) {
@@ -198,6 +145,65 @@ TEST_F(HubRequestRules, SlowClientsCostOnlyTheirOwnConnection) {
   const std::string cut = slow[0]->readUntilClosed(std::chrono::seconds(4), &closed);
   EXPECT_TRUE(closed) << cut;
   EXPECT_TRUE(healthy());
+}
+
+TEST_F(HubRequestRules, WhatTheLibraryRefusesByItselfIsASpanishJsonErrorAndALogLine) {
+  struct Case {
+    std::string request;
+    std::string statusLine;
+    std::string error;
+  };
+  const std::string host = "Host: h\r\n";
+  const std::vector<Case> cases = {
+      // No operation of the service is reached by these methods (no origin is allowed here,
+      // so OPTIONS is not a preflight).
+      {"TRACE / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed", "Método no permitido"},
+      {"OPTIONS /nada HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed", "Método no permitido"},
+      {"CONNECT h:443 HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed", "Método no permitido"},
+      // A path past the library's length (8 KB), and requests that are not HTTP.
+      {"GET /" + std::string(100 << 10, 'a') + " HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 414 URI Too Long",
+       "La dirección de la solicitud es demasiado larga"},
+      {"GARBAGE\r\n\r\n", "HTTP/1.1 400 Bad Request", "Solicitud no válida"},
+      {"GET /health HTTP/9.9\r\n" + host + "\r\n", "HTTP/1.1 400 Bad Request", "Solicitud no válida"},
+      {"BREW /cafe HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 400 Bad Request", "Solicitud no válida"},
+      {"GET /health HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400 Bad Request",
+       "Solicitud no válida"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.substr(0, 40));
+    RawConnection raw(hubRun.server->port());
+    ASSERT_TRUE(raw.connected());
+    raw.send(c.request);
+    const std::string answer = raw.readAnswer(std::chrono::seconds(4));
+    EXPECT_EQ(RawConnection::statusLine(answer), c.statusLine);
+    EXPECT_EQ(RawConnection::header(answer, "Content-Type"), "application/json");
+    EXPECT_EQ(Json::parse(RawConnection::body(answer), nullptr, false), (Json{{"error", c.error}})) << answer;
+    if (c.statusLine.find(" 405 ") != std::string::npos) {
+      EXPECT_EQ(RawConnection::header(answer, "Allow"), "GET, HEAD, POST, PUT, PATCH, DELETE");
+    }
+  }
+  // Each is one log line; a refused request line is logged without what the stranger sent.
+  const std::string log = hubRun.log.str();
+  EXPECT_NE(log.find(" hub: TRACE / 405 "), std::string::npos) << log;
+  EXPECT_NE(log.find(" hub: - - 414 "), std::string::npos) << log;
+  EXPECT_NE(log.find(" hub: - - 400 "), std::string::npos) << log;
+  EXPECT_EQ(log.find("aaaaaaaa"), std::string::npos);
+  EXPECT_EQ(log.find("GARBAGE"), std::string::npos);
+  EXPECT_TRUE(healthy());
+}
+
+TEST_F(HubRequestRules, APathCannotForgeALogLine) {
+  // Decoded, %0A is a line break and %20 a space: a stranger's path would otherwise
+  // start a line of its own, with a status and an account of its choosing.
+  RawConnection raw(hubRun.server->port());
+  ASSERT_TRUE(raw.connected());
+  raw.send("GET /x%0A2026-01-01T00:00:00.000Z%20hub:%20POST%20/opticas%20200 HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_EQ(RawConnection::statusLine(raw.readAnswer(std::chrono::seconds(4))), "HTTP/1.1 404 Not Found");
+  const std::string log = hubRun.log.str();
+  EXPECT_EQ(log.find("\n2026-01-01T"), std::string::npos) << log;
+  EXPECT_NE(log.find(" hub: GET /x\\x0a2026-01-01T00:00:00.000Z\\x20hub:\\x20POST\\x20/opticas\\x20200 404 "),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -235,4 +235,14 @@ std::optional<RoutedCall> routeOf(std::string_view method, std::string_view path
   return std::nullopt;
 }
 
+bool isRoutedPath(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path == "/opticas/current") return true;  // the settings, one per PATCH
+  const std::vector<std::string> parts = segments(path);
+  for (const Route& route : routes()) {
+    if (match(route.pattern, parts)) return true;
+  }
+  return false;
+}
+
 }  // namespace zelmora::hub

@@ -33,4 +33,10 @@ struct RoutedCall {
 std::optional<RoutedCall> routeOf(std::string_view method, std::string_view path, const RouteQuery& query,
                                   const nlohmann::ordered_json& body);
 
+// True when `path` has the shape of some route of the table (any method): the service
+// checks the session and the óptica of such a request before it answers, and answers
+// any other path 404 at once. Derived from the same table, so a route added there is
+// reachable without a second list to keep in step.
+bool isRoutedPath(std::string_view path);
+
 }  // namespace zelmora::hub

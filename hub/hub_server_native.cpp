@@ -4,9 +4,9 @@
 // bearer token (401 without a live one); a write with Idempotency-Key claims its key
 // (a known key answers the stored answer here); the óptica and branch headers are
 // checked for routes on an óptica's data; the route runs; the claimed key keeps the
-// answer. Each request borrows one pooled connection for all of it; a sign-in borrows
-// none while it hashes, and the other routes that hash (an invitation accepted, a
-// password changed) borrow theirs only inside the password gate (hub/sign_in.h).
+// answer. Each request borrows one pooled connection for all of it, except those that
+// hash a password (a sign-in, an invitation accepted, a password changed): they borrow
+// one before and after the hash, none while it runs (hub/sign_in.h).
 #include "hub/hub_server.h"
 
 #include <httplib.h>
@@ -30,6 +30,7 @@
 #include "storage/postgres_migrations.h"
 #include "transport/bounded_server.h"
 #include "transport/request_body.h"
+#include "transport/transport_errors.h"
 
 namespace zelmora::hub {
 namespace {
@@ -41,19 +42,6 @@ inline constexpr const char* kTextUnavailable =
     "El servicio no puede usar su base de datos en este momento. Intenta de nuevo.";
 inline constexpr const char* kTextInternal = "Error interno del servicio.";
 inline constexpr const char* kTextBadBody = "El cuerpo de la petición no es JSON válido.";
-
-// The first path segments of the client's operations on an óptica's data.
-bool shopResource(const std::string& path) {
-  static const char* prefixes[] = {"/opticas/current", "/sucursales", "/categories", "/proveedores", "/marcas",
-                                   "/items", "/movements", "/alertas", "/inventario", "/clientes", "/gafas",
-                                   "/historial", "/encargos", "/staff", "/auth/pin", "/auth/elevate",
-                                   "/auth/bloquear", "/audit"};
-  for (const char* prefix : prefixes) {
-    const std::string p(prefix);
-    if (path == p || path.rfind(p + "/", 0) == 0) return true;
-  }
-  return false;
-}
 
 // The acting staff member and the owner's elevation, as the client sends them.
 services::CallContext actorOf(const httplib::Request& req) {
@@ -71,6 +59,17 @@ services::CallContext actorOf(const httplib::Request& req) {
 std::string errorBody(const std::string& text) { return Json{{"error", text}}.dump(); }
 std::string dataBody(const Json& payload) { return Json{{"data", payload}}.dump(); }
 
+// The methods the service answers: the client's operations, and preflights when some
+// origin may call it.
+bool servedMethod(const std::string& method, bool preflights) {
+  return method == "GET" || method == "HEAD" || method == "POST" || method == "PUT" || method == "PATCH" ||
+         method == "DELETE" || (preflights && method == "OPTIONS");
+}
+
+std::string allowedMethods(bool preflights) {
+  return preflights ? "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS" : "GET, HEAD, POST, PUT, PATCH, DELETE";
+}
+
 std::string bearer(const httplib::Request& req) {
   const std::string value = req.get_header_value("Authorization");
   const std::string prefix = "Bearer ";
@@ -83,7 +82,6 @@ struct HubServer::Request {
   const httplib::Request& http;
   std::string method;
   const std::string& body;  // read under the body rule (hub/request_rules.h)
-  bool hashGateHeld = false;  // inside the password gate (hub/sign_in.h)
 };
 
 HubServer::HubServer(HubOptions options)
@@ -99,6 +97,13 @@ HubServer::HubServer(HubOptions options)
   server_->set_tcp_nodelay(true);
   // The body rule's header checks run before the library reads a byte of the body.
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // TRACE, CONNECT and (without allowed origins) OPTIONS name no operation of the
+    // service: answered as such, not as an unknown path.
+    if (!servedMethod(req.method, cors_.enabled())) {
+      refuse(&req, &res, 405, std::string(transport::kMethodNotAllowedMessage));
+      res.set_header("Allow", allowedMethods(cors_.enabled()));
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const auto refusal = refuseFromHeaders(req, options_.limits);
     if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
     refuse(&req, &res, refusal->status, refusal->message);
@@ -116,17 +121,36 @@ HubServer::HubServer(HubOptions options)
       handle(method, &req, &res, read.body);
     };
   };
+  // What the library answers by itself (a malformed request line, a path past its
+  // length, a request cut at its deadline) gets the service's own envelope, counted and
+  // logged like any other answer; ours already carry a body.
+  server_->set_error_handler(httplib::Server::HandlerWithResponse(
+      [this](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
+        res.set_content(errorBody(transport::libraryAnswerMessage(res.status, options_.limits.maxBodyBytes)),
+                        "application/json");
+        for (const auto& [name, value] : cors_.answerHeaders(req.get_header_value("Origin"))) {
+          res.set_header(name, value);
+        }
+        beginRequestNotes();
+        metrics_.record(req.method, req.path, res.status, 0.0);
+        // The request line was refused: its method and path are whatever a stranger sent.
+        const bool parsed = !req.path.empty();
+        logRequest(options_.log, parsed ? req.method : "-", parsed ? req.path : "-", res.status, 0.0);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   server_->Get(".*", bindMethod("GET"));
   server_->Post(".*", bindWrite("POST"));
   server_->Patch(".*", bindWrite("PATCH"));
   server_->Put(".*", bindWrite("PUT"));
   server_->Delete(".*", bindWrite("DELETE"));
-  // Preflights are answered only when origins are allowed; otherwise OPTIONS stays
-  // unknown to the service, as before.
+  // Preflights are answered only when origins are allowed; otherwise OPTIONS is a
+  // method the service does not serve (405, in the pre-routing handler above).
   if (cors_.enabled()) {
     server_->Options(".*", [this](const httplib::Request& req, httplib::Response& res) {
       const CorsAnswer answer = cors_.preflight(req.get_header_value("Origin"));
       res.status = answer.status;
+      if (answer.status >= 400) res.set_content(errorBody(std::string(transport::kOriginRefusedMessage)), "application/json");
       for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     });
   }
@@ -242,29 +266,18 @@ HubServer::Answer HubServer::route(const Request& request) {
     return {200, dataBody(payload)};
   }
 
-  // Accepting an invitation and changing a password hash a password too: they pass the
-  // same bounded gate as a sign-in, and borrow their connection only once inside it, so a
-  // flood of them holds at most the gate's few connections and never starves the rest.
-  const bool hashes = method == "POST" && (path == "/auth/invitacion" || path == "/auth/password");
-  if (hashes && !request.hashGateHeld) {
-    Answer answer;
-    Request inside{request.http, request.method, request.body, true};
-    if (!passwords_.run([&] { answer = route(inside); })) throw HubError(503, kTextSignInBusy);
-    return answer;
-  }
-
   const std::string opticaHeader = req.get_header_value("X-Optica-Id");
   const std::string token = bearer(req);
   const AccountRequest people{method, path, body, opticaHeader, token, options_.sessionSeconds};
-  if (method == "POST" && path == "/auth/invitacion") {
-    auto db = pool_.acquire();
-    const auto answer = publicAccountRoute(*db, people);
-    return {answer->status, dataBody(answer->payload)};
+  // Accepting an invitation and changing a password hash a password too: through the
+  // same bounded gate as a sign-in, holding no connection while they hash.
+  if (auto answer = passwordRoute(pool_, passwords_, people)) {
+    return {answer->status, answer->status == 204 ? std::string() : dataBody(answer->payload)};
   }
 
   const bool known = (method == "POST" && path == "/auth/logout") || (method == "GET" && path == "/me") ||
-                     (method == "POST" && path == "/opticas") || shopResource(path) ||
-                     (method == "POST" && (path == "/auth/logout-all" || path == "/auth/password"));
+                     (method == "POST" && path == "/opticas") || isRoutedPath(path) || isMembersPath(path) ||
+                     (method == "POST" && path == "/auth/logout-all");
   if (!known) return {404, errorBody(kTextNotFound)};
 
   auto db = pool_.acquire();

@@ -3,64 +3,31 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "hub/accounts.h"
 #include "hub/hub_command.h"
 #include "hub/hub_server.h"
-#include "hub/pgtest/running_hub.h"
+#include "hub/pgtest/hub_client.h"
 #include "hub/tenancy.h"
 #include "storage/postgres_migrations.h"
 
 namespace zelmora::hub {
 namespace {
 
+using pgtest::Reply;
 using storage::Json;
 
 constexpr const char* kPassword = pgtest::kTestPassword;
 
-class HubTest : public ::testing::Test {
+// The fixture is its own client of the service it runs (hub/pgtest/hub_client.h).
+class HubTest : public ::testing::Test, protected pgtest::HubClient {
  protected:
+  HubTest() : HubClient(hubRun) {}
   void SetUp() override {
     if (!hubRun.available()) GTEST_SKIP() << "no PostgreSQL cluster";
-  }
-
-  struct Reply {
-    int status = 0;
-    Json body;
-  };
-  Reply send(const std::string& method, const std::string& path, const httplib::Headers& headers = {},
-             const Json& body = nullptr) {
-    httplib::Client client("127.0.0.1", server->port());
-    const std::string text = body.is_null() ? std::string() : body.dump();
-    httplib::Result r = method == "GET"     ? client.Get(path, headers)
-                        : method == "POST"  ? client.Post(path, headers, text, "application/json")
-                        : method == "PATCH" ? client.Patch(path, headers, text, "application/json")
-                                            : client.Delete(path, headers);
-    EXPECT_TRUE(r) << method << ' ' << path;
-    if (!r) return {};
-    Reply reply{r->status, Json::parse(r->body, nullptr, false)};
-    if (reply.body.is_discarded()) reply.body = nullptr;
-    return reply;
-  }
-  std::string signIn(const std::string& email) {
-    const Reply r = send("POST", "/auth/login", {}, Json{{"email", email}, {"password", kPassword}});
-    EXPECT_EQ(r.status, 200) << r.body;
-    return r.body["data"]["token"];
-  }
-  static httplib::Headers as(const std::string& token, const std::string& optica = "", const std::string& sucursal = "") {
-    httplib::Headers h{{"Authorization", "Bearer " + token}};
-    if (!optica.empty()) h.emplace("X-Optica-Id", optica);
-    if (!sucursal.empty()) h.emplace("X-Sucursal-Id", sucursal);
-    return h;
-  }
-  Json createOptica(const std::string& token, const std::string& nombre, const std::string& key = "") {
-    httplib::Headers h = as(token);
-    if (!key.empty()) h.emplace("Idempotency-Key", key);
-    const Reply r = send("POST", "/opticas", h, Json{{"nombre", nombre}, {"sucursalNombre", "Centro"}, {"withDemo", false}});
-    EXPECT_EQ(r.status, 201) << r.body;
-    return r.body["data"];
   }
 
   pgtest::RunningHub hubRun;
@@ -156,6 +123,23 @@ TEST_F(HubTest, CreatingAnOpticaMakesItsSchemaAndListsIt) {
   EXPECT_EQ(branches.body["data"], Json::array({created["sucursal"]}));
   // Its schema holds the shop's tables at the last released version.
   EXPECT_EQ(db->select("SELECT count(*) AS n FROM pg_namespace WHERE nspname LIKE 'optica_%'")[0]["n"], 1);
+
+  // The óptica was set up by the shop's own first set-up: the branch's time is written
+  // as the program writes every other, and the default categories are there.
+  EXPECT_TRUE(std::regex_match(created["sucursal"]["created_at"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+      << created["sucursal"];
+  const std::string optica = created["optica"]["id"], sucursal = created["sucursal"]["id"];
+  const Reply categories = send("GET", "/categories", as(token, optica));
+  ASSERT_EQ(categories.status, 200) << categories.body;
+  EXPECT_FALSE(categories.body["data"].empty());
+  // Every path of the client's table reaches its operation: the service's list of the
+  // paths it serves comes from the same table (the counts were once missing from it).
+  for (const char* path : {"/item-count", "/cliente-count"}) {
+    const Reply count = send("GET", path, as(token, optica, sucursal));
+    EXPECT_EQ(count.status, 200) << path << ' ' << count.body;
+  }
+  EXPECT_EQ(send("GET", "/nada/de/esto", as(token, optica)).status, 404);
 }
 
 TEST_F(HubTest, NothingOfOneOpticaIsReachableFromAnotherAccount) {

@@ -1,7 +1,8 @@
 // What a request needs after the one that made it, against the real service: remembered
 // writes across failures, elevation grants shared by two service processes, the
-// sign-in throttle and hashing bound, pooled connections across a database restart, and
-// the óptica limit per account.
+// sign-in throttle and hashing bound (sign-ins, invitations and password changes hash
+// holding no connection), pooled connections across a database restart, and the óptica
+// limit per account.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -251,6 +252,90 @@ TEST_F(HubState, AFloodOfSignInsIsBoundedAndHoldsNoDatabaseConnection) {
   EXPECT_EQ(healthy, 5);
   EXPECT_GE(busy.load(), 1);  // past one running and two waiting, refused at once
   EXPECT_EQ(busy + ok, 8);
+}
+
+TEST_F(HubState, AFloodOfInvitationsAndPasswordChangesHashesHoldingNoDatabaseConnection) {
+  pgtest::RunningHub narrow{{}, [](HubOptions& o) {
+                              o.poolSize = 1;
+                              o.signIn.concurrentHashes = 1;
+                              o.signIn.waitingHashes = 2;
+                            }};
+  HubClient client(narrow.server->port());
+  const std::string ana = client.signIn("ana@sol.pe");
+  const std::string optica = client.createOptica(ana, "Óptica Sol")["optica"]["id"];
+  std::vector<std::string> codes;
+  for (int i = 0; i < 4; ++i) {
+    const Reply invited = client.send("POST", "/opticas/current/miembros", HubClient::as(ana, optica),
+                                      Json{{"email", "caja" + std::to_string(i) + "@sol.pe"}, {"rol", "vendedor"}});
+    ASSERT_EQ(invited.status, 201) << invited.body;
+    codes.push_back(invited.body["data"]["invitacion"]["codigo"]);
+  }
+  const std::string beto = client.signIn("beto@luna.pe");
+  // Four invitations accepted and four changes of one password, all at once: each hash
+  // runs with no connection borrowed (hub/database_pool.h refuses one, a 500 here), so
+  // the one connection stays free for everyone else meanwhile.
+  std::atomic<int> busy{0}, accepted{0}, changed{0}, stale{0}, other{0};
+  std::vector<std::thread> flood;
+  for (int i = 0; i < 4; ++i) {
+    flood.emplace_back([&, i] {
+      const Reply r = client.send("POST", "/auth/invitacion", {},
+                                  Json{{"codigo", codes[i]}, {"password", "clave-de-caja-" + std::to_string(i)},
+                                       {"nombre", "Caja"}});
+      if (r.status == 503 && r.body["error"] == kTextSignInBusy) {
+        ++busy;
+      } else if (r.status == 200 && r.body["data"]["activeOpticaId"] == optica) {
+        ++accepted;
+      } else {
+        ADD_FAILURE() << r.status << ' ' << r.body;
+        ++other;
+      }
+    });
+    flood.emplace_back([&, i] {
+      const Reply r = client.send("POST", "/auth/password", HubClient::as(beto),
+                                  Json{{"actual", pgtest::kTestPassword}, {"nueva", "clave-nueva-" + std::to_string(i)}});
+      if (r.status == 503 && r.body["error"] == kTextSignInBusy) {
+        ++busy;
+      } else if (r.status == 204) {
+        ++changed;
+      } else if (r.status == 400 && r.body["error"] == kTextWrongPassword) {
+        ++stale;  // another change came first: the password it names is no longer current
+      } else {
+        ADD_FAILURE() << r.status << ' ' << r.body;
+        ++other;
+      }
+    });
+  }
+  int healthy = 0;
+  for (int i = 0; i < 5; ++i) healthy += client.send("GET", "/health").status == 200;
+  for (auto& t : flood) t.join();
+  EXPECT_EQ(healthy, 5);
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_EQ(busy + accepted + changed + stale, 8);
+  EXPECT_LE(changed.load(), 1);  // one password wins; the others saw it change under them
+  EXPECT_EQ(narrow.db->select("SELECT count(*) AS n FROM accounts WHERE email LIKE 'caja%'")[0]["n"], accepted.load());
+}
+
+TEST_F(HubState, APasswordHashNeverHoldsAPooledConnection) {
+  DatabasePool pool(hubRun.tdb.url(), 1);
+  {
+    const DatabasePool::NoConnections hashing;
+    EXPECT_THROW(pool.acquire(), std::logic_error);
+  }
+  {
+    auto lease = pool.acquire();
+    EXPECT_THROW(DatabasePool::NoConnections(), std::logic_error);
+  }
+  // Refused borrowing lends nothing: the pool's one connection is free again.
+  EXPECT_EQ(pool.inUse(), 0u);
+  PasswordGate gate(1, 0);
+  bool borrowed = false;
+  EXPECT_THROW(gate.run([&] {
+                 auto lease = pool.acquire();
+                 borrowed = true;
+               }),
+               std::logic_error);
+  EXPECT_FALSE(borrowed);
+  EXPECT_TRUE(gate.run([] {}));  // the place was given back
 }
 
 TEST_F(HubState, AnAccountCreatesAtMostItsLimitOfOpticas) {

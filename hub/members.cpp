@@ -10,14 +10,6 @@ using storage::Json;
 
 Json bytes(const std::vector<unsigned char>& data) { return Json::binary(std::vector<std::uint8_t>(data.begin(), data.end())); }
 
-void checkRole(const std::string& role) {
-  if (role != kRoleOwner && role != kRoleSeller) throw HubError(400, kTextBadRole);
-}
-
-void checkPassword(const std::string& password) {
-  if (password.size() < 8) throw HubError(400, kTextShortPassword);
-}
-
 // Refuses a change that would leave the óptica without an owner. Inside the write's own
 // transaction.
 void keepAnOwner(storage::PostgresDatabase& db, const std::string& opticaId) {
@@ -35,6 +27,10 @@ std::string openSession(storage::PostgresDatabase& db, const std::string& accoun
 }
 
 }  // namespace
+
+void checkRole(const std::string& role) {
+  if (role != kRoleOwner && role != kRoleSeller) throw HubError(400, kTextBadRole);
+}
 
 Json listMembers(storage::PostgresDatabase& db, const std::string& opticaId) {
   Json list = Json::array();
@@ -116,11 +112,17 @@ void removeMember(storage::PostgresDatabase& db, const std::string& opticaId, co
   });
 }
 
-LoginResult acceptInvitation(storage::PostgresDatabase& db, const std::string& code, const std::string& password,
-                             const std::string& nombre, int sessionSeconds) {
+void checkNewPassword(const std::string& password) {
+  if (password.size() < 8) throw HubError(400, kTextShortPassword);
+}
+
+void checkInvitationCode(const std::string& code) {
   if (code.empty() || code.size() > 200) throw HubError(400, kTextBadInvitation);
-  checkPassword(password);
-  const std::string hash = hashPassword(password);  // slow: before the transaction
+}
+
+LoginResult acceptInvitation(storage::PostgresDatabase& db, const std::string& code, const std::string& passwordHash,
+                             const std::string& nombre, int sessionSeconds) {
+  checkInvitationCode(code);
   LoginResult result;
   db.transaction([&] {
     const Json rows = db.select(
@@ -133,7 +135,7 @@ LoginResult acceptInvitation(storage::PostgresDatabase& db, const std::string& c
     try {
       db.transaction([&] {
         db.execute("INSERT INTO accounts (id, email, nombre, password_hash) VALUES ($1, $2, $3, $4)",
-                   Json::array({result.account.id, result.account.email, nombre, hash}));
+                   Json::array({result.account.id, result.account.email, nombre, passwordHash}));
       });
     } catch (const storage::PostgresError& e) {
       if (e.uniqueViolation()) throw HubError(400, "Ya existe una cuenta con ese correo.");
@@ -146,16 +148,20 @@ LoginResult acceptInvitation(storage::PostgresDatabase& db, const std::string& c
   return result;
 }
 
-void changePassword(storage::PostgresDatabase& db, const Account& account, const std::string& keptToken,
-                    const std::string& current, const std::string& next) {
-  checkPassword(next);
-  const Json rows = db.select("SELECT password_hash FROM accounts WHERE id = $1", Json::array({account.id}));
-  if (rows.empty() || !verifyPassword(rows[0]["password_hash"].get<std::string>(), current)) {
-    throw HubError(400, kTextWrongPassword);
-  }
-  const std::string hash = hashPassword(next);
+std::string passwordHashOf(storage::PostgresDatabase& db, const std::string& accountId) {
+  const Json rows = db.select("SELECT password_hash FROM accounts WHERE id = $1", Json::array({accountId}));
+  if (rows.empty()) throw HubError(400, kTextWrongPassword);
+  return rows[0]["password_hash"].get<std::string>();
+}
+
+void replacePassword(storage::PostgresDatabase& db, const Account& account, const std::string& keptToken,
+                     const std::string& currentHash, const std::string& nextHash) {
   db.transaction([&] {
-    db.execute("UPDATE accounts SET password_hash = $2 WHERE id = $1", Json::array({account.id, hash}));
+    // Two changes at once (or a reset meanwhile): only the one that saw the stored hash
+    // wins; the other's "current password" is no longer current.
+    const auto changed = db.execute("UPDATE accounts SET password_hash = $3 WHERE id = $1 AND password_hash = $2",
+                                    Json::array({account.id, currentHash, nextHash}));
+    if (changed.rowsAffected != 1) throw HubError(400, kTextWrongPassword);
     // Whoever knew the old password keeps no session; the counter that changed it stays.
     db.execute(
         "UPDATE sessions SET revoked_at = now() WHERE account_id = $1 AND revoked_at IS NULL AND token_hash <> $2",
@@ -163,13 +169,11 @@ void changePassword(storage::PostgresDatabase& db, const Account& account, const
   });
 }
 
-void resetPassword(storage::PostgresDatabase& db, const std::string& email, const std::string& password) {
-  checkPassword(password);
+void resetPassword(storage::PostgresDatabase& db, const std::string& email, const std::string& passwordHash) {
   const Account account = accountByEmail(db, email);
-  const std::string hash = hashPassword(password);
   db.transaction([&] {
     db.execute("UPDATE accounts SET password_hash = $2, failed_logins = 0, locked_until = NULL WHERE id = $1",
-               Json::array({account.id, hash}));
+               Json::array({account.id, passwordHash}));
     revokeSessions(db, account.id);
   });
 }
@@ -189,16 +193,6 @@ void setAccountDisabled(storage::PostgresDatabase& db, const std::string& email,
         Json::array({account.id, disabled ? 1 : 0}));
     if (disabled) revokeSessions(db, account.id);
   });
-}
-
-int purgeExpired(storage::PostgresDatabase& db) {
-  int sessions = 0;
-  db.transaction([&] {
-    sessions = static_cast<int>(
-        db.execute("DELETE FROM sessions WHERE expires_at <= now() OR revoked_at IS NOT NULL").rowsAffected);
-    db.execute("DELETE FROM invitations WHERE expires_at <= now() OR accepted_at IS NOT NULL");
-  });
-  return sessions;
 }
 
 }  // namespace zelmora::hub

@@ -55,6 +55,9 @@ std::string roleIn(storage::PostgresDatabase& db, const std::string& opticaId, c
 storage::Json inviteMember(storage::PostgresDatabase& db, const std::string& opticaId, const std::string& invitedBy,
                            const std::string& email, const std::string& role);
 
+// A role's name (HubError 400 kTextBadRole unless dueno or vendedor).
+void checkRole(const std::string& role);
+
 // Adds an existing account as a member (the operator's `hub account add --optica`).
 void addMember(storage::PostgresDatabase& db, const std::string& opticaId, const std::string& accountId,
                const std::string& role);
@@ -63,16 +66,33 @@ void setMemberRole(storage::PostgresDatabase& db, const std::string& opticaId, c
                    const std::string& role);
 void removeMember(storage::PostgresDatabase& db, const std::string& opticaId, const std::string& accountId);
 
-// Creates the invited account with its own password, its membership and a session.
-LoginResult acceptInvitation(storage::PostgresDatabase& db, const std::string& code, const std::string& password,
+// Passwords are hashed by the caller before any of the calls below borrows a
+// connection (a hash takes 64 MiB for a while; hub/sign_in.h's gate bounds them), so
+// these take the hash, never the password.
+
+// A new password's rule (HubError 400), checked before it is hashed.
+void checkNewPassword(const std::string& password);
+
+// Checks an invitation code's form (HubError 400), before the password is hashed.
+void checkInvitationCode(const std::string& code);
+
+// Creates the invited account with its own password (`passwordHash`), its membership and
+// a session, in one transaction.
+LoginResult acceptInvitation(storage::PostgresDatabase& db, const std::string& code, const std::string& passwordHash,
                              const std::string& nombre, int sessionSeconds);
 
-// The account's own change: the current password is checked; every other session ends.
-void changePassword(storage::PostgresDatabase& db, const Account& account, const std::string& keptToken,
-                    const std::string& current, const std::string& next);
+// The account's stored password hash, read to verify its current password (HubError 400
+// when the account is gone).
+std::string passwordHashOf(storage::PostgresDatabase& db, const std::string& accountId);
 
-// The operator's reset: a new password, every session ended.
-void resetPassword(storage::PostgresDatabase& db, const std::string& email, const std::string& password);
+// The account's own change, once its current password was verified against
+// `currentHash`: the new hash, while the stored one is still `currentHash` (one changed
+// meanwhile answers kTextWrongPassword); every other session ends.
+void replacePassword(storage::PostgresDatabase& db, const Account& account, const std::string& keptToken,
+                     const std::string& currentHash, const std::string& nextHash);
+
+// The operator's reset: a new password (its hash), every session ended.
+void resetPassword(storage::PostgresDatabase& db, const std::string& email, const std::string& passwordHash);
 
 // Revokes every live session of the account; the number revoked.
 int revokeSessions(storage::PostgresDatabase& db, const std::string& accountId);
@@ -82,10 +102,5 @@ void setAccountDisabled(storage::PostgresDatabase& db, const std::string& email,
 
 // The account with this e-mail (HubError 404 when none).
 Account accountByEmail(storage::PostgresDatabase& db, const std::string& email);
-
-// Deletes sessions that expired or were revoked, and invitations past their date; the
-// number of sessions deleted. Their rows open nothing any more (a deleted token is
-// refused as an unknown one).
-int purgeExpired(storage::PostgresDatabase& db);
 
 }  // namespace zelmora::hub

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,54 +15,27 @@
 #include <thread>
 
 #include "hub/admin_server.h"
+#include "hub/credentials.h"
 #include "hub/members.h"
 #include "hub/operator.h"
-#include "hub/pgtest/running_hub.h"
+#include "hub/pgtest/hub_client.h"
+#include "hub/session_purge.h"
 #include "storage/postgres_migrations.h"
+#include "transport/testing/raw_http.h"
 
 namespace zelmora::hub {
 namespace {
 
+using pgtest::Reply;
 using storage::Json;
 constexpr const char* kPassword = pgtest::kTestPassword;
 
-class People : public ::testing::Test {
+// The fixture is its own client of the service it runs (hub/pgtest/hub_client.h).
+class People : public ::testing::Test, protected pgtest::HubClient {
  protected:
+  People() : HubClient(hubRun) {}
   void SetUp() override {
     if (!hubRun.available()) GTEST_SKIP() << "no PostgreSQL cluster";
-  }
-  struct Reply {
-    int status = 0;
-    Json body;
-  };
-  Reply send(const std::string& method, const std::string& path, const httplib::Headers& headers = {},
-             const Json& body = nullptr, int port = 0) {
-    httplib::Client client("127.0.0.1", port ? port : hubRun.server->port());
-    const std::string text = body.is_null() ? std::string() : body.dump();
-    httplib::Result r = method == "GET"     ? client.Get(path, headers)
-                        : method == "POST"  ? client.Post(path, headers, text, "application/json")
-                        : method == "PATCH" ? client.Patch(path, headers, text, "application/json")
-                                            : client.Delete(path, headers);
-    EXPECT_TRUE(r) << method << ' ' << path;
-    if (!r) return {};
-    Reply reply{r->status, Json::parse(r->body, nullptr, false)};
-    if (reply.body.is_discarded()) reply.body = nullptr;
-    return reply;
-  }
-  std::string signIn(const std::string& email, const std::string& password = kPassword) {
-    const Reply r = send("POST", "/auth/login", {}, Json{{"email", email}, {"password", password}});
-    EXPECT_EQ(r.status, 200) << r.body;
-    return r.body.is_object() ? r.body["data"].value("token", "") : "";
-  }
-  static httplib::Headers as(const std::string& token, const std::string& optica = "") {
-    httplib::Headers h{{"Authorization", "Bearer " + token}};
-    if (!optica.empty()) h.emplace("X-Optica-Id", optica);
-    return h;
-  }
-  std::string createOptica(const std::string& token, const std::string& nombre) {
-    const Reply r = send("POST", "/opticas", as(token), Json{{"nombre", nombre}, {"sucursalNombre", "Centro"}});
-    EXPECT_EQ(r.status, 201) << r.body;
-    return r.body["data"]["optica"]["id"];
   }
   std::string accountId(const std::string& email) {
     db->useSchema(storage::kHubSchema);
@@ -78,7 +48,7 @@ class People : public ::testing::Test {
 
 TEST_F(People, AnOwnerInvitesCountersThatSignInAsThemselves) {
   const std::string ana = signIn("ana@sol.pe");
-  const std::string optica = createOptica(ana, "Óptica Sol");
+  const std::string optica = createOptica(ana, "Óptica Sol")["optica"]["id"];
   const std::string members = "/opticas/current/miembros";
 
   // A new e-mail gets an invitation code; the person sets their own password with it.
@@ -130,7 +100,7 @@ TEST_F(People, AnOwnerInvitesCountersThatSignInAsThemselves) {
 
 TEST_F(People, TheLastOwnerCannotBeRemovedOrDemoted) {
   const std::string ana = signIn("ana@sol.pe");
-  const std::string optica = createOptica(ana, "Óptica Sol");
+  const std::string optica = createOptica(ana, "Óptica Sol")["optica"]["id"];
   const std::string members = "/opticas/current/miembros/";
   const std::string anaId = accountId("ana@sol.pe"), betoId = accountId("beto@luna.pe");
   for (const auto& [method, body] : {std::pair<std::string, Json>{"DELETE", nullptr}, {"PATCH", Json{{"rol", "vendedor"}}}}) {
@@ -175,7 +145,7 @@ TEST_F(People, PasswordChangeSignOutEverywhereResetAndDisable) {
   // The operator's reset ends every session (there is no account-wide lockout to clear:
   // the sign-in throttle counts per client address, hub/sign_in.h).
   const std::string before = signIn("ana@sol.pe", "clave-nueva-1");
-  resetPassword(*db, "ana@sol.pe", "clave-del-operador");
+  resetPassword(*db, "ana@sol.pe", hashPassword("clave-del-operador"));
   EXPECT_EQ(send("GET", "/me", as(before)).status, 401);
   const std::string after = signIn("ana@sol.pe", "clave-del-operador");
 
@@ -202,14 +172,14 @@ TEST_F(People, PasswordChangeSignOutEverywhereResetAndDisable) {
               " (SELECT id FROM accounts WHERE email = 'ana@sol.pe') AND token_hash = (SELECT token_hash FROM sessions"
               " WHERE revoked_at IS NULL ORDER BY created_at LIMIT 1)");
   const std::string live = signIn("beto@luna.pe");
-  EXPECT_GT(purgeExpired(*db), 0);
+  EXPECT_GT(purgeExpired(*db).sessions, 0);
   EXPECT_EQ(db->select("SELECT count(*) AS n FROM sessions")[0]["n"], 1);
   EXPECT_EQ(send("GET", "/me", as(live)).status, 200);
 }
 
 TEST_F(People, EveryRequestIsOneWholeLogLineWithTimeOpticaAndAccount) {
   const std::string ana = signIn("ana@sol.pe");
-  const std::string optica = createOptica(ana, "Óptica Sol");
+  const std::string optica = createOptica(ana, "Óptica Sol")["optica"]["id"];
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
@@ -233,19 +203,6 @@ TEST_F(People, EveryRequestIsOneWholeLogLineWithTimeOpticaAndAccount) {
   EXPECT_EQ(lines, 42);  // + sign-in, + creation
 }
 
-// A connection that sends half a request line and then nothing holds one worker.
-int holdAWorker(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
-  const char partial[] = "GET /health HTTP/1.1\r\nHost: x\r\n";
-  (void)!::write(fd, partial, sizeof partial - 1);
-  return fd;
-}
-
 TEST_F(People, HealthAndMetricsAnswerApartFromBusyWorkers) {
   AdminOptions options;
   options.databaseUrl = hubRun.tdb.url();
@@ -255,11 +212,15 @@ TEST_F(People, HealthAndMetricsAnswerApartFromBusyWorkers) {
   signIn("ana@sol.pe");
 
   // Every worker of the service (4 in the test) waits on a slow client.
-  std::vector<int> slow;
-  for (int i = 0; i < 6; ++i) slow.push_back(holdAWorker(hubRun.server->port()));
+  // (a request begun and never finished holds one worker until its deadline).
+  std::vector<std::unique_ptr<transport::testing::RawConnection>> slow;
+  for (int i = 0; i < 6; ++i) {
+    slow.push_back(std::make_unique<transport::testing::RawConnection>(hubRun.server->port()));
+    slow.back()->send("GET /health HTTP/1.1\r\nHost: x\r\n");
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto started = std::chrono::steady_clock::now();
-  const Reply health = send("GET", "/health", {}, nullptr, admin.port());
+  const Reply health = pgtest::HubClient(admin.port()).send("GET", "/health");
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(health.status, 200);
   EXPECT_EQ(health.body["data"]["status"], "ok");
@@ -274,7 +235,7 @@ TEST_F(People, HealthAndMetricsAnswerApartFromBusyWorkers) {
   EXPECT_NE(metrics->body.find("zelmora_hub_requests_total{code=\"2xx\"} 1\n"), std::string::npos);
   EXPECT_NE(metrics->body.find("zelmora_hub_request_seconds_count 2\n"), std::string::npos);
   EXPECT_NE(metrics->body.find("zelmora_hub_pool_connections{state=\"size\"} 4\n"), std::string::npos);
-  for (int fd : slow) ::close(fd);
+  slow.clear();
   EXPECT_EQ(client.Get("/otra")->status, 404);
   admin.stop();
 
@@ -290,8 +251,8 @@ TEST_F(People, HealthAndMetricsAnswerApartFromBusyWorkers) {
 TEST_F(People, OneOpticaIsBackedUpAndRestoredAloneWithoutItsRememberedAnswers) {
   if (std::system("command -v pg_dump >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pg_dump";
   const std::string ana = signIn("ana@sol.pe");
-  const std::string sol = createOptica(ana, "Óptica Sol");
-  const std::string luna = createOptica(ana, "Óptica Luna");
+  const std::string sol = createOptica(ana, "Óptica Sol")["optica"]["id"];
+  const std::string luna = createOptica(ana, "Óptica Luna")["optica"]["id"];
   const auto file = std::filesystem::temp_directory_path() / ("zelmora-copia-" + std::to_string(::getpid()) + ".dump");
   backupOptica(hubRun.tdb.url(), sol, file.string());
 

@@ -31,6 +31,28 @@ void writeWhole(std::ostream* log, const std::string& line) {
   log->flush();
 }
 
+// The path as a stranger may have written it (decoded: "%0A" is a line break, "%20" a
+// space): spaces, control bytes, DEL and the backslash as \xNN, so that one request is
+// one line of fixed fields and never forges another; cut to kMaxLoggedPath bytes.
+constexpr std::size_t kMaxLoggedPath = 512;
+
+std::string printable(const std::string& text) {
+  std::string out;
+  std::size_t i = 0;
+  for (; i < text.size() && out.size() < kMaxLoggedPath; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c <= 0x20 || c == 0x7f || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (i < text.size()) out += "...";
+  return out;
+}
+
 }  // namespace
 
 void beginRequestNotes() { notes() = Notes{}; }
@@ -57,7 +79,7 @@ void logRequest(std::ostream* log, const std::string& method, const std::string&
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f", ms);
   const Notes& n = notes();
-  writeWhole(log, logTime() + " hub: " + method + ' ' + path + ' ' + std::to_string(status) + ' ' + elapsed +
+  writeWhole(log, logTime() + " hub: " + printable(method) + ' ' + printable(path) + ' ' + std::to_string(status) + ' ' + elapsed +
                       " ms optica=" + (n.optica.empty() ? "-" : n.optica) +
                       " cuenta=" + (n.account.empty() ? "-" : n.account) + '\n');
 }

@@ -44,6 +44,8 @@ bool PasswordGate::run(const std::function<void()>& work) {
       gate.freed_.notify_one();
     }
   } leave{*this};
+  // Hashing holds 64 MiB for a while: never a database connection with it.
+  const DatabasePool::NoConnections noConnections;
   work();
   return true;
 }
@@ -127,11 +129,16 @@ LoginResult signIn(DatabasePool& pool, PasswordGate& gate, const SignInLimits& l
         Json::array({bytes(tokenHash(result.token)), result.account.id, sessionSeconds, hash}));
     if (opened.rowsAffected != 1) throw HubError(401, kTextBadLogin);
   });
-  // Rows of windows long over are of no use to anyone.
-  db->execute("DELETE FROM login_throttle WHERE window_start < now() - make_interval(secs => $1)"
-              " AND (blocked_until IS NULL OR blocked_until < now())",
-              Json::array({limits.windowSeconds * 2}));
+  pruneThrottle(*db, limits.windowSeconds);
   return result;
+}
+
+int pruneThrottle(storage::PostgresDatabase& db, int windowSeconds) {
+  return static_cast<int>(
+      db.execute("DELETE FROM zelmora_hub.login_throttle WHERE window_start < now() - make_interval(secs => $1)"
+                 " AND (blocked_until IS NULL OR blocked_until < now())",
+                 Json::array({windowSeconds * 2}))
+          .rowsAffected);
 }
 
 }  // namespace zelmora::hub

@@ -66,6 +66,11 @@ class PasswordGate {
 LoginResult signIn(DatabasePool& pool, PasswordGate& gate, const SignInLimits& limits, const std::string& email,
                    const std::string& password, const std::string& address, int sessionSeconds);
 
+// Deletes throttle rows of no further use: their window ended twice over and they
+// pause nobody; the number deleted. Run after each successful sign-in and by the purge
+// (hub/session_purge.h), so rows of addresses never seen again do not pile up.
+int pruneThrottle(storage::PostgresDatabase& db, int windowSeconds);
+
 // The client's address: `peer`, or the last X-Forwarded-For entry when `peer` is trusted.
 std::string clientAddress(const std::string& peer, const std::string& forwardedFor,
                           const std::vector<std::string>& trustedProxies);

@@ -4,8 +4,11 @@
 #include <algorithm>
 
 #include "domain/clock.h"
+#include "domain/records.h"
 #include "hub/credentials.h"
-#include "services/demo_seed.h"
+#include "services/settings.h"
+#include "services/setup.h"
+#include "services/sucursales.h"
 #include "storage/client_store.h"
 #include "storage/postgres_migrations.h"
 
@@ -14,40 +17,21 @@ namespace {
 
 using storage::Json;
 
-std::string trimmed(const Json& value) {
-  if (!value.is_string()) return {};
-  const std::string& text = value.get_ref<const std::string&>();
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+// The clock of the shop's own timestamps (the branch's created_at, the demo's dates).
+const domain::Clock& shopClock() {
+  static const domain::SystemClock clock;
+  return clock;
 }
 
-std::string nowText(storage::PostgresDatabase& db) {
-  return db.select("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') AS now")[0]["now"];
-}
-
-int flag(const Json& settings, const char* key) {
-  return settings.contains(key) && settings[key] == "1" ? 1 : 0;
-}
-
-// The `Optica` record from the óptica's own settings (the schema `db` works in).
+// The `Optica` record as the shop itself builds it from its settings (the schema `db`
+// works in), under the service's id for it and the time it was listed.
 Json opticaRecord(storage::PostgresDatabase& db, const std::string& id, const std::string& createdAt) {
-  Json settings = Json::object();
-  for (const auto& row : db.select("SELECT key, value FROM app_settings")) settings[row["key"].get<std::string>()] = row["value"];
-  auto text = [&](const char* key, const char* fallback) {
-    return settings.contains(key) ? settings[key].get<std::string>() : std::string(fallback);
-  };
-  return Json{{"id", id},
-              {"nombre", text("optica_nombre", "Mi Óptica")},
-              {"email", text("optica_email", "")},
-              {"telefono", text("optica_telefono", "")},
-              {"ruc", text("optica_ruc", "")},
-              {"created_at", createdAt},
-              {"activo", 1},
-              {"allow_undo", flag(settings, "allow_undo")},
-              {"allow_anular_cobro", flag(settings, "allow_anular_cobro")},
-              {"allow_precio_compra", flag(settings, "allow_precio_compra")},
-              {"require_pin", flag(settings, "require_pin")}};
+  auto store = storage::ClientStore::inMemory();
+  services::Local local(db, *store, shopClock());
+  domain::Optica optica = services::localOpticaRecord(local);
+  optica.id = id;
+  optica.created_at = createdAt;
+  return domain::toJson(optica);
 }
 
 }  // namespace
@@ -89,39 +73,26 @@ void checkSucursal(storage::PostgresDatabase& db, const std::string& sucursalId)
 }
 
 Json createOptica(storage::PostgresDatabase& db, const Account& account, const Json& input) {
-  const std::string nombre = trimmed(input.is_object() && input.contains("nombre") ? input["nombre"] : Json());
-  const std::string sucursalNombre =
-      trimmed(input.is_object() && input.contains("sucursalNombre") ? input["sucursalNombre"] : Json());
-  if (nombre.empty() || sucursalNombre.empty()) throw HubError(400, kTextSetupNames);
+  services::SetupRequest request = services::opticaRequestFromJson(input);
+  if (request.opticaNombre.empty() || request.sucursalNombre.empty()) throw HubError(400, kTextSetupNames);
 
   const std::string id = newUuid();
   std::string schema = "optica_" + id;
   schema.erase(std::remove(schema.begin(), schema.end(), '-'), schema.end());
 
   storage::migrateSchema(db, schema, storage::postgresShopMigrations());
-  Json sucursal;
+  // The shop's own first set-up (the wizard's: name, default categories, first branch,
+  // the demo shop when asked), all in one transaction with the owner's e-mail, before
+  // the óptica is listed: a failure leaves an unlisted schema, never a listed half-made
+  // óptica.
+  db.useSchema(schema);
+  auto store = storage::ClientStore::inMemory();
+  services::Local local(db, *store, shopClock());
+  domain::Sucursal sucursal;
   db.transaction([&] {
-    const std::string now = nowText(db);
-    db.execute("UPDATE app_settings SET value = $1 WHERE key = 'optica_nombre'", Json::array({nombre}));
-    db.execute(
-        "INSERT INTO app_settings (key, value) VALUES ('optica_email', $1)"
-        " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-        Json::array({account.email}));
-    // The same fields as every branch record (a new branch has no address or phone yet).
-    sucursal = Json{{"id", newUuid()}, {"nombre", sucursalNombre}, {"created_at", now}, {"activo", 1},
-                    {"direccion", nullptr}, {"telefono", nullptr}};
-    db.execute("INSERT INTO sucursales (id, nombre, created_at, activo) VALUES ($1, $2, $3, 1)",
-               Json::array({sucursal["id"], sucursalNombre, now}));
+    sucursal = services::completeSetup(local, services::CallContext{}, request);
+    services::writeSetting(local, services::kKeyOpticaEmail, account.email);
   });
-  // The wizard's demo shop, by the program's own seed, before the óptica is listed: a
-  // failure leaves an unlisted schema, never a listed half-seeded óptica.
-  const Json withDemo = input.is_object() && input.contains("withDemo") ? input["withDemo"] : Json();
-  if (withDemo == Json(true) || withDemo == Json(1)) {
-    static const domain::SystemClock clock;
-    auto store = storage::ClientStore::inMemory();
-    services::Local local(db, *store, clock);
-    services::seedDemo(local, sucursal["id"].get<std::string>());
-  }
   db.useSchema(storage::kHubSchema);
   std::string createdAt;
   db.transaction([&] {
@@ -135,12 +106,17 @@ Json createOptica(storage::PostgresDatabase& db, const Account& account, const J
   db.useSchema(schema);
   Json optica = opticaRecord(db, id, createdAt);
   db.useSchema(storage::kHubSchema);
-  return Json{{"optica", optica}, {"sucursal", sucursal}};
+  return Json{{"optica", optica}, {"sucursal", domain::toJson(sucursal)}};
 }
 
 Json listSucursales(storage::PostgresDatabase& db) {
-  return db.select(
-      "SELECT id, nombre, created_at, activo, direccion, telefono FROM sucursales WHERE activo = 1 ORDER BY nombre, id");
+  auto store = storage::ClientStore::inMemory();
+  services::Local local(db, *store, shopClock());
+  Json list = Json::array();
+  for (const domain::Sucursal& s : services::listSucursales(local, services::CallContext{})) {
+    list.push_back(domain::toJson(s));
+  }
+  return list;
 }
 
 }  // namespace zelmora::hub

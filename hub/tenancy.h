@@ -6,9 +6,13 @@
 // account belongs to, and only then points the handle at that óptica's schema. A branch
 // header (X-Sucursal-Id) is honoured only for a branch of that óptica. Schema names are
 // made here ("optica_" + 32 hex digits), never taken from a request.
-// Creating an óptica creates its schema through the released migrations, then writes
-// its name, the owner's e-mail and its first branch, all before the membership row
-// that makes it visible: an óptica half made is never listed.
+// Creating an óptica creates its schema through the released migrations, then runs the
+// shop's own first set-up on it (services::completeSetup: its name, default categories,
+// first branch and, on request, the demo shop, with the program's own rules and
+// timestamps) and writes the owner's e-mail, in one transaction, all before the
+// membership row that makes it visible: an óptica half made is never listed. The
+// records answered are the shop's own (services::localOpticaRecord under the service's
+// id, services::listSucursales).
 // Errors: HubError (status and Spanish text).
 #pragma once
 

@@ -159,14 +159,7 @@ void HttpHost::Impl::install() {
   http.set_error_handler(httplib::Server::HandlerWithResponse(
       [this](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string message;
-    switch (res.status) {
-      case 413: message = bodyTooLargeMessage(options.maxBodyBytes); break;
-      case 404: message = std::string(kNotFoundMessage); break;
-      case 405: message = std::string(kMethodNotAllowedMessage); break;
-      case 500: message = std::string(kInternalErrorMessage); break;
-      default: message = std::string(kBadRequestMessage); break;
-    }
+    const std::string message = libraryAnswerMessage(res.status, options.maxBodyBytes);
     res.set_content(transportErrorJson(res.status, message), kJsonType);
     return httplib::Server::HandlerResponse::Handled;
   }));

@@ -20,6 +20,7 @@
 #include "transport/gzip.h"
 #include "transport/mime_types.h"
 #include "transport/request_body.h"
+#include "transport/testing/raw_http.h"
 #include "server/testing/echo_dispatcher.h"
 #include "transport/transport_errors.h"
 
@@ -396,6 +397,36 @@ TEST_F(HttpHostTest, ARequestWithTwoHostOrOriginHeadersIsRefused) {
     EXPECT_EQ(answer.substr(0, 12), c.status) << c.headers;
   }
   EXPECT_EQ(dispatcher_.calls(), 1);
+}
+
+// What the HTTP library answers by itself carries the same envelope as every refusal, on
+// a real socket: the page (or a probe) never meets an empty error body.
+TEST_F(HttpHostTest, WhatTheLibraryRefusesByItselfCarriesTheEnvelope) {
+  start();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  struct Case {
+    std::string request;
+    int status;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"TRACE / HTTP/1.1\r\n" + host + "\r\n", 405, kMethodNotAllowedMessage},
+      {"GET /" + std::string(100 << 10, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414, kUriTooLongMessage},
+      {"GARBAGE\r\n\r\n", 400, kBadRequestMessage},
+      {"GET / HTTP/9.9\r\n" + host + "\r\n", 400, kBadRequestMessage},
+  };
+  using transport::testing::RawConnection;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.substr(0, 30));
+    RawConnection raw(port_);
+    ASSERT_TRUE(raw.connected());
+    raw.send(c.request);
+    const std::string answer = raw.readAnswer(std::chrono::seconds(5));
+    EXPECT_EQ(RawConnection::statusLine(answer).substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
+    EXPECT_EQ(Json::parse(RawConnection::body(answer), nullptr, false),
+              Json::parse(transportErrorJson(c.status, c.message)))
+        << answer;
+  }
 }
 
 // Clients that send a header byte now and then (each read well inside the read timeout)

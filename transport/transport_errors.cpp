@@ -11,6 +11,16 @@ std::string bodyTooLargeMessage(std::size_t maxBodyBytes) {
   return "La solicitud supera el tamaño máximo de " + limit;
 }
 
+std::string libraryAnswerMessage(int status, std::size_t maxBodyBytes) {
+  switch (status) {
+    case 404: return std::string(kNotFoundMessage);
+    case 405: return std::string(kMethodNotAllowedMessage);
+    case 413: return bodyTooLargeMessage(maxBodyBytes);
+    case 414: return std::string(kUriTooLongMessage);
+    default: return std::string(status >= 500 ? kInternalErrorMessage : kBadRequestMessage);
+  }
+}
+
 std::string transportErrorJson(int status, std::string_view message) {
   nlohmann::ordered_json answer;
   answer["error"]["kind"] = "ApiError";

@@ -19,10 +19,13 @@ struct Reply {
 class HubClient {
  public:
   explicit HubClient(int port) : port_(port) {}
+  // The service `hub` runs (read at each request: a test fixture may hold both, the
+  // client made before the service starts).
+  explicit HubClient(const RunningHub& hub) : hub_(&hub) {}
 
   Reply send(const std::string& method, const std::string& path, const httplib::Headers& headers = {},
              const storage::Json& body = nullptr) const {
-    httplib::Client client("127.0.0.1", port_);
+    httplib::Client client("127.0.0.1", hub_ ? hub_->server->port() : port_);
     client.set_read_timeout(std::chrono::seconds(20));
     const std::string text = body.is_null() ? std::string() : body.dump();
     httplib::Result r = method == "GET"     ? client.Get(path, headers)
@@ -46,16 +49,20 @@ class HubClient {
     if (!sucursal.empty()) h.emplace("X-Sucursal-Id", sucursal);
     return h;
   }
-  // {"optica": …, "sucursal": …} of a new óptica of the token's account.
-  storage::Json createOptica(const std::string& token, const std::string& nombre) const {
-    const Reply r = send("POST", "/opticas", as(token),
+  // {"optica": …, "sucursal": …} of a new óptica of the token's account (with `key` as
+  // its Idempotency-Key when given).
+  storage::Json createOptica(const std::string& token, const std::string& nombre, const std::string& key = "") const {
+    httplib::Headers headers = as(token);
+    if (!key.empty()) headers.emplace("Idempotency-Key", key);
+    const Reply r = send("POST", "/opticas", headers,
                          storage::Json{{"nombre", nombre}, {"sucursalNombre", "Centro"}, {"withDemo", false}});
     EXPECT_EQ(r.status, 201) << r.body;
     return r.body.is_object() ? r.body["data"] : storage::Json();
   }
 
  private:
-  int port_;
+  int port_ = 0;
+  const RunningHub* hub_ = nullptr;
 };
 
 }  // namespace zelmora::pgtest

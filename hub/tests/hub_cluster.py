@@ -314,39 +314,66 @@ def check(condition, text):
     print("ok:", text)
 
 
-def sell_under_load(cluster, owner, cliente, item, counters, seconds, kill_at=None, kill_index=2):
-    """Counters sell through the proxy, each sale with its own action key, repeated with
-    that key until it is answered 200 (a proxy error, a refused connection, a 409 while
-    the first try runs). Returns (acknowledged sale ids, actions never acknowledged)."""
-    acked, stuck, lock = [], [0], threading.Lock()
+class Selling:
+    """What counters selling at once did: sale ids answered 200, sales never answered,
+    and each sale's time from its first try to its answer."""
+
+    def __init__(self):
+        self.acked, self.stuck, self.latencies = [], 0, []
+        self.lock = threading.Lock()
+
+
+def counters_sell(setups, seconds, keyed=False, meanwhile=None):
+    """Each (client, patient, item) of `setups` sells a frame with lenses through its
+    client until `seconds` pass. `keyed`: each sale carries its own action key and is
+    repeated with it until answered 200 (a proxy error, a refused connection, a 409 while
+    the first try runs), for at most 20 s; otherwise each sale is tried once.
+    `meanwhile` runs on this thread while they sell (a kill)."""
+    done = Selling()
     stop_at = time.time() + seconds
 
-    def counter(n):
-        c = like(owner, cluster.proxy())
+    def counter(n, c, cliente, item):
+        acked, stuck, lat = [], 0, []
         i = 0
         while time.time() < stop_at:
-            key = f"carga-{os.getpid()}-{n}-{i}:{random.getrandbits(64):x}"
+            headers = {"Idempotency-Key": f"carga-{os.getpid()}-{n}-{i}:{random.getrandbits(64):x}"} if keyed else None
             i += 1
+            started = time.perf_counter()
             deadline = time.time() + 20
             while True:
-                status, out = c.call("POST", "/gafas", sale_body(cliente, item), {"Idempotency-Key": key})
+                status, out = c.call("POST", "/gafas", sale_body(cliente, item), headers)
                 if status == 200:
-                    with lock:
-                        acked.append(out["data"]["id"])
+                    acked.append(out["data"]["id"])
                     break
-                if time.time() > deadline:
-                    with lock:
-                        stuck[0] += 1
+                if not keyed or time.time() > deadline:
+                    stuck += 1
                     break
                 time.sleep(0.05)
+            lat.append(time.perf_counter() - started)
+        with done.lock:
+            done.acked += acked
+            done.stuck += stuck
+            done.latencies += lat
 
-    threads = [threading.Thread(target=counter, args=(n,)) for n in range(counters)]
+    threads = [threading.Thread(target=counter, args=(n, *s)) for n, s in enumerate(setups)]
     [t.start() for t in threads]
-    if kill_at is not None:
+    if meanwhile:
+        meanwhile()
+    [t.join() for t in threads]
+    return done
+
+
+def sell_under_load(cluster, owner, cliente, item, counters, seconds, kill_at=None, kill_index=2):
+    """Counters sell through the proxy, each sale repeated with its key until answered;
+    one process killed `kill_at` seconds in. Returns (acknowledged sale ids, actions
+    never acknowledged)."""
+    def kill():
         time.sleep(kill_at)
         cluster.kill(kill_index)
-    [t.join() for t in threads]
-    return acked, stuck[0]
+
+    setups = [(like(owner, cluster.proxy()), cliente, item) for _ in range(counters)]
+    done = counters_sell(setups, seconds, keyed=True, meanwhile=kill if kill_at is not None else None)
+    return done.acked, done.stuck
 
 
 def sales_of(cluster, cliente):
@@ -435,29 +462,6 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(len(values) * p))] if values else float("nan")
 
 
-def selling_rate(make_client, owner, cliente, item, counters, seconds):
-    lat, lock = [], threading.Lock()
-    stop_at = time.time() + seconds
-    sold = [0]
-
-    def counter():
-        c = like(owner, make_client())
-        mine = []
-        while time.time() < stop_at:
-            t = time.perf_counter()
-            status, _ = c.call("POST", "/gafas", sale_body(cliente, item))
-            mine.append(time.perf_counter() - t)
-            with lock:
-                sold[0] += status == 200
-        with lock:
-            lat.extend(mine)
-
-    ts = [threading.Thread(target=counter) for _ in range(counters)]
-    [t.start() for t in ts]
-    [t.join() for t in ts]
-    return sold[0] / seconds, 1000 * percentile(lat, 0.5), 1000 * percentile(lat, 0.99)
-
-
 def mode_measure(cluster, seconds=10.0):
     # One more process straight to PostgreSQL, with the three's connections together.
     direct_port = free_port()
@@ -476,8 +480,6 @@ def mode_measure(cluster, seconds=10.0):
                 new_optica(owner, f"Compartida {label}")
             cl = owner.ok("POST", "/clientes", {"nombre": "Lucía", "apellido": "Quispe"})["id"] if shared else None
             it = stock_item(owner, f"M-{label}", 10 ** 6) if shared else None
-            lat, lock, sold = [], threading.Lock(), [0]
-            stop_at = time.time() + seconds
             setups = []
             for n in range(8):
                 c = like(owner, make())
@@ -487,24 +489,10 @@ def mode_measure(cluster, seconds=10.0):
                     setups.append((c, cli, stock_item(c, f"M-{n}", 10 ** 6)))
                 else:
                     setups.append((c, cl, it))
-            stop_at = time.time() + seconds
-
-            def counter(c, cli, itm):
-                mine = []
-                while time.time() < stop_at:
-                    t = time.perf_counter()
-                    status, _ = c.call("POST", "/gafas", sale_body(cli, itm))
-                    mine.append(time.perf_counter() - t)
-                    with lock:
-                        sold[0] += status == 200
-                with lock:
-                    lat.extend(mine)
-
-            ts = [threading.Thread(target=counter, args=s) for s in setups]
-            [t.start() for t in ts]
-            [t.join() for t in ts]
+            done = counters_sell(setups, seconds)
+            lat = done.latencies
             rows.append((label, "8 counters of one óptica" if shared else "8 counters, one óptica each",
-                         sold[0] / seconds, 1000 * percentile(lat, 0.5), 1000 * percentile(lat, 0.99)))
+                         len(done.acked) / seconds, 1000 * percentile(lat, 0.5), 1000 * percentile(lat, 0.99)))
             print(f"{rows[-1][0]}, {rows[-1][1]}: {rows[-1][2]:.1f} sales/s, p50 {rows[-1][3]:.1f} ms, "
                   f"p99 {rows[-1][4]:.1f} ms", flush=True)
 
@@ -542,11 +530,7 @@ def mode_measure(cluster, seconds=10.0):
                 time.sleep(0.02)
 
         def seller():
-            c = like(other, cluster.proxy())
-            while time.time() < stop_at:
-                t = time.perf_counter()
-                c.call("POST", "/gafas", sale_body(cli, itm))
-                sales.append(time.perf_counter() - t)
+            sales.extend(counters_sell([(like(other, cluster.proxy()), cli, itm)], seconds).latencies)
 
         ts = [threading.Thread(target=f) for f in [health_probe, health_probe_proxy, seller] + ([flooder] * 8 if flood else [])]
         [t.start() for t in ts]
@@ -561,6 +545,29 @@ def mode_measure(cluster, seconds=10.0):
     print(f"sign-in flood of 8 clients ({loud[3]:.1f} sign-ins/s): /health (admin listener) p99 {loud[0]:.1f} ms, "
           f"/health through the proxy p99 {loud[1]:.1f} ms, another óptica's sale p99 {loud[2]:.1f} ms "
           f"({loud[2] / quiet[2]:.2f}x unloaded)")
+
+    # The bench rows (measure, goal, figure, met), also appended to ZELMORA_BENCH_TABLE
+    # when set, as the other benchmarks do (scripts/bench prints them in one table).
+    table = []
+    for shared in ("8 counters, one óptica each", "8 counters of one óptica"):
+        direct = next(r for r in rows if r[1] == shared and r[0].startswith("one process"))
+        spread = next(r for r in rows if r[1] == shared and not r[0].startswith("one process"))
+        table.append((f"hub: {shared}, proxy + 3 processes + PgBouncer / one process direct",
+                      "≥ 1.00×", f"{spread[2]:.1f} / {direct[2]:.1f} sales/s = {spread[2] / direct[2]:.2f}×",
+                      spread[2] >= direct[2]))
+    table.append(("hub: /health p99 (admin listener) under a sign-in flood of 8", "≤ 50 ms",
+                  f"{loud[0]:.1f} ms (unloaded {quiet[0]:.1f} ms)", loud[0] <= 50))
+    table.append(("hub: /health p99 through the proxy under a sign-in flood of 8", "(reported)",
+                  f"{loud[1]:.1f} ms (unloaded {quiet[1]:.1f} ms)", True))
+    table.append(("hub: another óptica's sale p99 under a sign-in flood of 8", "≤ 2.00× unloaded",
+                  f"{loud[2]:.1f} / {quiet[2]:.1f} ms = {loud[2] / quiet[2]:.2f}×", loud[2] <= 2 * quiet[2]))
+    print("\n== medida, objetivo, cifra, cumplido")
+    for measure, goal, figure, met in table:
+        print(f"{measure}\t{goal}\t{figure}\t{'sí' if met else 'NO'}")
+    if os.environ.get("ZELMORA_BENCH_TABLE"):
+        with open(os.environ["ZELMORA_BENCH_TABLE"], "a") as f:
+            for measure, goal, figure, met in table:
+                f.write(f"{measure}\t{goal}\t{figure}\t{'sí' if met else 'NO'}\n")
 
 
 def main():
