@@ -219,13 +219,17 @@ TEST_F(People, HealthAndMetricsAnswerApartFromBusyWorkers) {
     slow.back()->send("GET /health HTTP/1.1\r\nHost: x\r\n");
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const auto started = std::chrono::steady_clock::now();
   const Reply health = pgtest::HubClient(admin.port()).send("GET", "/health");
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(health.status, 200);
   EXPECT_EQ(health.body["data"]["status"], "ok");
   EXPECT_EQ(health.body["data"]["pool"]["size"], 4);
-  EXPECT_LT(ms, 1000);
+  // Answered while every slow client still holds its worker: the answer did not wait
+  // for any of them to be cut at its deadline.
+  for (auto& s : slow) {
+    bool closed = false;
+    s->readUntilClosed(std::chrono::milliseconds(1), &closed);
+    EXPECT_FALSE(closed);
+  }
 
   httplib::Client client("127.0.0.1", admin.port());
   const auto metrics = client.Get("/metrics");
