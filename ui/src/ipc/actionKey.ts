@@ -9,7 +9,7 @@
 //   - the action's id is renewed only after it succeeds, so an identical later sale
 //     is a new sale.
 // The core sends the key only with writes and only to the multi-shop service.
-import type { CallContext } from './transport';
+import type { CallContext } from './wire';
 
 let current: string | null = null;
 
