@@ -39,12 +39,12 @@ export async function downloadCopy(take: () => Promise<CopyFile>, showNotice: Sh
 export function useOwnerTask() {
   const { busy, error, setError, run } = useBusyAction();
   const [which, setWhich] = useState('');
-  const start = (what: string, action: () => Promise<void>) => {
-    setWhich(what);
-    return run(async () => {
+  const start = (what: string, action: () => Promise<void>) =>
+    run(async () => {
+      // Named inside the run: a press while another task runs is ignored whole.
+      setWhich(what);
       await ensureElevated();
       await action();
     }, { silentCancel: true });
-  };
   return { busy: busy ? which : '', error, setError, start };
 }
