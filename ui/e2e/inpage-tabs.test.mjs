@@ -292,7 +292,7 @@ test('snapshot road: three tabs write through one owner, read each other, and su
     assert.deepEqual([await role(p1), await role(p2), await role(p3)], ['owner', 'follower', 'follower']);
     const stock = await stockIn(p1);
     const sales = await saleCount(p1);
-    const rows = await p3.locator('.sale-row').count();
+    await p3.waitForFunction((n) => document.querySelectorAll('.sale-row').length === n, sales);
 
     // A write in each tab; the owner's worker holds the shop in memory, stored whole.
     const sold = await p1.evaluate(
@@ -305,7 +305,7 @@ test('snapshot road: three tabs write through one owner, read each other, and su
     await inPageCall(p2, 'createCliente', ['Ana', 'Pestaña Dos']);
     await inPageCall(p3, 'postMovement', [{ itemId: montura.id, tipo: 'ingreso', cantidad: 4, sucursalId: suc }]);
     // A follower's list reads itself again after another tab's write.
-    await p3.waitForFunction((n) => document.querySelectorAll('.sale-row').length === n + 1, rows);
+    await p3.waitForFunction((n) => document.querySelectorAll('.sale-row').length === n + 1, sales);
     // Every tab reads every write, its own and the others'.
     for (const page of [p1, p2, p3]) {
       assert.equal(await saleCount(page), sales + 1);
@@ -329,14 +329,20 @@ test('snapshot road: three tabs write through one owner, read each other, and su
     const { done, failed } = await writing;
     for (const m of failed) assert.match(m, /^La pestaña que guardaba la óptica se cerró/, JSON.stringify(failed));
     assert.ok(done.length >= 29, `${done.length} acknowledged`);
-    const roles = [await role(p2), await role(p3)].sort();
-    assert.deepEqual(roles, ['follower', 'owner']);
-    const owner = (await role(p2)) === 'owner' ? p2 : p3;
+    // The next tab holds the lock within moments (the writes may all have ended first).
+    let roles = [];
+    for (let i = 0; i < 100 && !roles.includes('owner'); i++) {
+      if (i) await new Promise((r) => setTimeout(r, 100));
+      roles = [await role(p2), await role(p3)];
+    }
+    assert.deepEqual([...roles].sort(), ['follower', 'owner']);
+    const owner = roles[0] === 'owner' ? p2 : p3;
     const follower = owner === p2 ? p3 : p2;
-    // The new owner opened the stored copy: a write of its own, then the follower reads it.
+    // The new owner opened the stored copy, still on the whole-copy road: a write from
+    // the follower, then the owner reads it.
     await inPageCall(follower, 'createCliente', ['Luz', 'Pestaña Tres']);
-    assert.equal((await owner.evaluate(() => globalThis.zelmoraInPage.timings())).road, 'snapshot');
     const seen = await patients(owner);
+    assert.equal((await owner.evaluate(() => globalThis.zelmoraInPage.timings())).road, 'snapshot');
     assert.ok(seen >= 1 + done.length + 1 && seen <= 1 + done.length + failed.length + 1, `${seen} stored, ${done.length} acknowledged`);
 
     // Nothing acknowledged is lost across a reload of both tabs.
