@@ -325,7 +325,9 @@ async function opfsRun(label, shopFile) {
   const { page } = browser;
   try {
     if (shopFile) {
+      const t0 = Date.now();
       await placeShop(page, server.origin, shopFile);
+      out.push(`${label}: shop file put into the profile's OPFS in ${((Date.now() - t0) / 1000).toFixed(1)} s`);
       await page.goto(server.url);
       await page.locator('h1, [role="dialog"]').first().waitFor({ timeout: 300_000 });
     } else {
@@ -373,8 +375,10 @@ async function opfsRun(label, shopFile) {
   if (gigaSales > 0) {
     const gigaDir = tempDir('zelmora-bench-giga-');
     try {
+      const t0 = Date.now();
       execFileSync(zelmoraBinary(), ['db', 'generate', '--sales', String(gigaSales), gigaDir], { stdio: 'ignore' });
       const size = statSync(path.join(gigaDir, 'optica.db')).size;
+      out.push(`generated the ${gigaSales}-sale shop (${(size / 1048576).toFixed(0)} MB) in ${((Date.now() - t0) / 1000).toFixed(0)} s`);
       const giga = await opfsRun(`${gigaSales} sales`, path.join(gigaDir, 'optica.db'));
       tableRow(`página sin instalar (OPFS): tienda de ${(size / 1073741824).toFixed(2)} GB`, 'funciona', `inicio ${median(giga.starts)} ms, venta ${median(giga.sales).toFixed(1)} ms, memoria ${(giga.memory / 1048576).toFixed(0)} MB`, size >= 1e9);
     } finally {

@@ -5,7 +5,11 @@
 // hands over without losing what was acknowledged; a store the browser refuses leaves
 // nothing applied and a retry records once; a copy downloaded in Datos is restored in
 // a fresh profile and by `zelmora db restore`; a deep link reloads into the program
-// (also from a host that answers unknown paths with its 404.html).
+// (also from a host that answers unknown paths with its 404.html). The same one writer
+// on the snapshot road (browsers without OPFS: the owner keeps the shop in memory and
+// stores it whole after each write): three tabs write, each reads the others' writes,
+// and the owner's tab closed mid-work hands over to the next without losing anything
+// acknowledged.
 // ZELMORA_SCREENS=1 writes the changed Datos screen in the three themes to e2e-screens/.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -13,7 +17,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { session, completeSetup, launchBrowser, tempDir, screenshotsDir, startServe, ipc, zelmoraBinary } from './harness.mjs';
-import { staticSiteDir, inPageCall, startStaticSite } from './static-site.mjs';
+import { staticSiteDir, inPageCall, readStoredSnapshot, startStaticSite } from './static-site.mjs';
 
 const site = staticSiteDir();
 const skip = !site && 'needs ZELMORA_E2E_SITE';
@@ -252,6 +256,109 @@ test('reloading a deep link shows the program, also where the host serves its 40
   } finally {
     await other.context.close();
     await strict.stop();
+    rmSync(profileDir, { recursive: true, force: true });
+  }
+});
+
+test('snapshot road: three tabs write through one owner, read each other, and survive the owner closing', { skip }, async () => {
+  const profileDir = tempDir('zelmora-e2e-profile-');
+  const server = await startStaticSite(site);
+  const browser = await launchBrowser(profileDir, server.origin);
+  // Every tab of this profile keeps the shop on the whole-copy road, as a browser
+  // without OPFS does.
+  await browser.context.addInitScript(() => localStorage.setItem('zelmora_almacen', 'completo'));
+  const tabs = [];
+  const open = async () => {
+    const page = await browser.context.newPage();
+    await page.goto(server.url);
+    await ventas(page);
+    tabs.push(page);
+    return page;
+  };
+  try {
+    const p1 = browser.page;
+    await p1.goto(server.url);
+    await p1.getByRole('heading', { name: 'Configura tu óptica' }).waitFor();
+    await completeSetup(p1);
+    await ventas(p1);
+    await inPageCall(p1, 'store.set', ['optica_current_staff:local-optica', 'local-dueno']);
+    const suc = (await inPageCall(p1, 'listSucursales'))[0].id;
+    const [patient] = await inPageCall(p1, 'searchClientes', ['Quispe', 1]);
+    const [montura] = await inPageCall(p1, 'searchItems', [{ q: 'M-RB-2140', sucursalId: suc }]);
+    const stockIn = async (page) => (await inPageCall(page, 'searchItems', [{ q: montura.codigo, sucursalId: suc }]))[0].stock_actual;
+    const patients = async (page) => (await inPageCall(page, 'searchClientes', ['Pestaña', 200])).length;
+    const p2 = await open();
+    const p3 = await open();
+    assert.deepEqual([await role(p1), await role(p2), await role(p3)], ['owner', 'follower', 'follower']);
+    const stock = await stockIn(p1);
+    const sales = await saleCount(p1);
+    await p3.waitForFunction((n) => document.querySelectorAll('.sale-row').length === n, sales);
+
+    // A write in each tab; the owner's worker holds the shop in memory, stored whole.
+    const sold = await p1.evaluate(
+      (input) => globalThis.zelmoraInPage.call('createGafa', [input], {}),
+      { clienteId: patient.id, sucursalId: suc, items: [{ itemId: montura.id, cantidad: 1 }] },
+    );
+    assert.equal(sold.error, undefined, JSON.stringify(sold.error));
+    assert.equal((await p1.evaluate(() => globalThis.zelmoraInPage.timings())).road, 'snapshot');
+    assert.match(await readStoredSnapshot(p1), /^[A-Za-z0-9+/]+=*$/, 'the shop is stored whole, as Base64');
+    await inPageCall(p2, 'createCliente', ['Ana', 'Pestaña Dos']);
+    await inPageCall(p3, 'postMovement', [{ itemId: montura.id, tipo: 'ingreso', cantidad: 4, sucursalId: suc }]);
+    // A follower's list reads itself again after another tab's write.
+    await p3.waitForFunction((n) => document.querySelectorAll('.sale-row').length === n + 1, sales);
+    // Every tab reads every write, its own and the others'.
+    for (const page of [p1, p2, p3]) {
+      assert.equal(await saleCount(page), sales + 1);
+      assert.equal(await stockIn(page), stock - 1 + 4);
+      assert.equal(await patients(page), 1);
+    }
+
+    // The owner's tab closes while p2 writes one patient after another.
+    const writing = p2.evaluate(async () => {
+      const done = [];
+      const failed = [];
+      for (let i = 0; i < 30; i++) {
+        const a = await globalThis.zelmoraInPage.call('createCliente', [`Paciente ${i}`, 'Pestaña'], {});
+        if (a.error) failed.push(a.error.message);
+        else done.push(a.data.id);
+      }
+      return { done, failed };
+    });
+    await new Promise((r) => setTimeout(r, 150));
+    await p1.close();
+    const { done, failed } = await writing;
+    for (const m of failed) assert.match(m, /^La pestaña que guardaba la óptica se cerró/, JSON.stringify(failed));
+    assert.ok(done.length >= 29, `${done.length} acknowledged`);
+    // The next tab holds the lock within moments (the writes may all have ended first).
+    let roles = [];
+    for (let i = 0; i < 100 && !roles.includes('owner'); i++) {
+      if (i) await new Promise((r) => setTimeout(r, 100));
+      roles = [await role(p2), await role(p3)];
+    }
+    assert.deepEqual([...roles].sort(), ['follower', 'owner']);
+    const owner = roles[0] === 'owner' ? p2 : p3;
+    const follower = owner === p2 ? p3 : p2;
+    // The new owner opened the stored copy, still on the whole-copy road: a write from
+    // the follower, then the owner reads it.
+    await inPageCall(follower, 'createCliente', ['Luz', 'Pestaña Tres']);
+    const seen = await patients(owner);
+    assert.equal((await owner.evaluate(() => globalThis.zelmoraInPage.timings())).road, 'snapshot');
+    assert.ok(seen >= 1 + done.length + 1 && seen <= 1 + done.length + failed.length + 1, `${seen} stored, ${done.length} acknowledged`);
+
+    // Nothing acknowledged is lost across a reload of both tabs.
+    await p2.reload();
+    await p3.reload();
+    await ventas(p2);
+    await ventas(p3);
+    for (const page of [p2, p3]) {
+      assert.equal(await patients(page), seen);
+      assert.equal(await saleCount(page), sales + 1);
+      assert.equal(await stockIn(page), stock - 1 + 4);
+    }
+    assert.deepEqual(browser.foreign, []);
+  } finally {
+    await browser.context.close();
+    await server.stop();
     rmSync(profileDir, { recursive: true, force: true });
   }
 });

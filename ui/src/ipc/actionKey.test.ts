@@ -1,28 +1,23 @@
-// The key of a call made inside an action: equal for an equal request, different for
-// another one, absent outside actions.
+// The key of a call made as an action: equal for an equal request, different for
+// another one or another action, absent outside actions.
 import { describe, expect, it } from 'vitest';
-import { newActionId, runAsAction, withActionKey } from './actionKey';
+import { newActionId, withActionKey } from './actionKey';
 
 describe('withActionKey', () => {
-  it('names the request inside an action and nothing outside one', async () => {
-    expect(withActionKey({ actorId: 's1' }, 'createCobro', ['g1', 50])).toEqual({ actorId: 's1' });
+  it('names the request made as an action and nothing outside one', () => {
+    expect(withActionKey({ actorId: 's1' }, null, 'createCobro', ['g1', 50])).toEqual({ actorId: 's1' });
+    expect(withActionKey({}, undefined, 'createCobro', ['g1', 50]).idempotencyKey).toBeUndefined();
     const id = newActionId();
-    const keys = await runAsAction(id, async () => [
-      withActionKey({}, 'createCobro', ['g1', 50]).idempotencyKey,
-      withActionKey({}, 'createCobro', ['g1', 50]).idempotencyKey,
-      withActionKey({}, 'createCobro', ['g1', 5]).idempotencyKey,
-      withActionKey({}, 'anularCobro', ['g1', 50]).idempotencyKey,
-    ]);
+    const keys = [
+      withActionKey({}, id, 'createCobro', ['g1', 50]).idempotencyKey,
+      withActionKey({}, id, 'createCobro', ['g1', 50]).idempotencyKey,
+      withActionKey({}, id, 'createCobro', ['g1', 5]).idempotencyKey,
+      withActionKey({}, id, 'anularCobro', ['g1', 50]).idempotencyKey,
+    ];
     expect(keys[0]).toMatch(new RegExp(`^${id}:[0-9a-f]{14}$`));
     expect(keys[1]).toBe(keys[0]);
     expect(new Set(keys).size).toBe(3);
-    expect(withActionKey({}, 'createCobro', ['g1', 50]).idempotencyKey).toBeUndefined();
-  });
-
-  it('a nested action gives way to the outer one when it ends, also after a failure', async () => {
-    await runAsAction('outer', async () => {
-      await expect(runAsAction('inner', async () => { throw new Error('x'); })).rejects.toThrow('x');
-      expect(withActionKey({}, 'op', []).idempotencyKey?.startsWith('outer:')).toBe(true);
-    });
+    expect(withActionKey({ actorId: 's1' }, newActionId(), 'createCobro', ['g1', 50])).toMatchObject({ actorId: 's1' });
+    expect(withActionKey({}, newActionId(), 'createCobro', ['g1', 50]).idempotencyKey).not.toBe(keys[0]);
   });
 });

@@ -1,6 +1,7 @@
 // The typed client of the operation protocol: one function per operation name, with
 // the arguments in the order the core takes them. Every call carries the acting
-// member and the elevation token held at the moment it starts (see actor.ts).
+// member and the elevation token held at the moment it starts (see actor.ts), and the
+// key of the user action it was made as, when it was (`op.as(action)`).
 import type {
   AuditEvent, Alerta, Category, Cliente, Encargo, Gafa, HistorialEntry, Item, Lunas,
   Marca, Me, MedioCobro, Movement, MovementTipo, Optica, Proveedor, Rx, SetupResult, Staff, Sucursal,
@@ -9,8 +10,22 @@ import { withActionKey } from './actionKey';
 import { callContext } from './actor';
 import { send } from './transport';
 
-function op<A extends unknown[], R>(name: string): (...args: A) => Promise<R> {
-  return (...args: A) => send(name, args, withActionKey(callContext(), name, args)) as Promise<R>;
+// An operation. Called as it is, the call belongs to no user action; `op.as(action)`
+// is the same call made as the action `action` (an id from the change hook; none: as
+// the plain call), so that the multi-shop service recognises a repeated press (see
+// actionKey.ts).
+export type Op<A extends unknown[], R> = ((...args: A) => Promise<R>) & {
+  readonly as: (action: string | null | undefined) => (...args: A) => Promise<R>;
+};
+
+export function isOp(f: unknown): f is Op<unknown[], unknown> {
+  return typeof f === 'function' && typeof (f as { as?: unknown }).as === 'function';
+}
+
+function op<A extends unknown[], R>(name: string): Op<A, R> {
+  const as = (action: string | null | undefined) => (...args: A) =>
+    send(name, args, withActionKey(callContext(), action, name, args)) as Promise<R>;
+  return Object.assign(as(null), { as });
 }
 
 // ---- argument shapes ----

@@ -5,22 +5,9 @@
 // replace with a fake. Answers' side flags (`offline`, `elevationRefreshed`) are
 // handed to the listeners registered here before the result is returned.
 import { OperationError, SIN_CONEXION, type ErrorKind } from './errors';
+import type { Answer, CallContext, Transport } from './wire';
 
-export interface CallContext {
-  actorId?: string;
-  actorPin?: string;
-  elevationToken?: string;
-  idempotencyKey?: string;
-}
-
-export interface Answer {
-  data?: unknown;
-  error?: { kind?: string; status?: number; message?: string };
-  offline?: boolean;
-  elevationRefreshed?: boolean;
-}
-
-export type Transport = (name: string, args: unknown[], ctx: CallContext) => Promise<Answer>;
+export type { Answer, CallContext, Transport } from './wire';
 
 const TOKEN_KEY = 'zelmora_token';
 

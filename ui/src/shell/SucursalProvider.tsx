@@ -33,12 +33,13 @@ export interface SucursalContextValue {
   branchSettled: boolean;
   cloud: boolean;
   setActiveSucursal(id: string): Promise<void>;
-  addSucursal(nombre: string): Promise<Sucursal>;
-  renameSucursal(id: string, nombre: string): Promise<Sucursal>;
+  // `action`: the user action these calls are made as (shell/changes.ts), if any.
+  addSucursal(nombre: string, action?: string): Promise<Sucursal>;
+  renameSucursal(id: string, nombre: string, action?: string): Promise<Sucursal>;
   removeSucursal(id: string): Promise<void>;
   updateOpticaProfile(nombre: string, email: string, telefono: string): Promise<void>;
   setOpticaRuc(ruc: string): Promise<void>;
-  updateSucursalContacto(id: string, direccion: string, telefono: string): Promise<Sucursal>;
+  updateSucursalContacto(id: string, direccion: string, telefono: string, action?: string): Promise<Sucursal>;
   setAllowUndo(on: boolean): Promise<void>;
   setAllowPrecioCompra(on: boolean): Promise<void>;
   setRequirePin(on: boolean): Promise<void>;
@@ -144,16 +145,16 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
     branchSettled: !!sucursalesQuery.data && (!!activeSucursal || sucursalesQuery.data.length === 0),
     cloud,
     setActiveSucursal,
-    async addSucursal(nombre) {
-      const created = await ops.createSucursal(nombre);
+    async addSucursal(nombre, action) {
+      const created = await ops.createSucursal.as(action)(nombre);
       // The branch exists from here on: a list that fails to read again must not
       // report the creation as failed (pressing again would create a second one).
       await refresh().catch(() => {});
       await setActiveSucursal(created.id);
       return created;
     },
-    async renameSucursal(id, nombre) {
-      const updated = await ops.updateSucursal(id, nombre);
+    async renameSucursal(id, nombre, action) {
+      const updated = await ops.updateSucursal.as(action)(id, nombre);
       await refresh();
       return updated;
     },
@@ -179,8 +180,8 @@ export function SucursalProvider({ cloud = false, children }: { cloud?: boolean;
       await ops.setOpticaRuc(ruc.trim());
       await invalidateMe();
     },
-    async updateSucursalContacto(id, direccion, telefono) {
-      const updated = await ops.updateSucursalContacto(id, {
+    async updateSucursalContacto(id, direccion, telefono, action) {
+      const updated = await ops.updateSucursalContacto.as(action)(id, {
         direccion: direccion.trim() === '' ? null : direccion.trim(),
         telefono: telefono.trim() === '' ? null : telefono.trim(),
       });

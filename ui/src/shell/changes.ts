@@ -5,7 +5,8 @@
 // invalidates the cache by hand.
 import { useCallback, useRef } from 'react';
 import { useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
-import { newActionId, runAsAction } from '../ipc/actionKey';
+import { newActionId } from '../ipc/actionKey';
+import { isOp, type Op } from '../ipc/operations';
 import { ensureElevated, runAsActor, type RunOptions } from '../ipc/guarded';
 import { queryKeys } from './queryKeys';
 import { invalidateDataLists, refreshShop } from './queryClient';
@@ -37,8 +38,17 @@ export interface ChangeOptions extends RunOptions {
 // is done; the lists are read again in the background (a dialog closes at once, not
 // after the refetch) unless told to wait. Errors, "Cancelado" included, reach the
 // caller.
+// `work` is one operation, sent as the change's action, or a function handed the
+// action's id first, which passes it to every operation it calls (`createGafa.as(action)`):
+// the id goes with each call, so two changes running at once keep their own keys.
+export function useChange<A extends unknown[], R>(work: Op<A, R>, group: InvalidationGroup, options?: ChangeOptions): (...args: A) => Promise<R>;
 export function useChange<A extends unknown[], R>(
-  work: (...args: A) => Promise<R>,
+  work: (action: string, ...args: A) => Promise<R>,
+  group: InvalidationGroup,
+  options?: ChangeOptions,
+): (...args: A) => Promise<R>;
+export function useChange<A extends unknown[], R>(
+  work: Op<A, R> | ((action: string, ...args: A) => Promise<R>),
   group: InvalidationGroup,
   options: ChangeOptions = {},
 ): (...args: A) => Promise<R> {
@@ -50,12 +60,11 @@ export function useChange<A extends unknown[], R>(
   const actionId = useRef<string | null>(null);
   const { mutateAsync } = useMutation({
     mutationFn: async (args: A) => {
-      actionId.current ??= newActionId();
-      return runAsAction(actionId.current, async () => {
-        if (guard === 'actor') return runAsActor(() => work(...args), run);
-        if (guard === 'owner') await ensureElevated();
-        return work(...args);
-      });
+      const action = (actionId.current ??= newActionId());
+      const act = () => (isOp(work) ? (work as Op<A, R>).as(action)(...args) : (work as (action: string, ...args: A) => Promise<R>)(action, ...args));
+      if (guard === 'actor') return runAsActor(act, run);
+      if (guard === 'owner') await ensureElevated();
+      return act();
     },
     onSuccess: () => {
       actionId.current = null;

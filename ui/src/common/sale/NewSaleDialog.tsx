@@ -58,17 +58,17 @@ export function NewSaleDialog({ cliente, onClose, onSaved }: NewSaleDialogProps)
   const { step, mode, chosen, clienteQ, patient, frameQ, frame, lunas, rx, payment, error } = form;
   const { busy, run, isRunning } = useBusyAction();
   // A new patient first, then the sale, in one guarded run.
-  const saveSale = useChange(async (newPatient: boolean, input: Omit<GafaInput, 'clienteId'>) => {
+  const saveSale = useChange(async (action: string, newPatient: boolean, input: Omit<GafaInput, 'clienteId'>) => {
     const clienteId =
       !newPatient && chosen
         ? chosen.id
         : (
-            await createCliente(
+            await createCliente.as(action)(
               patient.names.nombre.trim(), apellidoOf(patient.names), blankOrNull(patient.telefono), null, blankOrNull(patient.dni),
               blankOrNull(patient.fechaNacimiento),
             )
           ).id;
-    return createGafa({ clienteId, ...input });
+    return createGafa.as(action)({ clienteId, ...input });
   }, 'dataLists');
 
   // The draft sale's total by the one sale rule: the frame as its single line, plus the lenses.

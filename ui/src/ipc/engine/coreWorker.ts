@@ -26,7 +26,7 @@
 // The client key-value store: the page's localStorage, which a worker cannot reach. The
 // owner's page hands its entries over when its worker becomes the owner; the core reads
 // this copy and every change is sent back for the page to apply, in order.
-import type { Answer } from '../transport';
+import type { Answer } from '../wire';
 import {
   ENGINE_CALL,
   type CallTimings,

@@ -8,7 +8,7 @@
 // side: it gets the entries when it becomes the site's owner and sends back every
 // change, applied here in order. Another tab's change to the shop arrives as
 // DATA_CHANGED_EVENT on `window` (the data cache reads its lists again).
-import type { Answer, Transport } from '../transport';
+import type { Answer, Transport } from '../wire';
 import { DATA_CHANGED_EVENT, START_PROGRESS_EVENT, WHOLE_COPY_KEY, type CallTimings, type FromWorker, type StartTimings, type ToWorker } from './protocol';
 
 export function engineUrl(): string {

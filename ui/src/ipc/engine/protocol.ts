@@ -1,5 +1,5 @@
 // The messages between the page and the in-page core's worker (coreWorker.ts).
-import type { Answer, CallContext } from '../transport';
+import type { Answer, CallContext } from '../wire';
 
 // The first message: where the module is and the page's localStorage entries (the
 // client key-value store, which the worker cannot reach itself).

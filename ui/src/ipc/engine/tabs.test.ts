@@ -2,7 +2,7 @@
 // to every other member later (never to the sender), with an owner whose queue answers
 // one call at a time.
 import { describe, expect, it } from 'vitest';
-import type { Answer } from '../transport';
+import type { Answer } from '../wire';
 import { Forwarder, OWNER_CLOSED, OwnerDesk, type ForwardedCall, type TabMessage } from './tabs';
 
 class Bus {

@@ -16,7 +16,7 @@
 // call it already has and answers again one it already answered (a resend crossing the
 // answer). A call an owner started but never answered (its tab closed meanwhile) may or
 // may not have been stored: it fails with OWNER_CLOSED instead of running twice.
-import type { Answer, CallContext } from '../transport';
+import type { Answer, CallContext } from '../wire';
 
 export const CHANNEL = 'zelmora-core';
 export const OWNER_LOCK = 'zelmora-owner';

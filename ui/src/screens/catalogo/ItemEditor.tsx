@@ -74,16 +74,18 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
   const catalogHint = montura && modelo ? catalogLine(modelo, { ...attrs, marca: brandAsSaved }) : '';
 
   // A new brand first when one is typed, then the item: one guarded run.
-  const saveItem = useChange((work: () => Promise<Item>) => work(), 'dataLists');
+  const saveItem = useChange((action: string, work: (action: string) => Promise<Item>) => work(action), 'dataLists');
   // A typed purchase price is the owner's to write, under the owner window (which may
   // have closed since the dialog opened): one owner PIN, not a second prompt.
-  const saveItemAsOwner = useChange((work: () => Promise<Item>) => work(), 'dataLists', { guard: 'owner' });
+  const saveItemAsOwner = useChange((action: string, work: (action: string) => Promise<Item>) => work(action), 'dataLists', {
+    guard: 'owner',
+  });
 
   const save = async () => {
     if (!nameReady || !category || precioCompraBad) return;
     await run(async () => {
       const write = showPurchasePrice && precioCompraTouched ? saveItemAsOwner : saveItem;
-      const saved = await write(async () => {
+      const saved = await write(async (action) => {
         const shaped = shapeAttrs(category.plantilla, attrs);
         // Text as a person typed it may carry blanks around it; stored it would split
         // searches and brand names.
@@ -93,7 +95,7 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
           // The brands as they are now: the list on screen may predate a brand added
           // elsewhere, and creating it again would be refused.
           const current = await listMarcas().catch(() => marcas);
-          shaped.marca = existingBrand(current, typed) ?? (await createMarca(typed)).nombre;
+          shaped.marca = existingBrand(current, typed) ?? (await createMarca.as(action)(typed)).nombre;
         }
         const name = itemName(category.plantilla, nombre, shaped);
         if (name === '') throw new Error(NOMBRE_OBLIGATORIO);
@@ -108,7 +110,7 @@ export function ItemEditor({ item, categories, marcas, canSeePurchasePrice, onCl
           attrs: shaped,
           activo: 1,
         };
-        return item ? updateItem(item.id, payload) : createItem(payload);
+        return item ? updateItem.as(action)(item.id, payload) : createItem.as(action)(payload);
       });
       onSaved(saved);
     });

@@ -43,12 +43,13 @@ export function SimpleTab<T extends SimpleRecord>({ texts, query, matches, detai
   matches: (record: T, text: string) => boolean;
   detail?: (record: T) => string;
   Editor: (props: EditorProps<T>) => ReactNode;
-  remove: (record: T) => Promise<unknown>;
+  // Deletes the record as the user action `action` (shell/changes.ts).
+  remove: (record: T, action: string) => Promise<unknown>;
   // A tooltip when the record may not be deleted; the button is then disabled.
   deleteBlocked?: (record: T) => string | null;
   notify: (text: string) => void;
 }) {
-  const removeRecord = useChange(remove, 'dataLists');
+  const removeRecord = useChange((action: string, record: T) => remove(record, action), 'dataLists');
   const [text, setText] = useState('');
   const [editing, setEditing] = useState<{ record: T | null; serial: number } | null>(null);
   const [deleting, setDeleting] = useState<T | null>(null);

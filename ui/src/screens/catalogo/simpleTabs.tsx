@@ -123,7 +123,7 @@ export function CategoriasTab({ notify }: { notify: (text: string) => void }) {
       query={useCategories()}
       matches={categoryMatches}
       Editor={CategoryEditor}
-      remove={(c) => deleteCategory(c.id)}
+      remove={(c, action) => deleteCategory.as(action)(c.id)}
       deleteBlocked={(c) => (isDefaultCategoryCode(c.codigo) ? PREDETERMINADA : null)}
       notify={notify}
     />
@@ -140,7 +140,7 @@ export function MarcasTab({ notify }: { notify: (text: string) => void }) {
       query={useMarcas()}
       matches={marcaMatches}
       Editor={MarcaEditor}
-      remove={(m) => deleteMarca(m.id)}
+      remove={(m, action) => deleteMarca.as(action)(m.id)}
       notify={notify}
     />
   );
@@ -158,7 +158,7 @@ export function ProveedoresTab({ notify }: { notify: (text: string) => void }) {
       matches={proveedorMatchesWithNotes}
       detail={proveedorDetail}
       Editor={ProveedorEditor}
-      remove={(p) => deleteProveedor(p.id)}
+      remove={(p, action) => deleteProveedor.as(action)(p.id)}
       notify={notify}
     />
   );

@@ -33,20 +33,20 @@ export function SucursalEditor({ sucursal, onClose, onSaved }: SucursalEditorPro
 
   // One action until it succeeds (the multi-shop service answers a repeated press
   // with what it applied), under the owner window.
-  const saveBranch = useChange((work: () => Promise<void>) => work(), 'shop', { guard: 'owner' });
+  const saveBranch = useChange((action: string, work: (action: string) => Promise<void>) => work(action), 'shop', { guard: 'owner' });
 
   const save = async () => {
     if (!ready) return;
     if (normalizePhone(telefono) === undefined) return setError('Teléfono inválido');
     await run(
-      () => saveBranch(async () => {
+      () => saveBranch(async (action) => {
         if (sucursal) {
-          if (nameChanged) await shop.renameSucursal(sucursal.id, trimmed);
-          if (contactChanged) await shop.updateSucursalContacto(sucursal.id, direccion, telefono);
+          if (nameChanged) await shop.renameSucursal(sucursal.id, trimmed, action);
+          if (contactChanged) await shop.updateSucursalContacto(sucursal.id, direccion, telefono, action);
           onSaved('Sucursal actualizada');
         } else {
-          const created = await shop.addSucursal(trimmed);
-          if (contactChanged) await shop.updateSucursalContacto(created.id, direccion, telefono);
+          const created = await shop.addSucursal(trimmed, action);
+          if (contactChanged) await shop.updateSucursalContacto(created.id, direccion, telefono, action);
           onSaved('Sucursal creada');
         }
       }),

@@ -10,25 +10,18 @@ import { ErrorLine } from '../../common/ErrorLine';
 import { Notice, useNotice } from '../../common/Notice';
 import { SkeletonRows } from '../../common/Skeleton';
 import { useCsvExport } from '../../common/ExportButton';
-import { saveBase64, savedText } from '../../common/download';
 import { ensureElevated } from '../../ipc/guarded';
-import { errorMessage, isCancelled } from '../../ipc/errors';
+import { errorMessage } from '../../ipc/errors';
 import { createBackup, downloadBackup, getBackupStatus, type BackupRecord, type ExportTipo } from '../../ipc/operations';
 import { formatWhen } from '../../domain/dates';
 import { ImportCatalogButton } from '../../common/catalogImport/ImportCatalogButton';
 import { runsInPage } from '../../ipc/transport';
 import { PageBackupBlock } from './PageBackupBlock';
+import { downloadCopy, formatBytes, NOTICE_MS, useOwnerTask, type ShowNotice } from './backupPieces';
 import './datos.css';
 
-export const BACKUP_NOTICE_MS = 3000;
 export const COPIA_HECHA = 'Copia de seguridad guardada';
 const BACKUP_KEY = ['datos', 'backups'] as const;
-
-export function formatBytes(n: number): string {
-  if (n < 1024) return `${n} B`;
-  if (n < 1024 * 1024) return `${(n / 1024).toFixed(0)} KB`;
-  return `${(n / (1024 * 1024)).toFixed(1)} MB`;
-}
 
 export function DatosPage() {
   const [state, setState] = useState<'waiting' | 'ready' | { error: string }>('waiting');
@@ -68,39 +61,18 @@ function DatosBlocks() {
   );
 }
 
-export type ShowNotice = (text: string, ms: number) => void;
-
 function BackupBlock({ showNotice }: { showNotice: ShowNotice }) {
   const client = useQueryClient();
   const status = useQuery({ queryKey: BACKUP_KEY, queryFn: () => getBackupStatus() });
-  const [busy, setBusy] = useState<'' | 'copia' | string>('');
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, start } = useOwnerTask();
 
-  // Owner-only calls: the open owner window is the authority (no acting member asked).
-  const guarded = async (what: string, action: () => Promise<void>) => {
-    setBusy(what);
-    setError(null);
-    try {
-      await ensureElevated();
-      await action();
-    } catch (e) {
-      if (!isCancelled(e)) setError(errorMessage(e));
-    } finally {
-      setBusy('');
-    }
-  };
   const copyNow = () =>
-    guarded('copia', async () => {
+    start('copia', async () => {
       await createBackup();
       await client.invalidateQueries({ queryKey: BACKUP_KEY });
-      showNotice(COPIA_HECHA, BACKUP_NOTICE_MS);
+      showNotice(COPIA_HECHA, NOTICE_MS);
     });
-  const download = (nombre: string) =>
-    guarded(nombre, async () => {
-      const file = await downloadBackup(nombre);
-      saveBase64(file.nombre, file.base64);
-      showNotice(savedText(file.nombre), BACKUP_NOTICE_MS);
-    });
+  const download = (nombre: string) => start(nombre, () => downloadCopy(() => downloadBackup(nombre), showNotice));
 
   const last = status.data?.ultima ?? null;
   const copias = status.data?.copias ?? [];

@@ -8,43 +8,24 @@ import { useRef, useState } from 'react';
 import { DatabaseBackup, Upload } from 'lucide-react';
 import { Button } from '../../common/Button';
 import { ErrorLine } from '../../common/ErrorLine';
-import { saveBlob, savedText } from '../../common/download';
-import { ensureElevated } from '../../ipc/guarded';
-import { errorMessage, isCancelled } from '../../ipc/errors';
-import { formatBytes, type ShowNotice } from './DatosPage';
+import { downloadCopy, formatBytes, NOTICE_MS, useOwnerTask, type ShowNotice } from './backupPieces';
 
-export const NOTICE_MS = 3000;
 export const COPIA_RESTAURADA = 'Copia restaurada: la página se abre de nuevo con ella';
 // The page starts anew on the restored shop after the notice was seen.
 const RELOAD_AFTER_MS = 1500;
 
 export function PageBackupBlock({ showNotice }: { showNotice: ShowNotice }) {
-  const [busy, setBusy] = useState<'' | 'copia' | 'restaurar'>('');
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, start } = useOwnerTask();
   const [chosen, setChosen] = useState<File | null>(null);
   const input = useRef<HTMLInputElement>(null);
 
-  const guarded = async (what: 'copia' | 'restaurar', action: () => Promise<void>) => {
-    setBusy(what);
-    setError(null);
-    try {
-      await ensureElevated();
-      await action();
-    } catch (e) {
-      if (!isCancelled(e)) setError(errorMessage(e));
-    } finally {
-      setBusy('');
-    }
-  };
   const copyNow = () =>
-    guarded('copia', async () => {
+    start('copia', async () => {
       const { backupFile } = await import('../../ipc/engine/inPage');
-      const { nombre, blob } = await backupFile();
-      saveBlob(nombre, blob);
-      showNotice(savedText(nombre), NOTICE_MS);
+      await downloadCopy(backupFile, showNotice);
     });
   const restore = (file: File) =>
-    guarded('restaurar', async () => {
+    start('restaurar', async () => {
       const { restoreFile } = await import('../../ipc/engine/inPage');
       await restoreFile(file);
       setChosen(null);

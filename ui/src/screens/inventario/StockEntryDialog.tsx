@@ -47,7 +47,7 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
   };
 
   // An ingreso, with a new supplier first when one is typed: one guarded run.
-  const registerEntry = useChange((work: () => Promise<void>) => work(), 'dataLists');
+  const registerEntry = useChange((action: string, work: (action: string) => Promise<void>) => work(action), 'dataLists');
 
   const register = async () => {
     if (!item || !(cantidad > 0) || isRunning()) return;
@@ -64,15 +64,15 @@ export function StockEntryDialog({ onClose, onSaved }: { onClose: () => void; on
     let created: Proveedor | null = null;
     await run(async () => {
       try {
-        await registerEntry(async () => {
+        await registerEntry(async (action) => {
           let proveedorId: string | null = existing?.id ?? null;
           if (s.mode === 'nuevo') {
             const tel = s.telefono.trim();
-            created = await createProveedor(s.nombre.trim(), tel === '' ? null : tel, null);
+            created = await createProveedor.as(action)(s.nombre.trim(), tel === '' ? null : tel, null);
             proveedorId = created.id;
           }
           const ref = nota.trim() === '' ? null : nota;
-          await postMovement({
+          await postMovement.as(action)({
             itemId: item.id,
             tipo: 'ingreso',
             cantidad,
