@@ -256,7 +256,7 @@ TEST_F(HistorialTest, FindsOneAndTwoLetterTexts) {
 // texts, a wildcard, a period), and the accented text still finds it; the sale and its
 // patient keep their accents.
 TEST_F(HistorialTest, FindsEveryTextOfASaleWithoutItsAccents) {
-  const std::string ambar = addItem(*this, "cat-montura", "Montura Ámbar Oftálmica", 280, "AMB-Ñ1");
+  const std::string ambar = addItem(*this, "cat-montura", "Montura Ámbar Oftálmica", 280, "AMB-ÑA");
   addStock(*this, ambar, sucursal, 5);
   const std::string nusta = addCliente(*this, "Ñusta", "Cárdenas Huamán", "912345678");
   Json in = saleInput(nusta, ambar, 150);
@@ -276,7 +276,7 @@ TEST_F(HistorialTest, FindsEveryTextOfASaleWithoutItsAccents) {
       {"huaman", {ofNusta}},
       {"oftalmica", {ofNusta}},
       {"ambar ofta", {ofNusta}},
-      {"amb-n1", {ofNusta}},
+      {"amb-na", {ofNusta}},
       {"miopia", {ofLucia}},
       {"Miopía", {ofLucia}},
       {"lucia", {ofLucia}},
