@@ -33,8 +33,6 @@ after(async () => {
 test(`a catalog of ${ITEMS} items scrolled to its end reads each item once`, async () => {
   const { page } = browser;
   await ipc(core.origin, 'store.set', ['optica_current_staff:local-optica', 'local-dueno']);
-  const total = await ipc(core.origin, 'countItems', [{}]);
-  assert.ok(total >= ITEMS * 0.9, `the generated catalog lists ${total} items`);
 
   // Every answer of searchItems: what was asked and the ids that came back.
   const reads = [];
@@ -50,6 +48,9 @@ test(`a catalog of ${ITEMS} items scrolled to its end reads each item once`, asy
   });
   await page.goto(`${core.origin}/?token=${TOKEN}`);
   await page.getByRole('heading', { level: 1, name: 'Ventas' }).waitFor({ timeout: 60_000 });
+  // The page has chosen its branch by now: the catalog's count is the one it will show.
+  const total = await ipc(core.origin, 'countItems', [{}]);
+  assert.ok(total >= ITEMS * 0.9, `the generated catalog lists ${total} items`);
   await page.goto(`${core.origin}/catalogo`);
   const footer = page.locator('.catalogo .list-footer');
   const totalText = `${String(total).replace(/\B(?=(\d{3})+(?!\d))/g, '.')} artículos totales`;
