@@ -25,6 +25,7 @@ void addSalesOperations(OperationTable& t) {
   add("searchClientes", &s::searchClientes);
   add("countClientes", &s::countClientes);
   add("searchHistorial", &s::searchHistorial);
+  add("countHistorial", &s::countHistorial);
 
   add("listGafasForCliente", &s::listGafasForCliente);
   add("getGafa", &s::getGafa);

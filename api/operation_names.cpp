@@ -23,6 +23,7 @@ const std::vector<std::string_view>& operationNames() {
       "listMovements", "getAlertas", "postInventarioAjustes", "listAllItemsForCount",
       // Patients, sales, payments, lab orders
       "createCliente", "getCliente", "updateCliente", "searchClientes", "countClientes", "searchHistorial",
+      "countHistorial",
       "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
       "anularCobro", "listEncargos", "createEncargo", "advanceEncargo",
       "stepBackEncargo",

@@ -30,6 +30,7 @@ const char* const kSystemOperations[] = {
     "updateItem", "deleteItem", "postMovement", "postSalidaVenta", "undoMovement",
     "listMovements", "getAlertas", "postInventarioAjustes", "listAllItemsForCount",
     "createCliente", "getCliente", "updateCliente", "searchClientes", "countClientes", "searchHistorial",
+    "countHistorial",
     "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
     "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "stepBackEncargo", "listStaff",
     "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate", "bloquear",

@@ -1,12 +1,12 @@
 // The inventory page of a large branch in Chromium against `zelmora serve`: from the
 // last key typed in "Buscar artículo" to the list showing only the matching rows, and
-// the first display of the page (at most 1000 rows). The shop is set up through the
+// the first display of the page (its first page: at most 1000 rows). The shop is set up through the
 // operations, the items are written into its file. Not a test: the figures depend on
 // the machine.
 // Usage: node bench/inventory_page.mjs [items=5000]
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { rmSync } from 'node:fs';
+import { appendFileSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -90,6 +90,12 @@ try {
       return { total: m.done - m.last, rows: m.rows, read: reads.at(-1)?.duration ?? NaN };
     });
     timings.push(`${JSON.stringify(text)}: ${t.total.toFixed(0)} ms for ${t.rows} rows (searchItems call ${t.read.toFixed(0)} ms)`);
+    // The goal of a keystroke on the inventory: the list shown within 180 ms of the last
+    // key, the search box's 120 ms wait included.
+    if (process.env.ZELMORA_BENCH_TABLE) {
+      appendFileSync(process.env.ZELMORA_BENCH_TABLE,
+        `Inventario: teclazo → lista ${JSON.stringify(text)} (${count} artículos)\t≤ 180 ms\t${t.total.toFixed(0)} ms\t${t.total <= 180 ? 'sí' : 'NO'}\n`);
+    }
   }
   console.log(`# last keystroke to list shown (120 ms debounce included):\n${timings.map((l) => `#   ${l}`).join('\n')}`);
   await browser.context.close();

@@ -245,7 +245,10 @@ TextFigures measureTexts(zs::Local& local, st::Database& db) {
   for (const std::string& q : kTexts) {
     f.historial[q] = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchHistorial(local, {}, q)); });
     f.clientes[q] = bestMs(7, [&] { benchmark::DoNotOptimize(zs::searchClientes(local, {}, q)); });
-    const Json params = Json::array({"%" + q + "%", "%" + zelmora::domain::digitsOrSelf(q) + "%", nullptr, nullptr, 40});
+    // The searches fold accents in what is typed, and so does the scan they are checked against.
+    const std::string plain = zelmora::domain::foldAccents(q);
+    const Json params =
+        Json::array({"%" + plain + "%", "%" + zelmora::domain::digitsOrSelf(plain) + "%", nullptr, nullptr, 40});
     f.same += idsOf(toJson(zs::searchHistorial(local, {}, q)), true) ==
               scanIds(db, zs::historialScanSql(true, false, false, false), params);
     f.same += idsOf(toJson(zs::searchClientes(local, {}, q)), false) ==

@@ -105,9 +105,10 @@ class SearchEquivalence : public ::testing::Test {
     const Json hist = toJson(zs::searchHistorial(*local_, {}, q, options));
     std::vector<std::string> histIds;
     for (const Json& e : hist) histIds.push_back(e.at("gafa").at("id").get<std::string>());
+    // The history compares every text of a sale folded, as it folds what is typed.
     const Json scan =
         db_->select(zs::historialScanSql(!blank, !from.empty(), !to.empty(), shape == 1),
-                    Json::array({text, digits, from, to, histLimit}));
+                    Json::array({domain::foldAccents(text), domain::foldAccents(digits), from, to, histLimit}));
     EXPECT_EQ(histIds, ids(scan)) << "searchHistorial(" << q << ") shape " << shape;
     ++compared_;
     // The history's own plan: the sale documents read newest first.
@@ -315,6 +316,55 @@ TEST_F(SearchEquivalence, AccentFreeTextsFindWhatTheAccentedOnesFind) {
   EXPECT_TRUE(holds("cárdenas", "e-3"));
 }
 
+// The same for the sales history: a patient's name typed without its accents finds the
+// sales its accented form finds, newest first, through every plan (the sale documents in
+// the history's order, the candidates, a period), and the plain scan agrees.
+TEST_F(SearchEquivalence, HistoryAccentFreeTextsFindWhatTheAccentedOnesFind) {
+  std::mt19937 rng(18);
+  auto saleIds = [&](const std::string& q, const Json& options) {
+    std::vector<std::string> out;
+    for (const auto& e : zs::searchHistorial(*local_, {}, q, options)) out.push_back(e.gafa->id);
+    return out;
+  };
+  const Json accented = db_->select(
+      "SELECT c.nombre || ' ' || c.apellido AS n FROM clientes c WHERE c.activo = 1 AND c.nombre || c.apellido GLOB "
+      "'*[áéíóúüñÁÉÍÓÚÜÑ]*' AND EXISTS (SELECT 1 FROM gafas g WHERE g.cliente_id = c.id)");
+  ASSERT_GT(accented.size(), 20u) << "the generated shop has sales of accented names";
+  int checked = 0, found = 0;
+  for (int i = 0; i < 120; ++i) {
+    const std::string name =
+        accented.at(std::uniform_int_distribution<std::size_t>(0, accented.size() - 1)(rng))["n"];
+    std::string q = randomPiece(name, rng, std::uniform_int_distribution<std::size_t>(1, 10)(rng));
+    if (i % 3 == 0) q = domain::unicodeLower(q);
+    const std::string plain = domain::foldAccents(q);
+    Json options = Json::object();
+    if (i % 4 == 1) options["limit"] = 300;
+    if (i % 4 == 2) {
+      options["from"] = "2024-06-01T05:00:00.000Z";
+      options["to"] = "2024-07-01T05:00:00.000Z";
+    }
+    const std::vector<std::string> withAccents = saleIds(q, options);
+    EXPECT_EQ(saleIds(plain, options), withAccents) << q << " / " << plain;
+    compare(plain, rng);
+    if (q != plain) ++checked;
+    if (!withAccents.empty()) ++found;
+  }
+  EXPECT_GT(checked, 40) << "few texts held an accent";
+  EXPECT_GT(found, 60) << "few texts found a sale";
+  // A whole accented name typed plain finds every sale of that patient.
+  const Json one = db_->select(
+      "SELECT c.id, c.nombre || ' ' || c.apellido AS n, (SELECT count(*) FROM gafas g WHERE g.cliente_id = c.id) AS k "
+      "FROM clientes c WHERE c.activo = 1 AND c.nombre || c.apellido GLOB '*[áéíóúñ]*' AND EXISTS (SELECT 1 FROM gafas "
+      "g WHERE g.cliente_id = c.id) ORDER BY c.id LIMIT 1");
+  ASSERT_EQ(one.size(), 1u);
+  std::size_t ofHim = 0;
+  for (const auto& e : zs::searchHistorial(*local_, {}, domain::foldAccents(one[0]["n"].get<std::string>()),
+                                           {{"limit", 100000}})) {
+    ofHim += e.cliente.id == one[0]["id"].get<std::string>();
+  }
+  EXPECT_EQ(static_cast<std::int64_t>(ofHim), one[0]["k"].get<std::int64_t>()) << one[0]["n"];
+}
+
 TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
   std::mt19937 rng(16);
   const Json some = db_->select("SELECT id FROM clientes ORDER BY id LIMIT 6");
@@ -375,7 +425,9 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
       "UPDATE gafas SET created_at = '2027-02-28 09:00' WHERE id IN (SELECT id FROM gafas ORDER BY id LIMIT 3 "
       "OFFSET 200)");
   for (const char* q : {"Ñusta", "yupanqui", "Cárdenas Ñusta", "987 123", "x1234567", "-7.77",
-                        "Única", "uni-777", "Ticona", "951753", "70707070", "Wilfredo Ticona"}) {
+                        "Única", "uni-777", "Ticona", "951753", "70707070", "Wilfredo Ticona",
+                        // The same texts as a counter types them, without accents.
+                        "nusta", "yupanqui cardenas", "montura unica ambar", "unica", "anazco"}) {
     compare(q, rng);
   }
   EXPECT_EQ(zs::searchClientes(*local_, {}, "Ñusta").size(), 1u);
@@ -403,8 +455,9 @@ TEST_F(SearchEquivalence, TheIndexFollowsEveryWriteAndVacuum) {
   for (const auto& found : zs::searchClientes(*local_, {}, oldName, 1000)) EXPECT_NE(found.id, a);
   EXPECT_TRUE(holds(saleIds("UNI-777"), renamedSale));
   EXPECT_FALSE(holds(saleIds(oldCode), renamedSale)) << oldCode;
-  // The renamed item's sales are found by its new name.
+  // The renamed item's sales are found by its new name, with or without its accents.
   EXPECT_FALSE(zs::searchHistorial(*local_, {}, "Montura Única").empty());
+  EXPECT_TRUE(holds(saleIds("montura unica ambar"), renamedSale));
 
   // Sixty patients created one right after another in one place (their documents' ids
   // close the gap there and the neighbourhood is numbered again), each with a phone and a

@@ -40,7 +40,7 @@ struct Parts {
 Json filterOf(const Parts& p, std::initializer_list<const char*> keys) {
   Json out = Json::object();
   for (const char* key : keys) {
-    Json v = std::string_view(key) == "limit" ? p.number(key) : p.q(key);
+    Json v = std::string_view(key) == "limit" || std::string_view(key) == "offset" ? p.number(key) : p.q(key);
     if (!v.is_null()) out[key] = v;
   }
   return out;
@@ -62,7 +62,7 @@ Json idAndBody(const Parts& p) { return Json::array({p.id(), p.record()}); }
 
 Json itemSearch(const Parts& p) {
   Json s = Json::object();
-  for (const char* key : {"q", "categoryId", "sucursalId", "sort"}) {
+  for (const char* key : {"q", "categoryId", "sucursalId", "sort", "after"}) {
     if (Json v = p.q(key); !v.is_null()) s[key] = v;
   }
   if (Json v = p.number("limit"); !v.is_null()) s["limit"] = v;
@@ -145,13 +145,16 @@ const std::vector<Route>& routes() {
          return Json::array({p.field("nombre"), p.field("apellido"), p.field("telefono"), p.field("notas"),
                              p.field("dni"), p.field("fechaNacimiento")});
        }},
-      {"GET", "/clientes", "searchClientes", [](const Parts& p) { return Json::array({p.q("q"), p.number("limit")}); }},
+      {"GET", "/clientes", "searchClientes",
+       [](const Parts& p) { return Json::array({p.q("q"), p.number("limit"), p.number("offset")}); }},
       {"GET", "/cliente-count", "countClientes", [](const Parts& p) { return Json::array({p.q("q")}); }},
       {"GET", "/clientes/:", "getCliente", idOnly},
       {"PATCH", "/clientes/:", "updateCliente", idAndBody},
       {"GET", "/clientes/:/gafas", "listGafasForCliente", idOnly},
       {"GET", "/historial", "searchHistorial",
-       [](const Parts& p) { return Json::array({p.q("q"), filterOf(p, {"limit", "from", "to", "cobro"})}); }},
+       [](const Parts& p) { return Json::array({p.q("q"), filterOf(p, {"limit", "from", "to", "cobro", "offset"})}); }},
+      {"GET", "/historial-count", "countHistorial",
+       [](const Parts& p) { return Json::array({p.q("q"), filterOf(p, {"from", "to", "cobro"})}); }},
       {"GET", "/gafas/:", "getGafa", idOnly},
       {"POST", "/gafas", "createGafa", bodyOnly},
       {"PATCH", "/gafas/:", "updateGafa", idAndBody},

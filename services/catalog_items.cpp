@@ -75,6 +75,8 @@ ItemSearch itemSearchFromJson(const Json& params) {
   if (suc && !suc->empty()) s.sucursalId = suc;
   s.stocked = catalog_input::flag(domain::member(params, "stocked"), 0) == 1;
   s.recentStock = domain::isRecentStockSort(catalog_input::text(params, "sort").value_or(""));
+  const std::optional<std::string> after = catalog_input::text(params, "after");
+  if (after && !after->empty()) s.after = after;
   return s;
 }
 
@@ -169,6 +171,12 @@ std::string itemSearchSql(const ItemSearch& s, storage::Engine e) {
   sql += ", ";
   sql += stock_sql::kStockColumn;
   sql += itemSearchRows(s, e);
+  if (s.after && !s.recentStock) {
+    // The next page: the rows past the given item's place in the order below (a key no
+    // two items share), so earlier pages are never read again.
+    sql += " AND (c.nombre, i.nombre, i.id) > (SELECT pc.nombre, pi.nombre, pi.id FROM items pi"
+           " JOIN categories pc ON pc.id = pi.category_id WHERE pi.id = $6)";
+  }
   // Ties end on the id so that equal names keep one order from call to call.
   sql += s.recentStock ? " ORDER BY s.last_at IS NULL, s.last_at DESC, i.nombre, i.id"
                        : " ORDER BY c.nombre, i.nombre, i.id";
@@ -180,7 +188,7 @@ Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId) {
   Json plantillas = Json::array();
   for (const std::string& p : s.plantillas) plantillas.push_back(p);
   return Json::array({sucursalId, s.categoryId ? Json(*s.categoryId) : Json(), plantillas.dump(),
-                      "%" + domain::foldAccents(s.q) + "%", s.limit});
+                      "%" + domain::foldAccents(s.q) + "%", s.limit, s.after ? Json(*s.after) : Json()});
 }
 
 std::vector<domain::Item> findItems(Local& local, const ItemSearch& s, const std::string& sucursalId) {

@@ -38,12 +38,18 @@ struct ItemSearch {
   std::optional<std::string> sucursalId;  // none: the active branch
   bool stocked = false;                 // only items with a movement in force at the branch
   bool recentStock = false;             // sort `recent_stock` (stock > 0, last move first)
+  // The id of the last item of the page before: the next page starts after it in the
+  // list's order (category, name, id: one place per item), so a list read a page at a
+  // time reads each item once. Only in the name order: the recent-stock order serves one
+  // page (the sale's frame picker) and ignores it.
+  std::optional<std::string> after;
 };
 // Throws InvalidFieldError "Límite inválido" for a limit that is not a whole number >= 0.
 ItemSearch itemSearchFromJson(const Json& params);
 
 // The search statement for a shape of options (fixed fragments): $1 branch,
-// $2 categoryId, $3 plantillas (JSON list), $4 LIKE pattern, $5 limit. Exposed for the
+// $2 categoryId, $3 plantillas (JSON list), $4 LIKE pattern, $5 limit, $6 the item
+// the page starts after (ItemSearch::after). Exposed for the
 // benchmark, which runs the same text bare.
 std::string itemSearchSql(const ItemSearch& s, storage::Engine e = storage::Engine::Sqlite);
 Json itemSearchParams(const ItemSearch& s, const std::string& sucursalId);
@@ -95,7 +101,8 @@ std::optional<domain::Item> findItem(Local& local, const std::string& id, const 
 domain::Item visibleItem(domain::Item item, bool canSee);
 
 // ---- Operations ----
-// List of Item with `stock_actual` at the chosen branch.
+// List of Item with `stock_actual` at the chosen branch; `after` (an item id) gives the
+// page that follows that item.
 std::vector<domain::Item> searchItems(Local& local, const CallContext& ctx,
                                       const Json& params = Json::object());
 // How many items searchItems lists for the same options without its limit (a number):

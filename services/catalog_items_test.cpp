@@ -278,6 +278,43 @@ TEST_F(ItemsTest, SearchFiltersAndOrders) {
   EXPECT_THROW(searchItems(local, nobody(), {{"limit", "mucho"}}), InvalidFieldError);
 }
 
+// A list read a page at a time: each page starts after the last item of the one before,
+// in the list's order (category, name, id: items of one name in several categories and
+// twice in one), so the pages hold every item once, whatever the page size, also with a
+// text or the stocked filter; past the last item the page is empty.
+TEST_F(ItemsTest, PagesAfterTheLastItemHeldHoldEveryItemOnce) {
+  const std::string lentes = toJson(createCategory(local, nobody(), "Armazones B"))["id"];
+  for (const char* nombre : {"Aro", "Aro", "Beta", "Zeta", "Aro Ñandú", "Delta"}) {
+    move(create("cat-montura", nombre), 1);
+    move(create(lentes, nombre), 1);
+  }
+  create("cat-funda", "Aro sin stock");
+  auto ids = [&](Json search) {
+    std::vector<std::string> out;
+    for (const Json& i : toJson(searchItems(local, nobody(), search))) out.push_back(i["id"]);
+    return out;
+  };
+  for (const Json& filter : {Json::object(), Json{{"q", "aro"}}, Json{{"stocked", true}}, Json{{"q", "nandu"}}}) {
+    const std::vector<std::string> whole = ids(filter);
+    for (int page : {1, 2, 5}) {
+      std::vector<std::string> paged;
+      Json search = filter;
+      search["limit"] = page;
+      for (int guard = 0; guard < 40; ++guard) {
+        const std::vector<std::string> next = ids(search);
+        paged.insert(paged.end(), next.begin(), next.end());
+        if (static_cast<int>(next.size()) < page) break;
+        search["after"] = next.back();
+      }
+      EXPECT_EQ(paged, whole) << filter.dump() << " page " << page;
+    }
+    EXPECT_EQ(countItems(local, nobody(), filter), static_cast<std::int64_t>(whole.size())) << filter.dump();
+    Json last = filter;
+    last["after"] = whole.back();
+    EXPECT_TRUE(ids(last).empty()) << filter.dump();
+  }
+}
+
 TEST_F(ItemsTest, StockedKeepsAnItemSoldOutButRecentStockDoesNot) {
   const std::string id = create("cat-montura", "Aviador");
   move(id, 3);

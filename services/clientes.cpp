@@ -188,14 +188,20 @@ constexpr auto kClienteMatchOfC =
     like<storage::Engine::Sqlite>("COALESCE(c.dni, '')", "$1") + " OR " +
     like<storage::Engine::Sqlite>("COALESCE(c.telefono, '')", "$2") + ")";
 
+// Every text of a sale is compared with its accents folded ($1 is the folded text, see
+// searchHistorial), as the sale's search documents hold it (migration 32): a counter
+// typing "lucia" or "oftalmica" finds what was written "Lucía" or "Oftálmica". Phones are
+// digits.
 template <storage::Engine E>
 constexpr auto kHistorialMatchText =
-    SqlText("(") + like<E>("c.nombre", "$1") + " OR " + like<E>("c.apellido", "$1") + " OR " +
-    like<E>("(c.nombre || ' ' || c.apellido)", "$1") + " OR " + like<E>("COALESCE(c.dni, '')", "$1") + " OR " +
-    like<E>("g.rx", "$1") + " OR " + like<E>("COALESCE(c.telefono, '')", "$2") +
+    SqlText("(") + like<E>(folded<E>("c.nombre"), "$1") + " OR " + like<E>(folded<E>("c.apellido"), "$1") + " OR " +
+    like<E>(folded<E>("(c.nombre || ' ' || c.apellido)"), "$1") + " OR " +
+    like<E>(folded<E>("COALESCE(c.dni, '')"), "$1") + " OR " + like<E>(folded<E>("g.rx"), "$1") + " OR " +
+    like<E>("COALESCE(c.telefono, '')", "$2") +
     " OR EXISTS (SELECT 1 FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id"
     " WHERE gi.gafa_id = g.id AND (" +
-    like<E>("COALESCE(i.nombre, '')", "$1") + " OR " + like<E>("COALESCE(i.codigo, '')", "$1") + ")))";
+    like<E>(folded<E>("COALESCE(i.nombre, '')"), "$1") + " OR " + like<E>(folded<E>("COALESCE(i.codigo, '')"), "$1") +
+    ")))";
 std::string_view historialMatch(storage::Engine e) {
   return e == storage::Engine::Sqlite ? kHistorialMatchText<storage::Engine::Sqlite>.view()
                                       : kHistorialMatchText<storage::Engine::Postgres>.view();
@@ -355,7 +361,17 @@ std::string clienteWalkSql(ClienteWalk walk) {
 
 std::string clienteOrderedSql() { return clienteWalkSql(ClienteWalk::kPhrase); }
 
-std::vector<domain::Cliente> searchClientes(Local& local, const CallContext&, const Json& query, const Json& limit) {
+std::vector<domain::Cliente> searchClientes(Local& local, const CallContext& ctx, const Json& query, const Json& limit,
+                                            const Json& offset) {
+  // A later page: the plans below list in order up to its end, and only its own rows
+  // are returned (the page already holds the earlier ones).
+  const std::int64_t skip = catalog_input::limitValue(offset, 0);
+  if (skip > 0) {
+    const std::int64_t n = catalog_input::limitValue(limit, 20);
+    std::vector<domain::Cliente> all = searchClientes(local, ctx, query, Json(n + skip));
+    all.erase(all.begin(), all.begin() + std::min<std::int64_t>(skip, static_cast<std::int64_t>(all.size())));
+    return all;
+  }
   const std::int64_t n = catalog_input::limitValue(limit, 20);
   // "chavez" finds "Chávez": the text is folded as the documents are (migration 28).
   const std::string q = domain::foldAccents(catalog_input::searchText(trimmedText(query)));
@@ -517,7 +533,8 @@ std::string historialSql(bool query, bool from, bool to, bool pendiente, TextInd
       "), cand_rx(gid) AS MATERIALIZED (SELECT " + gid + " FROM " + gafaDocs(e, text) + " LIMIT " + capPlusOne +
       "), cand_items(gid) AS MATERIALIZED (SELECT " + gid + " FROM items i " + std::string(orderedJoin(e)) +
       " gafa_items gi ON gi.item_id = i.id " + std::string(orderedJoin(e)) + " gafas g ON g.id = gi.gafa_id WHERE " +
-      like(e, "COALESCE(i.nombre, '')", "$1") + " OR " + like(e, "COALESCE(i.codigo, '')", "$1") + " LIMIT " +
+      like(e, storage::dialect::folded(e, "COALESCE(i.nombre, '')"), "$1") + " OR " +
+      like(e, storage::dialect::folded(e, "COALESCE(i.codigo, '')"), "$1") + " LIMIT " +
       capPlusOne + "), plan(many) AS MATERIALIZED (SELECT (SELECT count(*) FROM cand_texto) > " + cap +
       " OR (SELECT count(*) FROM cand_telefono) > " + cap + " OR (SELECT count(*) FROM cand_rx) > " + cap +
       " OR (SELECT count(*) FROM cand_items) > " + cap + ")";
@@ -581,24 +598,47 @@ std::vector<domain::Gafa> saleByNumber(Local& local, std::int64_t numero, const 
 
 }  // namespace
 
-std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext&, const Json& query,
-                                                    const Json& options) {
-  const std::string q = catalog_input::searchText(trimmedText(query));
+Json countHistorial(Local& local, const CallContext&, const Json& query, const Json& options) {
+  // The scan's conditions counted, with the sale a note's number names (the search lists
+  // it first): asked only when a page came back full, as the patients' count is.
+  const std::string q = domain::foldAccents(catalog_input::searchText(trimmedText(query)));
   const Json* fromValue = domain::member(options, "from");
   const Json* toValue = domain::member(options, "to");
   const std::string from = fromValue ? trimmedText(*fromValue) : std::string();
   const std::string to = toValue ? trimmedText(*toValue) : std::string();
   const Json* cobroValue = domain::member(options, "cobro");
   const bool pendiente = cobroValue && cobroValue->is_string() && *cobroValue == "pendiente";
-  const std::int64_t limit =
+  const storage::Engine e = local.db.engine();
+  std::string sql = "SELECT COUNT(*) AS n FROM gafas g JOIN clientes c ON c.id = g.cliente_id WHERE c.activo = 1";
+  if (!q.empty()) sql += " AND (" + std::string(historialMatch(e)) + " OR g.numero = $6)";
+  sql += historialFilters(e, !from.empty(), !to.empty(), pendiente);
+  const std::optional<std::int64_t> numero = saleNumberOf(q);
+  const Json rows = local.db.select(
+      sql, Json::array({"%" + q + "%", "%" + domain::digitsOrSelf(q) + "%", from, to, nullptr,
+                        numero ? Json(*numero) : Json()}));
+  return rows.empty() ? Json(0) : Json(domain::toNumber(rows.front()["n"], 0));
+}
+
+std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext&, const Json& query,
+                                                    const Json& options) {
+  // "lucia" finds "Lucía", "oftalmica" a lens "Oftálmica": the text is folded as the
+  // sales' and patients' documents are (migrations 28 and 32), and so are the columns the
+  // conditions compare it with.
+  const std::string q = domain::foldAccents(catalog_input::searchText(trimmedText(query)));
+  const Json* fromValue = domain::member(options, "from");
+  const Json* toValue = domain::member(options, "to");
+  const std::string from = fromValue ? trimmedText(*fromValue) : std::string();
+  const std::string to = toValue ? trimmedText(*toValue) : std::string();
+  const Json* cobroValue = domain::member(options, "cobro");
+  const bool pendiente = cobroValue && cobroValue->is_string() && *cobroValue == "pendiente";
+  const std::int64_t pageLimit =
       catalog_input::limit(options, "limit", !from.empty() && !to.empty() ? 500 : 40);
 
   const std::string text = "%" + q + "%";
   const std::string digits = "%" + domain::digitsOrSelf(q) + "%";
-  // The patients' documents hold their names with accents folded (migration 28): they
-  // are looked up with the folded text, which proposes every patient the exact text can
-  // match (and maybe more); the conditions on the rows still decide.
-  const std::string foldedText = domain::foldAccents(text);
+  // The patients' documents are looked up with the same folded text ($9, kept apart for
+  // the statements the benchmark runs bare).
+  const std::string& foldedText = text;
   // Which walk: a text of words is read from the sale documents in the history's order
   // at once (its trigrams are rare in them, so its documents come cheap even when few).
   // Digits are everywhere in the documents (prescriptions, documents, phones), so a text
@@ -617,6 +657,10 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
                        local.db.engine(), phrase.empty() ? HistoryWalk::kDocuments : HistoryWalk::kPhrase,
                        !hasDigits);
   }
+  // A later page: the sales up to its end are found in order, and only its own are
+  // completed and returned (the page already holds the earlier ones).
+  const std::int64_t skip = catalog_input::limit(options, "offset", 0);
+  const std::int64_t limit = std::min<std::int64_t>(pageLimit + skip, static_cast<std::int64_t>(1e15));
   std::vector<domain::Gafa> sales;
   if (const std::optional<std::int64_t> numero = saleNumberOf(q); numero && limit > 0) {
     sales = saleByNumber(local, *numero, from, to, pendiente);
@@ -630,6 +674,7 @@ std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallCont
     if (!sales.empty() && sales.front().id == g.id) continue;
     sales.push_back(std::move(g));
   }
+  sales.erase(sales.begin(), sales.begin() + std::min<std::int64_t>(skip, static_cast<std::int64_t>(sales.size())));
   std::vector<domain::HistorialEntry> out;
   out.reserve(sales.size());
   for (domain::Gafa& gafa : assembleGafas(local.db, std::move(sales))) {

@@ -74,17 +74,23 @@ inline domain::Cliente updateCliente(Local& local, const CallContext& ctx, const
   return updateCliente(local, ctx, id, clientePatchFromJson(patch));
 }
 // Active patients by surname then name; the query matches names (either order), the
-// document, or the phone's digits. limit defaults to 20.
+// document, or the phone's digits. limit defaults to 20; `offset` skips that many of the
+// list's first patients (a later page: only its own rows come back).
 std::vector<domain::Cliente> searchClientes(Local& local, const CallContext& ctx, const Json& query = Json(),
-                                            const Json& limit = Json());
+                                            const Json& limit = Json(), const Json& offset = Json());
 // How many active patients searchClientes finds for this query without a limit (a
 // number): the true total the patients' list shows while it reads a page at a time.
 Json countClientes(Local& local, const CallContext& ctx, const Json& query = Json());
 // Sales with their patients (entries of kind `gafa`), newest first.
-// options: {from?, to?, limit?, cobro?: "pendiente"}; limit defaults to 500 with both
-// dates, else 40.
+// options: {from?, to?, limit?, cobro?: "pendiente", offset?}; limit defaults to 500 with
+// both dates, else 40; `offset` skips that many of the first sales (a later page: only
+// its own sales are completed and returned).
 std::vector<domain::HistorialEntry> searchHistorial(Local& local, const CallContext& ctx,
                                                     const Json& query = Json(), const Json& options = Json());
+// How many sales searchHistorial finds for this query and options without a limit (a
+// number): the true total the sales list shows ("1.234 ventas") while it reads a page at
+// a time.
+Json countHistorial(Local& local, const CallContext& ctx, const Json& query = Json(), const Json& options = Json());
 
 // The statement of searchClientes: $1 text pattern (accents folded, domain::foldAccents:
 // names are compared folded, as the documents hold them), $2 digit pattern, $3 limit, $4 / $5
@@ -123,7 +129,8 @@ std::string clienteSearchScanSql(bool query, storage::Engine e = storage::Engine
 enum class HistoryWalk { kDates, kPhrase, kDocuments };
 
 // The first statement of the history search for a filter shape (fixed fragments):
-// $1 text pattern, $2 digit pattern, $3 from, $4 to, $5 limit, $6 / $7 the pair index's
+// $1 text pattern (accents folded, domain::foldAccents: every text of a sale is compared
+// folded, as its documents hold it), $2 digit pattern, $3 from, $4 to, $5 limit, $6 / $7 the pair index's
 // queries of $1 / $2, $9 / $10 the text pattern with its accents folded and its pair
 // query (for the patients' documents, which hold names folded). Exposed for the
 // benchmark, which runs the same text bare.

@@ -244,9 +244,90 @@ TEST_F(HistorialTest, FindsOneAndTwoLetterTexts) {
   const std::string ofJorge = sell(jorge, "2026-03-06T15:00:00.000Z");
   using V = std::vector<std::string>;
   const std::vector<std::pair<const char*, V>> cases = {
-      {"qu", {ofLucia}}, {"lv", {ofJorge}}, {"Q", {ofLucia}}, {"9", {ofJorge, ofLucia}}, {"ñ", {}}, {"zz", {}},
+      {"qu", {ofLucia}}, {"lv", {ofJorge}}, {"Q", {ofLucia}}, {"9", {ofJorge, ofLucia}},
+      {"ñ", {ofJorge, ofLucia}},  // as "n": the frame "Ray-Ban 2140 Negro" of both
+      {"zz", {}},
   };
   for (const auto& [q, expected] : cases) EXPECT_EQ(hits(q), expected) << q;
+}
+
+// A counter types without accents: every text of a sale (the patient's names, the items'
+// names and codes, the prescription) is found folded, through every plan (words, short
+// texts, a wildcard, a period), and the accented text still finds it; the sale and its
+// patient keep their accents.
+TEST_F(HistorialTest, FindsEveryTextOfASaleWithoutItsAccents) {
+  const std::string ambar = addItem(*this, "cat-montura", "Montura Ámbar Oftálmica", 280, "AMB-ÑA");
+  addStock(*this, ambar, sucursal, 5);
+  const std::string nusta = addCliente(*this, "Ñusta", "Cárdenas Huamán", "912345678");
+  Json in = saleInput(nusta, ambar, 150);
+  const std::string ofNusta = toJson(createGafa(local, nobody(), in))["id"];
+  db.execute("UPDATE gafas SET created_at = '2026-03-08T15:00:00.000Z' WHERE id = $1", Json::array({ofNusta}));
+  const std::string ofLucia = sell(lucia, "2026-02-10T15:00:00.000Z");
+  // A prescription written by another program, with words in it.
+  db.execute("UPDATE gafas SET rx = '{\"nota\":\"Miopía leve\"}' WHERE id = $1", Json::array({ofLucia}));
+  using V = std::vector<std::string>;
+  const struct {
+    const char* q;
+    V expected;
+  } cases[] = {
+      {"nusta", {ofNusta}},
+      {"NUSTA CARDENAS", {ofNusta}},
+      {"ñusta cárdenas", {ofNusta}},
+      {"huaman", {ofNusta}},
+      {"oftalmica", {ofNusta}},
+      {"ambar ofta", {ofNusta}},
+      {"amb-na", {ofNusta}},
+      {"miopia", {ofLucia}},
+      {"Miopía", {ofLucia}},
+      {"lucia", {ofLucia}},
+      {"ú", {ofNusta, ofLucia}},  // as "u": Ñusta, Huamán; Quispe
+      {"am", {ofNusta}},
+      {"c%rdenas", {ofNusta}},
+      {"cardenez", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hits(c.q), c.expected) << c.q;
+  const Json march = {{"from", "2026-03-01T05:00:00.000Z"}, {"to", "2026-04-01T05:00:00.000Z"}};
+  EXPECT_EQ(hits("cardenas", march), V{ofNusta});
+  const Json found = toJson(searchHistorial(local, nobody(), "oftalmica"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["cliente"]["nombre"], "Ñusta");
+  EXPECT_EQ(found[0]["gafa"]["items"][0]["item_nombre"], "Montura Ámbar Oftálmica");
+  // After a rename the new name is found without its accents, and the old one no more.
+  db.execute("UPDATE items SET nombre = 'Montura Azúl' WHERE id = $1", Json::array({ambar}));
+  EXPECT_EQ(hits("azul"), V{ofNusta});
+  EXPECT_EQ(hits("oftalmica"), V{});
+}
+
+// The sales and patients lists read a page at a time: a later page (`offset`) holds the
+// rows after the ones held, in the same order as one long read, and the counts give the
+// true total of the same search (a note's number counted with the text's sales).
+TEST_F(HistorialTest, LaterPagesAndTotalsFollowOneLongRead) {
+  for (int i = 0; i < 23; ++i) sell(i % 3 ? lucia : jorge, "2026-03-" + std::to_string(10 + i % 9) + "T1" + std::to_string(i % 10) + ":00:00.000Z");
+  for (const Json& q : {Json(nullptr), Json("quispe"), Json("ray-ban"), Json("9"), Json("3")}) {
+    for (const Json& extra : {Json::object(), Json{{"cobro", "pendiente"}},
+                              Json{{"from", "2026-03-12T00:00:00.000Z"}, {"to", "2026-03-16T00:00:00.000Z"}}}) {
+      Json whole = extra;
+      whole["limit"] = 1000;
+      const std::vector<std::string> all = hits(q, whole);
+      std::vector<std::string> paged;
+      for (int offset = 0; offset < 40; offset += 4) {
+        Json page = extra;
+        page["limit"] = 4;
+        page["offset"] = offset;
+        const std::vector<std::string> rows = hits(q, page);
+        paged.insert(paged.end(), rows.begin(), rows.end());
+        if (rows.size() < 4u) break;
+      }
+      EXPECT_EQ(paged, all) << q << " " << extra.dump();
+      EXPECT_EQ(countHistorial(local, nobody(), q, extra), static_cast<std::int64_t>(all.size())) << q << " " << extra.dump();
+    }
+  }
+  std::vector<std::string> patients;
+  for (int offset = 0; offset < 3; ++offset) {
+    for (const domain::Cliente& c : searchClientes(local, nobody(), "", 1, offset)) patients.push_back(c.id);
+  }
+  EXPECT_EQ(patients, (std::vector<std::string>{jorge, lucia}));
+  EXPECT_TRUE(searchClientes(local, nobody(), "a", 20, 2).empty());
 }
 
 TEST_F(HistorialTest, ReadsAnyNumberOfHitsInThreeStatements) {

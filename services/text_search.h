@@ -1,7 +1,8 @@
 // Plans of the indexed text searches (patients, sales history).
 //
 // Both searches match `'%' + query + '%'` with LIKE against several columns (ASCII case
-// folded, accents exact) and sort the hits by their own order with a limit. The
+// folded; the query and the texts compared with their accents folded, as the documents
+// hold them, migrations 28 and 32) and sort the hits by their own order with a limit. The
 // trigram index of migration 20 narrows the rows; the LIKE conditions on the real
 // columns still decide, so the results are those of the plain scan, row for row.
 //

@@ -942,6 +942,52 @@ ALTER TABLE sucursales ADD COLUMN direccion TEXT;
 ALTER TABLE sucursales ADD COLUMN telefono TEXT;
 )sql";
 
+// 32: sales found without accents. The history compares every text of a sale (the
+// patient's names and document, the prescription, the name and code of each item on its
+// lines) with its accents folded, as the patients' search does since 28, so "lucia" finds
+// Lucía's sales and "oftalmica" a lens sold as "Oftálmica". The sale documents of 22 and
+// the prescriptions' documents of 20 hold their text folded: their triggers are those of
+// 22 and 20 with the text wrapped in the folding (storage/sql_dialect.h `folded`), and the
+// documents that had an accent are rewritten once, each through its indexes' triggers
+// (trigrams, pairs). The sales' rows keep their accents.
+std::string v32() {
+  // The sale document's text as 22's triggers write it, three times (the insert, and the
+  // update's two roads).
+  const std::string saleText =
+      "COALESCE(c.nombre, '') || ' ' || COALESCE(c.apellido, '') || char(10) || COALESCE(c.dni, '') || char(10) || "
+      "COALESCE(new.rx, '') ||\n      COALESCE((SELECT group_concat(char(10) || COALESCE(i.nombre, '') || char(10) || "
+      "COALESCE(i.codigo, ''), '') FROM gafa_items gi LEFT JOIN items i ON i.id = gi.item_id WHERE gi.gafa_id = "
+      "new.id), '')";
+  const std::string v22(kV22);
+  const std::size_t begin = v22.find("CREATE TRIGGER IF NOT EXISTS gafas_ventas_ai");
+  const std::size_t end = v22.find("CREATE TRIGGER IF NOT EXISTS gafas_ventas_ad");
+  std::string triggers = v22.substr(begin, end - begin);
+  const std::string foldedText = dialect::folded(Engine::Sqlite, saleText);
+  for (std::size_t at = triggers.find(saleText); at != std::string::npos;
+       at = triggers.find(saleText, at + foldedText.size())) {
+    triggers.replace(at, saleText.size(), foldedText);
+  }
+  const std::string rx = dialect::folded(Engine::Sqlite, "COALESCE(new.rx, '')");
+  const std::string texto = dialect::folded(Engine::Sqlite, "texto");
+  const std::string rxDoc = dialect::folded(Engine::Sqlite, "rx");
+  return "\nDROP TRIGGER IF EXISTS gafas_ventas_ai;\n"
+         "DROP TRIGGER IF EXISTS gafas_ventas_au;\n" +
+         triggers +
+         "UPDATE busqueda_ventas_fts SET texto = " + texto + " WHERE texto <> " + texto + ";\n\n"
+         "DROP TRIGGER IF EXISTS gafas_busqueda_ai;\n"
+         "DROP TRIGGER IF EXISTS gafas_busqueda_au;\n"
+         "CREATE TRIGGER IF NOT EXISTS gafas_busqueda_ai AFTER INSERT ON gafas BEGIN\n"
+         "  DELETE FROM busqueda_gafas WHERE gafa_id = new.id;\n"
+         "  INSERT INTO busqueda_gafas (gafa_id, rx) VALUES (new.id, " + rx + ");\n"
+         "END;\n"
+         "CREATE TRIGGER IF NOT EXISTS gafas_busqueda_au AFTER UPDATE OF id, rx ON gafas BEGIN\n"
+         "  DELETE FROM busqueda_gafas WHERE gafa_id = old.id;\n"
+         "  DELETE FROM busqueda_gafas WHERE gafa_id = new.id;\n"
+         "  INSERT INTO busqueda_gafas (gafa_id, rx) VALUES (new.id, " + rx + ");\n"
+         "END;\n"
+         "UPDATE busqueda_gafas SET rx = " + rxDoc + " WHERE rx <> " + rxDoc + ";\n";
+}
+
 }  // namespace
 
 const std::vector<Migration>& shopMigrations() {
@@ -975,6 +1021,7 @@ const std::vector<Migration>& shopMigrations() {
       {27, "branch of audit events", kV27},
       {28, "patient search without accents", v28()},
       {29, "sale numbers and branch details", kV29},
+      {32, "sales search without accents", v32()},
   };
   return list;
 }

@@ -303,7 +303,9 @@ TEST(ShopMigrations, SalesDocumentsFollowTheHistoryOrderAndEveryWrite) {
   for (const Json& r : db->select("SELECT gafa_id FROM busqueda_ventas_fts ORDER BY rowid")) order.push_back(r["gafa_id"]);
   EXPECT_EQ(order, Json::array({"g4", "g3", "g1", "g2"}));
   EXPECT_EQ(docs("texto : \"m-0001\""), Json::array({"g1"}));  // the item's code, case folded
-  EXPECT_EQ(docs("texto : \"lucía quispe\""), Json::array({"g4", "g1"}));
+  // Names held with their accents folded (migration 32), as the history folds what is typed.
+  EXPECT_EQ(docs("texto : \"lucia quispe\""), Json::array({"g4", "g1"}));
+  EXPECT_EQ(docs("texto : \"lucía quispe\""), Json::array());
   EXPECT_EQ(docs("telefono : \"654\""), Json::array({"g4", "g1"}));
   EXPECT_LT(scalar(*db, "SELECT rowid FROM busqueda_ventas_fts WHERE gafa_id = 'g4'").get<std::int64_t>(), 0);
 
@@ -343,6 +345,81 @@ TEST(ShopMigrations, SalesDocumentsFollowTheHistoryOrderAndEveryWrite) {
   EXPECT_EQ(docs("texto : \"x-777\""), Json::array({"g5"}));
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_ventas_fts"), scalar(*db, "SELECT count(*) FROM gafas"));
   db->execute("INSERT INTO busqueda_ventas_fts (busqueda_ventas_fts) VALUES ('integrity-check')");
+}
+
+// A shop of the version before: its sales' documents and prescriptions' documents are
+// rewritten with their accents folded, keeping their places in the history's order, and
+// every later write folds what it writes; the rows keep their accents.
+TEST(ShopMigrations, SalesDocumentsAreHeldWithoutAccentsFromThen) {
+  TempDir dir;
+  auto db = openUnmigrated(dir);
+  migrateUpTo(*db, 29);
+  db->execute(R"(
+    INSERT INTO sucursales (id, nombre, created_at) VALUES ('s', 'Centro', 't');
+    INSERT INTO items (id, tipo, codigo, nombre, created_at, updated_at) VALUES
+      ('i1', 'montura', 'AMB-Ñ1', 'Montura Ámbar Oftálmica', 't', 't');
+    INSERT INTO clientes (id, nombre, apellido, telefono, dni, created_at) VALUES
+      ('c1', 'Ñusta', 'Cárdenas', '987654321', NULL, 't'),
+      ('c2', 'Jorge', 'Alva', NULL, NULL, 't');
+    INSERT INTO gafas (id, cliente_id, sucursal_id, rx, created_at) VALUES
+      ('g1', 'c1', 's', '{"nota":"Miopía"}', '2024-06-01T05:00:00.000Z'),
+      ('g2', 'c2', 's', '{}', '2025-01-02T08:30:00.250Z');
+    INSERT INTO movements (id, item_id, tipo, cantidad, created_at, sucursal_id) VALUES ('m1', 'i1', 'salida_venta', 1, 't', 's');
+    INSERT INTO gafa_items (id, gafa_id, item_id, cantidad, movement_id, precio_unitario) VALUES ('l1', 'g2', 'i1', 1, 'm1', 100);)");
+  auto orderOf = [&] {
+    Json out = Json::array();
+    for (const Json& r : db->select("SELECT rowid, gafa_id FROM busqueda_ventas_fts ORDER BY rowid")) out.push_back(r);
+    return out;
+  };
+  const Json before = orderOf();
+  migrateUpTo(*db, latestShopVersion());
+  EXPECT_EQ(orderOf(), before);
+  auto docs = [&](const std::string& query) {
+    Json out = Json::array();
+    for (const Json& r : db->select("SELECT gafa_id FROM busqueda_ventas_fts WHERE busqueda_ventas_fts MATCH $1 "
+                                    "ORDER BY rowid", Json::array({query}))) {
+      out.push_back(r["gafa_id"]);
+    }
+    return out;
+  };
+  auto rx = [&](const std::string& pattern) {
+    Json out = Json::array();
+    for (const Json& r : db->select("SELECT b.gafa_id FROM busqueda_gafas_fts f JOIN busqueda_gafas b ON b.id = f.rowid "
+                                    "WHERE f.rx LIKE $1 ORDER BY 1", Json::array({pattern}))) {
+      out.push_back(r["gafa_id"]);
+    }
+    return out;
+  };
+  const struct {
+    const char* query;
+    Json ids;
+  } cases[] = {
+      {"texto : \"nusta cardenas\"", Json::array({"g1"})},
+      {"texto : \"cárdenas\"", Json::array()},
+      {"texto : \"ambar oftalmica\"", Json::array({"g2"})},
+      {"texto : \"amb-n1\"", Json::array({"g2"})},
+      {"texto : \"miopia\"", Json::array({"g1"})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docs(c.query), c.ids) << c.query;
+  EXPECT_EQ(rx("%miopia%"), Json::array({"g1"}));
+  EXPECT_EQ(rx("%miopía%"), Json::array());
+
+  // Every write from then on folds what it writes: a rename, a new sale, a prescription.
+  db->transaction([&] {
+    db->execute("UPDATE clientes SET apellido = 'Alva Huamán' WHERE id = 'c2'");
+    db->execute("UPDATE gafas SET rx = '{\"nota\":\"Astigmatismo leve, úsese\"}' WHERE id = 'g2'");
+    db->execute(R"(INSERT INTO gafas (id, cliente_id, sucursal_id, rx, created_at) VALUES
+                   ('g3', 'c1', 's', '{"nota":"Presbicia"}', '2026-01-01T00:00:00.000Z'))");
+  });
+  EXPECT_EQ(docs("texto : \"alva huaman\""), Json::array({"g2"}));
+  EXPECT_EQ(docs("texto : \"usese\""), Json::array({"g2"}));
+  EXPECT_EQ(docs("texto : \"nusta\""), Json::array({"g3", "g1"}));
+  EXPECT_EQ(rx("%usese%"), Json::array({"g2"}));
+  EXPECT_EQ(db->select("SELECT nombre FROM items WHERE id = 'i1'")[0]["nombre"], "Montura Ámbar Oftálmica");
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM busqueda_ventas_fts"), scalar(*db, "SELECT count(*) FROM gafas"));
+  db->execute("INSERT INTO busqueda_ventas_fts (busqueda_ventas_fts) VALUES ('integrity-check')");
+  db->execute("INSERT INTO busqueda_gafas_fts (busqueda_gafas_fts) VALUES ('integrity-check')");
+  db->execute("INSERT INTO busqueda_gafas_pares_fts (busqueda_gafas_pares_fts) VALUES ('integrity-check')");
 }
 
 // The patients' documents are numbered in list order (surname, name, id) when built and

@@ -353,6 +353,28 @@ ALTER TABLE sucursales ADD COLUMN direccion TEXT;
 ALTER TABLE sucursales ADD COLUMN telefono TEXT;
 )sql";
 
+// Sales found without accents (shop migration 32): the history compares every text of a
+// sale folded, and the prescriptions' documents hold their text folded like the
+// patients' since 4 (the patients' names, documents and the items are compared on their
+// own rows here).
+constexpr const char* kShopV8 = R"sql(
+CREATE OR REPLACE FUNCTION busqueda_gafas_sync() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN
+    DELETE FROM busqueda_gafas WHERE gafa_id = OLD.id;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN
+    DELETE FROM busqueda_gafas WHERE gafa_id = NEW.id;
+    INSERT INTO busqueda_gafas (gafa_id, rx) VALUES (NEW.id,
+      translate(COALESCE(NEW.rx, ''), 'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN'));
+  END IF;
+  RETURN NULL;
+END
+$body$;
+UPDATE busqueda_gafas SET rx = translate(rx, 'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN')
+  WHERE rx <> translate(rx, 'áÁéÉíÍóÓúÚüÜñÑ', 'aAeEiIoOuUuUnN');
+)sql";
+
 constexpr const char* kHubV1 = R"sql(
 CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public;
 
@@ -507,6 +529,7 @@ const std::vector<Migration>& postgresShopMigrations() {
       {3, "branch of audit events", kShopV3},
       {4, "patient search without accents", kShopV4},
       {5, "sale numbers and branch details", kShopV5},
+      {8, "sales search without accents", kShopV8},
   };
   return list;
 }

@@ -56,7 +56,8 @@ std::string itemQuery(const Json& search) {
                      {"limit", field(search, "limit")},
                      {"sucursalId", field(search, "sucursalId")},
                      {"stocked", stocked.is_boolean() && stocked.get<bool>() ? Json("1") : Json()},
-                     {"sort", field(search, "sort")}});
+                     {"sort", field(search, "sort")},
+                     {"after", field(search, "after")}});
 }
 
 Json searchItems(RemoteBackend& b, const Json& search, const CallContext& ctx) {

@@ -54,7 +54,7 @@ void addRemoteSalesOperations(RemoteTable& t) {
         send(b, ctx, "PATCH", "/clientes/" + pathSegment(id), record(args, 1, "updateCliente")));
   };
   t["searchClientes"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
-    std::string query = buildQuery({{"q", any(args, 0)}, {"limit", any(args, 1)}});
+    std::string query = buildQuery({{"q", any(args, 0)}, {"limit", any(args, 1)}, {"offset", any(args, 2)}});
     return eachOf(
         send(b, ctx, "GET", "/clientes" + query, std::nullopt, "clientes:" + withoutMark(query)),
         cliente);
@@ -69,9 +69,18 @@ void addRemoteSalesOperations(RemoteTable& t) {
                                     {"limit", field(options, "limit")},
                                     {"from", field(options, "from")},
                                     {"to", field(options, "to")},
-                                    {"cobro", field(options, "cobro")}});
+                                    {"cobro", field(options, "cobro")},
+                                    {"offset", field(options, "offset")}});
     return eachOf(send(b, ctx, "GET", "/historial" + query, std::nullopt, "historial:" + query),
                   [](const Json& e) { return domain::toJson(domain::mapHistorialEntry(e)); });
+  };
+  t["countHistorial"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    Json options = record(args, 1, "countHistorial");
+    std::string query = buildQuery({{"q", any(args, 0)},
+                                    {"from", field(options, "from")},
+                                    {"to", field(options, "to")},
+                                    {"cobro", field(options, "cobro")}});
+    return send(b, ctx, "GET", "/historial-count" + query, std::nullopt, "historial-count:" + withoutMark(query));
   };
   t["listGafasForCliente"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     std::string id = text(args, 0, "listGafasForCliente");

@@ -1,6 +1,7 @@
 // Screenshots of a shop's day for a person to look at (not a test): the activity feed
 // after a counter's day, the ledger with a sale's stock-out (no undo, a link to its
-// sale) and the undo question, and the stock list with its total, in the three themes,
+// sale) and the undo question, the stock, sales and patients lists with their totals, a
+// sale found without its accents, in the three themes,
 // into ui/e2e-screens/. Usage: node e2e/day-screens.mjs (needs the built `zelmora`).
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -52,6 +53,17 @@ try {
     await page.goto(`${o}/inventario`);
     await page.getByText(/\d+ artículos$/).first().waitFor();
     await shot(`${id}-inventario-total`);
+    await page.goto(`${o}/ventas`);
+    await page.getByText(/^\d+ ventas?$/).first().waitFor();
+    await shot(`${id}-ventas-total`);
+    await page.getByLabel('Buscar ventas').fill('chavez nahui');
+    await page.locator('.ventas .sale-row').filter({ hasText: 'Chávez' }).first().waitFor();
+    await page.waitForFunction(() => [...document.querySelectorAll('.ventas .sale-row')].every((r) => r.textContent.includes('Chávez')));
+    await shot(`${id}-ventas-busca-sin-acentos`);
+    await page.getByLabel('Buscar ventas').fill('');
+    await page.goto(`${o}/clientes`);
+    await page.getByText(/^\d+ clientes?$/).first().waitFor();
+    await shot(`${id}-clientes-total`);
     await page.goto(`${o}/ventas`);
     await page.getByRole('button', { name: 'Nueva venta' }).click();
     await page.getByLabel('Buscar cliente existente').fill('chavez');

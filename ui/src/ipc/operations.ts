@@ -38,6 +38,8 @@ export interface ItemSearch {
   sucursalId?: string;
   stocked?: boolean;
   sort?: string;
+  // A later page of the name order: the items after this one (the last item held).
+  after?: string;
 }
 export interface ItemInput {
   category_id: string;
@@ -76,6 +78,8 @@ export interface HistorialOptions {
   from?: string;
   to?: string;
   cobro?: '' | 'pendiente';
+  // A later page: the sales after the first `offset` (the sales already held).
+  offset?: number;
 }
 export interface GafaInput {
   clienteId: string;
@@ -211,10 +215,12 @@ export const createCliente = op<
 >('createCliente');
 export const getCliente = op<[id: string], Cliente | null>('getCliente');
 export const updateCliente = op<[id: string, patch: Partial<Omit<Cliente, 'id'>>], Cliente>('updateCliente');
-export const searchClientes = op<[q: string, limit: number], Cliente[]>('searchClientes');
+export const searchClientes = op<[q: string, limit: number, offset?: number], Cliente[]>('searchClientes');
 // How many patients the same search finds without a limit: the list's true total.
 export const countClientes = op<[q: string], number>('countClientes');
 export const searchHistorial = op<[q: string, options: HistorialOptions], HistorialEntry[]>('searchHistorial');
+// How many sales the same search finds without its limit: the sales list's true total.
+export const countHistorial = op<[q: string, options: Omit<HistorialOptions, 'limit' | 'offset'>], number>('countHistorial');
 export const listGafasForCliente = op<[clienteId: string], Gafa[]>('listGafasForCliente');
 export const getGafa = op<[id: string], Gafa | null>('getGafa');
 export const createGafa = op<[input: GafaInput], Gafa>('createGafa');

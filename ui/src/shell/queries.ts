@@ -2,11 +2,12 @@
 // the catalog's lists, the item search and the active staff (the staff prompt). A
 // read of one screen lives beside that screen (screens/<name>/queries.ts); a change
 // and the groups it makes stale live in changes.ts.
-import { useState } from 'react';
 import { keepPreviousData, queryOptions, useQuery } from '@tanstack/react-query';
 import * as ops from '../ipc/operations';
 import { queryKeys, normalItemSearch } from './queryKeys';
 import { useSucursal } from './SucursalProvider';
+import { usePagedList } from './pagedQuery';
+import type { Item } from '../domain/records';
 
 type Id = string | null;
 
@@ -58,37 +59,25 @@ export function useItems(search: ops.ItemSearch = {}, options: { enabled?: boole
   });
 }
 
-// A list of items read a page at a time (`page` rows, then `page` more on `more()`),
-// starting again at one page whenever the search changes, with the list's true total:
-// the rows themselves while they fit in what was asked for, else the core's count of
-// the same search (asked only then, so a short list costs one call as before).
+// A list of items read a page at a time (`page` rows, then the `page` after the last row
+// held on `more()`, each item read once), starting again at one page whenever the search
+// changes, with the list's true total (shell/pagedQuery.ts).
 export function usePagedItems(search: ops.ItemSearch, page: number, options: { withPurchasePrice?: boolean } = {}) {
   const { opticaId, sucursalId } = useSucursal();
-  const searchKey = JSON.stringify(normalItemSearch({ ...search, limit: null }));
-  const [state, setState] = useState({ key: searchKey, pages: 1 });
-  if (state.key !== searchKey) setState({ key: searchKey, pages: 1 });
-  const pages = state.key === searchKey ? state.pages : 1;
-  const limit = page * pages;
-  const list = useItems({ ...search, limit }, { keepPrevious: true, withPurchasePrice: options.withPurchasePrice });
-  const rows = list.data ?? [];
-  const full = !list.isPlaceholderData && rows.length >= limit;
-  const count = useQuery({
-    queryKey: queryKeys.itemCount(opticaId, sucursalId, search),
-    queryFn: () => {
-      const normal = normalItemSearch(search);
-      return ops.countItems({
-        ...(normal.q ? { q: normal.q } : {}),
-        categoryId: normal.categoryId,
-        plantillas: normal.plantillas,
-        ...(sucursalId ? { sucursalId } : {}),
-        stocked: normal.stocked,
-      });
-    },
-    enabled: full,
-    // Asked once per search, not again with each page: a change of the items makes it stale.
-    staleTime: 30_000,
+  const normal = normalItemSearch({ ...search, limit: null });
+  const filters = {
+    ...(normal.q ? { q: normal.q } : {}),
+    categoryId: normal.categoryId,
+    plantillas: normal.plantillas,
+    ...(sucursalId ? { sucursalId } : {}),
+    stocked: normal.stocked,
+  };
+  return usePagedList<Item, string>({
+    queryKey: [...queryKeys.items(opticaId, sucursalId, { ...search, limit: page }, options.withPurchasePrice ?? false), 'paginas'],
+    page,
+    fetchPage: (after) => ops.searchItems({ ...filters, limit: page, ...(after ? { after } : {}) }),
+    nextPosition: (held) => held[held.length - 1].id,
+    countKey: queryKeys.itemCount(opticaId, sucursalId, search),
+    count: () => ops.countItems(filters),
   });
-  const total = !list.data ? null : full ? (count.data ?? null) : rows.length;
-  const more = () => setState((s) => ({ key: s.key, pages: s.pages + 1 }));
-  return { list, rows, total, hasMore: full && (total === null || total > rows.length), more };
 }

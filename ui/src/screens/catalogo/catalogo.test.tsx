@@ -27,13 +27,17 @@ function catalog(extra: Record<string, FakeHandler> = {}) {
 }
 
 describe('a catalog longer than a page', () => {
-  it('says the true total and reads the next page on "Mostrar más"; a search goes to the core', async () => {
+  it('says the true total and reads only the next page on "Mostrar más"; a search goes to the core', async () => {
     const all = Array.from({ length: 30 }, (_, i) => frame(`f${i}`, `Montura ${String(i).padStart(4, '0')}`, 100, 0));
+    let returned = 0;
     const { fake } = catalog({
       searchItems: (args: unknown[]) => {
-        const o = args[0] as { q?: string; limit: number };
+        const o = args[0] as { q?: string; limit: number; after?: string };
         const hits = o.q ? all.filter((it) => it.nombre.includes(o.q as string)) : all;
-        return hits.slice(0, o.limit);
+        const from = o.after ? hits.findIndex((it) => it.id === o.after) + 1 : 0;
+        const rows = hits.slice(from, from + o.limit);
+        returned += rows.length;
+        return rows;
       },
       countItems: 30,
     });
@@ -42,11 +46,14 @@ describe('a catalog longer than a page', () => {
     expect(fake.callsOf('searchItems')[0].args[0]).toMatchObject({ limit: 10 });
     expect(fake.callsOf('countItems')[0].args[0]).not.toHaveProperty('limit');
     expect(document.querySelectorAll('.catalog-list .item-row')).toHaveLength(10);
+    const before = returned;
     fireEvent.click(screen.getByRole('button', { name: 'Mostrar más · quedan 20' }));
     await waitFor(() => expect(document.querySelectorAll('.catalog-list .item-row')).toHaveLength(20));
-    expect(fake.callsOf('searchItems').at(-1)?.args[0]).toMatchObject({ limit: 20 });
+    expect(fake.callsOf('searchItems').at(-1)?.args[0]).toMatchObject({ limit: 10, after: 'f9' });
     fireEvent.click(screen.getByRole('button', { name: 'Mostrar más · quedan 10' }));
     await waitFor(() => expect(document.querySelectorAll('.catalog-list .item-row')).toHaveLength(30));
+    expect(fake.callsOf('searchItems').at(-1)?.args[0]).toMatchObject({ limit: 10, after: 'f19' });
+    expect(returned - before).toBe(20);  // each later item read once, the first page not again
     expect(screen.queryByRole('button', { name: /^Mostrar más/ })).toBeNull();
 
     // A search starts again at one page and finds the last item; a short answer needs no count.

@@ -1,12 +1,11 @@
 // The patients page (/clientes): the list with its name order, "Nuevo cliente", the
 // patient record, and the sale dialogs opened from it; the `cliente` deep link.
 import { useRef, useState, type KeyboardEvent } from 'react';
-import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { Phone, UserPlus } from 'lucide-react';
 import type { Cliente, Gafa } from '../../domain/records';
 import { fullName, fullNameApellidoFirst } from '../../domain/names';
 import { formatPhone } from '../../domain/phone';
-import { countClientes, getCliente } from '../../ipc/operations';
+import { countClientes, getCliente, searchClientes } from '../../ipc/operations';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { useSucursal } from '../../shell/SucursalProvider';
 import { Button } from '../../common/Button';
@@ -26,7 +25,7 @@ import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
 import { SaleDetailDialog } from '../../common/sale/SaleDetailDialog';
 import { VENTA_DESHECHA, useUndoGafa } from '../../common/sale/useUndoGafa';
 import { ventaRegistrada } from '../../common/sale/notices';
-import { clientesQuery } from '../../common/sale/clientesQuery';
+import { usePagedList } from '../../shell/pagedQuery';
 import { ClienteRecordDialog } from './ClienteRecordDialog';
 import { NewClienteDialog } from './NewClienteDialog';
 import { useListView, type ListView } from './listView';
@@ -55,22 +54,16 @@ export function ClientesScreen() {
   useShortcut('search.focus', () => searchRef.current?.focus());
 
   const q = useDebounced(text.trim());
-  // A page of LIST_LIMIT patients, then more as the person scrolls; the search runs over
-  // all of them, and the total is counted when a page comes back full.
-  const [paging, setPaging] = useState({ q, pages: 1 });
-  if (paging.q !== q) setPaging({ q, pages: 1 });
-  const limit = LIST_LIMIT * (paging.q === q ? paging.pages : 1);
-  const list = useQuery({ ...clientesQuery(opticaId, q, limit), placeholderData: keepPreviousData });
-  const rows = list.data ?? [];
-  const full = !list.isPlaceholderData && rows.length >= limit;
-  const count = useQuery({
-    queryKey: [...queryKeys.clientes(opticaId, q), 'total'] as const,
-    queryFn: () => countClientes(q),
-    enabled: full,
-    staleTime: 30_000,
+  // A page of LIST_LIMIT patients, then the next page only as the person scrolls; the
+  // search runs over all of them, and the total is counted when a page comes back full.
+  const { list, rows, total, hasMore, more } = usePagedList<Cliente, number>({
+    queryKey: [...queryKeys.clientes(opticaId, q), 'paginas'],
+    page: LIST_LIMIT,
+    fetchPage: (offset) => (offset ? searchClientes(q, LIST_LIMIT, offset) : searchClientes(q, LIST_LIMIT)),
+    nextPosition: (held) => held.length,
+    countKey: [...queryKeys.clientes(opticaId, q), 'total'],
+    count: () => countClientes(q),
   });
-  const total = !list.data ? null : full ? (count.data ?? null) : rows.length;
-  const hasMore = full && (total === null || total > rows.length);
 
 
   const undoSale = async (id: string) => {
@@ -107,7 +100,7 @@ export function ClientesScreen() {
           <ClienteRow key={c.id} cliente={c} view={view} onOpen={() => setRecord(c)} />
         ))}
         {hasMore && (
-          <ShowMore remaining={(total ?? rows.length + 1) - rows.length} onMore={() => setPaging((p) => ({ q: p.q, pages: p.pages + 1 }))} />
+          <ShowMore remaining={(total ?? rows.length + 1) - rows.length} onMore={more} />
         )}
       </ListState>
 

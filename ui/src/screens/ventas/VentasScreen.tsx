@@ -7,7 +7,7 @@ import { formatMoney } from '../../domain/money';
 import { fullName } from '../../domain/names';
 import { isSalePending, saleBalance, saleNoteNumber, saleTitle, saleTotal } from '../../domain/sale';
 import { getGafa } from '../../ipc/operations';
-import { historialPage, useHistorial } from './queries';
+import { useHistorialPages } from './queries';
 import { useShortcut } from '../../shell/ShortcutProvider';
 import { Button } from '../../common/Button';
 import { ExportButton, monthDays } from '../../common/ExportButton';
@@ -19,7 +19,7 @@ import { PeriodFilter, periodRange, type Period } from '../../common/PeriodFilte
 import { SearchBox } from '../../common/SearchBox';
 import { Timestamp } from '../../common/Timestamp';
 import { ningunaVentaCoincide } from '../../common/noMatch';
-import { ShowMore } from '../../common/ShowMore';
+import { ShowMore, countText } from '../../common/ShowMore';
 import { useDebounced } from '../../common/useDebounced';
 import { DeepLink } from '../../common/sale/DeepLink';
 import { NewSaleDialog } from '../../common/sale/NewSaleDialog';
@@ -54,16 +54,10 @@ export function VentasScreen() {
 
   const q = useDebounced(text.trim());
   const range = periodRange(period);
-  // The latest sales, then more pages of them as the person scrolls (a new filter starts
-  // again at one page).
-  const filterKey = [q, range?.from ?? '', range?.to ?? '', cobro].join('|');
-  const [paging, setPaging] = useState({ key: filterKey, pages: 1 });
-  if (paging.key !== filterKey) setPaging({ key: filterKey, pages: 1 });
-  const pages = paging.key === filterKey ? paging.pages : 1;
-  const page = historialPage(range?.from ?? '', range?.to ?? '');
-  const list = useHistorial(q, range?.from ?? '', range?.to ?? '', cobro, pages > 1 ? page * pages : undefined);
-  const rows = (list.data ?? []).filter((h): h is HistorialEntry & { gafa: Gafa } => !!h.gafa);
-  const hasMore = !list.isPlaceholderData && (list.data ?? []).length >= page * pages;
+  // The latest sales, then the next page only as the person scrolls (a new filter starts
+  // again at one page), with the true total of the search.
+  const { list, rows: entries, total, hasMore, more } = useHistorialPages(q, range?.from ?? '', range?.to ?? '', cobro);
+  const rows = entries.filter((h): h is HistorialEntry & { gafa: Gafa } => !!h.gafa);
 
 
   const emptyText = q
@@ -90,6 +84,7 @@ export function VentasScreen() {
         </Button>
       </div>
       <FilterChips label="Cobro" chips={COBRO_CHIPS} value={cobro} onChange={setCobro} />
+      {total !== null && rows.length > 0 && <p className="muted list-total">{countText(total, 'venta', 'ventas')}</p>}
       <ListState
         loading={list.isPending}
         loadingText="Cargando ventas…"
@@ -102,7 +97,7 @@ export function VentasScreen() {
         {rows.map((h) => (
           <SaleRow key={h.gafa.id} cliente={h.cliente} gafa={h.gafa} onOpen={() => setOpen({ cliente: h.cliente, gafa: h.gafa })} />
         ))}
-        {hasMore && <ShowMore remaining={null} label="Mostrar más ventas" onMore={() => setPaging((p) => ({ key: p.key, pages: p.pages + 1 }))} />}
+        {hasMore && <ShowMore remaining={total === null ? null : total - rows.length} label="Mostrar más ventas" onMore={more} />}
       </ListState>
 
       {newSale && (

@@ -1,7 +1,9 @@
 // The sales page's read: the sales history of the active branch, filtered by text,
 // period and unpaid state (the filters travel as options, only when given).
 import { keepPreviousData, queryOptions, useQuery } from '@tanstack/react-query';
-import { searchHistorial } from '../../ipc/operations';
+import { countHistorial, searchHistorial } from '../../ipc/operations';
+import type { HistorialEntry } from '../../domain/records';
+import { usePagedList } from '../../shell/pagedQuery';
 import { queryKeys } from '../../shell/queryKeys';
 import { useSucursal } from '../../shell/SucursalProvider';
 
@@ -23,4 +25,21 @@ export function historialQuery(opticaId: Id, sucursalId: Id, q = '', from = '', 
 export function useHistorial(q: string, from = '', to = '', cobro: '' | 'pendiente' = '', limit?: number) {
   const { opticaId, sucursalId } = useSucursal();
   return useQuery({ ...historialQuery(opticaId, sucursalId, q, from, to, cobro, limit), placeholderData: keepPreviousData });
+}
+
+// The history read a page at a time: the core's own page first, then each next page of
+// as many sales after the ones held (only their own rows come back), with the true total
+// of the search (shell/pagedQuery.ts).
+export function useHistorialPages(q: string, from = '', to = '', cobro: '' | 'pendiente' = '') {
+  const { opticaId, sucursalId } = useSucursal();
+  const page = historialPage(from, to);
+  const filters = { ...(from ? { from } : {}), ...(to ? { to } : {}), cobro };
+  return usePagedList<HistorialEntry, number>({
+    queryKey: [...queryKeys.historial(opticaId, sucursalId, q, from, to, cobro), 'paginas'],
+    page,
+    fetchPage: (offset) => searchHistorial(q, offset ? { ...filters, limit: page, offset } : filters),
+    nextPosition: (held) => held.length,
+    countKey: [...queryKeys.historial(opticaId, sucursalId, q, from, to, cobro), 'total'],
+    count: () => countHistorial(q, filters),
+  });
 }

@@ -75,23 +75,30 @@ describe('gafa link', () => {
 });
 
 describe('a long history', () => {
-  it('reads the next 40 sales on "Mostrar más ventas" and stops when the history ends', async () => {
+  it('reads only the next 40 sales on "Mostrar más ventas", shows the true total and stops when the history ends', async () => {
     const all = Array.from({ length: 70 }, (_, i) => gafa(`v${i}`, lucia, 100 + i));
+    let returned = 0;
     const { fake } = counter({
       extra: {
         searchHistorial: (args: unknown[]) => {
-          const limit = (args[1] as { limit?: number }).limit ?? 40;
-          return all.slice(0, limit).map((g) => ({ kind: 'gafa', cliente: lucia, gafa: g }));
+          const { limit = 40, offset = 0 } = args[1] as { limit?: number; offset?: number };
+          const rows = all.slice(offset, offset + limit).map((g) => ({ kind: 'gafa', cliente: lucia, gafa: g }));
+          returned += rows.length;
+          return rows;
         },
+        countHistorial: all.length,
       },
     });
     await shopReady();
     await waitFor(() => expect(document.querySelectorAll('.sale-row')).toHaveLength(40));
     expect(fake.callsOf('searchHistorial')[0].args[1]).not.toHaveProperty('limit');
-    fireEvent.click(screen.getByRole('button', { name: 'Mostrar más ventas' }));
+    expect(await screen.findByText('70 ventas')).toBeTruthy();
+    const before = returned;
+    fireEvent.click(screen.getByRole('button', { name: /Mostrar más ventas/ }));
     await waitFor(() => expect(document.querySelectorAll('.sale-row')).toHaveLength(70));
-    expect(fake.callsOf('searchHistorial').at(-1)?.args[1]).toMatchObject({ limit: 80 });
-    expect(screen.queryByRole('button', { name: 'Mostrar más ventas' })).toBeNull();
+    expect(fake.callsOf('searchHistorial').at(-1)?.args[1]).toMatchObject({ limit: 40, offset: 40 });
+    expect(returned - before).toBe(30);  // the next page's own sales, the first 40 not again
+    expect(screen.queryByRole('button', { name: /Mostrar más ventas/ })).toBeNull();
   });
 });
 
