@@ -47,7 +47,7 @@ bool shopResource(const std::string& path) {
   static const char* prefixes[] = {"/opticas/current", "/sucursales", "/categories", "/proveedores", "/marcas",
                                    "/items", "/movements", "/alertas", "/inventario", "/clientes", "/gafas",
                                    "/historial", "/encargos", "/staff", "/auth/pin", "/auth/elevate",
-                                   "/auth/bloquear", "/audit"};
+                                   "/auth/bloquear", "/audit", "/reportes"};
   for (const char* prefix : prefixes) {
     const std::string p(prefix);
     if (path == p || path.rfind(p + "/", 0) == 0) return true;
