@@ -191,6 +191,38 @@ std::vector<std::string> bucketsOf(const ReportQuery& q, const std::string& firs
   return out;
 }
 
+// The bucket of each summed quarter. A shop's figures come a few hundred quarters a
+// month; the local-time calls they would cost are saved by asking once per UTC day, or
+// per UTC hour, whether its first and last instant fall in the same bucket (buckets are
+// runs of time, so then every instant between does too).
+class BucketOf {
+ public:
+  explicit BucketOf(ReportGrouping grouping) : grouping_(grouping) {}
+  std::string operator()(const std::string& at) {
+    const auto ms = domain::parseTimestamp(at);
+    if (!ms || *ms < 0 || at.size() < 13) return std::string();
+    if (const std::string* k = whole(days_, at.substr(0, 10), *ms, 86400000)) return *k;
+    if (const std::string* k = whole(hours_, at.substr(0, 13), *ms, 3600000)) return *k;
+    return reportPeriodKey(*ms, grouping_);
+  }
+
+ private:
+  const std::string* whole(std::map<std::string, std::string>& cache, const std::string& span, std::int64_t ms,
+                           std::int64_t length) {
+    auto it = cache.find(span);
+    if (it == cache.end()) {
+      const std::int64_t start = ms - ms % length;
+      const std::string first = reportPeriodKey(start, grouping_);
+      const std::string last = reportPeriodKey(start + length - 1, grouping_);
+      it = cache.emplace(span, first == last ? first : std::string()).first;
+    }
+    return it->second.empty() ? nullptr : &it->second;
+  }
+
+  ReportGrouping grouping_;
+  std::map<std::string, std::string> days_, hours_;
+};
+
 std::string memberLabel(const std::map<std::string, std::string>& names, const Json& id) {
   if (!id.is_string()) return "Sin registrar";
   const std::string s = id.get<std::string>();
@@ -235,10 +267,8 @@ ReportTable ventasPeriodo(Local& local, const ReportQuery& q) {
   };
   std::map<std::string, Bucket> buckets;
   const Json params = periodParams(q);
-  auto keyOf = [&](const Json& at) {
-    const auto ms = domain::parseTimestamp(text(at));
-    return ms ? reportPeriodKey(*ms, q.agrupar) : std::string();
-  };
+  BucketOf bucketOf(q.agrupar);
+  auto keyOf = [&](const Json& at) { return bucketOf(text(at)); };
   for (const Json& r : local.db.select(
            pick(local, kSalesByQuarter<Engine::Sqlite>, kSalesByQuarter<Engine::Postgres>), params)) {
     Bucket& b = buckets[keyOf(r["at"])];
