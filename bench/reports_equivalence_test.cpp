@@ -149,15 +149,19 @@ TEST_F(ReportsEquivalence, MediaCategoriesAndFrames) {
   for (const Json& r : db_->select("SELECT medio, SUM(monto) AS monto FROM cobros WHERE anulado_at IS NULL GROUP BY medio")) {
     plain[domain::medioLabel(r["medio"].get<std::string>())] = num(r["monto"]);
   }
-  for (const Json& row : report("por-medio")["filas"]) {
+  const Json media = report("por-medio");
+  for (const Json& row : media["filas"]) {
     EXPECT_NEAR(num(row[2]), plain[row[0].get<std::string>()], 0.005) << row.dump();
   }
 
   const double sold = num(db_->select(std::string("SELECT SUM(") + kPlainTotal + ") AS t FROM gafas g")[0]["t"]);
   double byCategory = 0, byBrand = 0, byMember = 0;
-  for (const Json& row : report("por-categoria")["filas"]) byCategory += num(row[2]);
-  for (const Json& row : report("por-marca")["filas"]) byBrand += num(row[2]);
-  for (const Json& row : report("por-vendedor")["filas"]) byMember += num(row[2]);
+  const Json categories = report("por-categoria");
+  const Json brands = report("por-marca");
+  const Json members = report("por-vendedor");
+  for (const Json& row : categories["filas"]) byCategory += num(row[2]);
+  for (const Json& row : brands["filas"]) byBrand += num(row[2]);
+  for (const Json& row : members["filas"]) byMember += num(row[2]);
   EXPECT_NEAR(byCategory, sold, 0.01 * 2400);  // rounding per sale against per line
   EXPECT_NEAR(byMember, sold, 0.01);
   const double lunas = num(db_->select("SELECT SUM(json_extract(lunas, '$.precio')) AS t FROM gafas")[0]["t"]);

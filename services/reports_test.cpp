@@ -102,7 +102,8 @@ TEST_F(ReportsTest, SalesAndCollectionsPerDayWeekAndMonthWithQuietDaysAsZero) {
 TEST_F(ReportsTest, MembersMediaCategoriesBrandsAndFrames) {
   const auto members = byFirst(report("por-vendedor"));
   EXPECT_EQ(members.at("Ana Ríos"), Json::array({"Ana Ríos", 1, 150.0, 1, 150.0}));
-  EXPECT_EQ(members.at("Administrador"), Json::array({"Administrador", 2, 900.0, 2, 200.0}));
+  // Changes made with no member chosen (PINs off) name nobody.
+  EXPECT_EQ(members.at("Sin registrar"), Json::array({"Sin registrar", 2, 900.0, 2, 200.0}));
 
   const Json media = report("por-medio");
   ASSERT_EQ(media["filas"].size(), 5u);  // every medium, in its order
