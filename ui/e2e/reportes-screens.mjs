@@ -26,7 +26,7 @@ try {
     await page.waitForTimeout(150);
     await page.goto(`${s.origin}/cuenta/reportes`);
     await page.getByRole('heading', { name: 'Ventas y cobros' }).waitFor();
-    await page.getByLabel('Periodo').selectOption('anio');
+    await page.locator('.report-controls select').first().selectOption('anio');
     await page.locator('.report-chart canvas').first().waitFor();
     await page.waitForTimeout(400);
     await shot(`${id}`);
