@@ -1,9 +1,10 @@
 // Wiring of the shop-data operations: copies of the database, CSV exports and the
-// catalog import.
+// catalog import; the reports.
 #include "api/local_backend.h"
 #include "services/backups.h"
 #include "services/catalog_import.h"
 #include "services/export_csv.h"
+#include "services/reports.h"
 
 namespace zelmora::api {
 
@@ -16,6 +17,8 @@ void addDataOperations(OperationTable& t) {
   add("exportCsv", &s::exportCsv);
   add("previewCatalogImport", &s::previewCatalogImport);
   add("importCatalogCsv", &s::importCatalogCsv);
+  add("getReporte", &s::getReporte);
+  add("exportReporteCsv", &s::exportReporteCsv);
 }
 
 }  // namespace zelmora::api

@@ -32,7 +32,9 @@ const std::vector<std::string_view>& operationNames() {
       "bloquear", "listAudit",
       // Shop data: copies of the database, exports, catalog import
       "getBackupStatus", "createBackup", "downloadBackup", "exportCsv", "previewCatalogImport",
-      "importCatalogCsv"};
+      "importCatalogCsv",
+      // Reports
+      "getReporte", "exportReporteCsv"};
   return names;
 }
 

@@ -35,13 +35,13 @@ const char* const kSystemOperations[] = {
     "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "stepBackEncargo", "listStaff",
     "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate", "bloquear",
     "listAudit", "getBackupStatus", "createBackup", "downloadBackup", "exportCsv",
-    "previewCatalogImport", "importCatalogCsv"};
+    "previewCatalogImport", "importCatalogCsv", "getReporte", "exportReporteCsv"};
 
 const char* const kOwnerCapabilities[] = {
     "ver_precio_venta", "ver_precio_compra", "pacientes.write", "venta.create",
     "venta.write_rx", "venta.write_lunas", "venta.cobro", "venta.undo", "catalogo.write",
     "inventario.read", "inventario.ingreso", "inventario.ajuste", "cuenta.staff",
-    "cuenta.opticas", "cuenta.logout"};
+    "cuenta.opticas", "cuenta.logout", "reportes.ver"};
 
 constexpr const char* kNTP = "No tienes permiso";
 constexpr const char* kRPD = "Requiere PIN de dueño";

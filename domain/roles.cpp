@@ -33,7 +33,7 @@ const std::vector<std::string>& allCapabilities() {
       kCapVerPrecioVenta, kCapVerPrecioCompra, kCapPacientesWrite,    kCapVentaCreate,
       kCapVentaWriteRx,   kCapVentaWriteLunas, kCapVentaCobro,        kCapVentaUndo,
       kCapCatalogoWrite,  kCapInventarioRead,  kCapInventarioIngreso, kCapInventarioAjuste,
-      kCapCuentaStaff,    kCapCuentaOpticas,   kCapCuentaLogout,
+      kCapCuentaStaff,    kCapCuentaOpticas,   kCapCuentaLogout,      kCapReportesVer,
   };
   return list;
 }

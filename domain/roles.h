@@ -43,6 +43,9 @@ inline constexpr const char* kCapInventarioAjuste = "inventario.ajuste";
 inline constexpr const char* kCapCuentaStaff = "cuenta.staff";
 inline constexpr const char* kCapCuentaOpticas = "cuenta.opticas";
 inline constexpr const char* kCapCuentaLogout = "cuenta.logout";
+// The shop's figures (sales, collections, receivables, stock value): the owner's alone
+// for now, since roles carry fixed sets; a role given it would see the reports too.
+inline constexpr const char* kCapReportesVer = "reportes.ver";
 
 // Every capability in canonical order.
 const std::vector<std::string>& allCapabilities();

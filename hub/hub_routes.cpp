@@ -183,6 +183,11 @@ const std::vector<Route>& routes() {
       {"POST", "/auth/bloquear", "bloquear", none},
       {"GET", "/audit", "listAudit",
        [](const Parts& p) { return Json::array({filterOf(p, {"limit", "q", "kind", "from", "to"})}); }},
+      // Reports.
+      {"GET", "/reportes/:", "getReporte",
+       [](const Parts& p) { return Json::array({p.id(), filterOf(p, {"desde", "hasta", "sucursalId", "agrupar"})}); }},
+      {"GET", "/reportes/:/csv", "exportReporteCsv",
+       [](const Parts& p) { return Json::array({p.id(), filterOf(p, {"desde", "hasta", "sucursalId", "agrupar"})}); }},
   };
   return table;
 }

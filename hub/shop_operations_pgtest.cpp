@@ -116,7 +116,10 @@ TEST(HubRoutes, EveryRequestOfTheClientHasARoute) {
       {"elevate", {"st1", "2468"}}, {"listAudit", {{{"limit", 10}, {"q", "x"}, {"kind", "venta"},
                                                     {"from", "2026-01-01"}, {"to", "2026-02-01"}}}},
       {"login", {"a@b.pe", "clave"}}, {"selectOptica", {"o1"}}, {"createOptica", {rec}},
-      {"completeSetup", {{{"opticaNombre", "Sol"}, {"sucursalNombre", "Centro"}}}}};
+      {"completeSetup", {{{"opticaNombre", "Sol"}, {"sucursalNombre", "Centro"}}}},
+      {"getReporte",
+       {"ventas-periodo", {{"desde", "2026-01-01"}, {"hasta", "2026-01-31"}, {"sucursalId", "s1"}, {"agrupar", "semana"}}}},
+      {"exportReporteCsv", {"por-cobrar", {{"sucursalId", "s1"}}}}};
 
   Recorder recorder;
   auto store = storage::ClientStore::inMemory();
@@ -232,6 +235,28 @@ TEST_F(ShopOnHub, ACountersDayRunsTheShopsOwnOperations) {
   sol.call("undoGafa", Json::array({venta["id"]}));
   EXPECT_EQ(sol.call("getItem", Json::array({item}))["stock_actual"], 2);
   EXPECT_FALSE(sol.call("listMovements", Json::array({Json::object()})).empty());
+}
+
+// The reports come from the óptica's own schema, through the same operation and the
+// same CSV writer as in the shop's file.
+TEST_F(ShopOnHub, TheOwnersReportsReadTheOpticasSales) {
+  Counter sol = newOptica("ana@sol.pe", "Óptica Sol");
+  const std::string item = frame(sol, "RayBan", 2);
+  const std::string cliente = sol.call("createCliente", Json::array({"Lucía", "Quispe", "987654321"}))["id"];
+  const Json venta = sale(sol, cliente, item);
+  sol.call("createCobro", Json::array({venta["id"], {{"monto", 200}, {"medio", "yape"}}}));
+
+  const Json medios = sol.call("getReporte", Json::array({"por-medio", Json::object()}));
+  ASSERT_EQ(medios["filas"].size(), 5u);
+  EXPECT_EQ(medios["filas"][1], Json::array({"Yape", 1, 200.0, 0, 0.0}));
+  const Json cuentas = sol.call("getReporte", Json::array({"por-cobrar", Json::object()}));
+  ASSERT_EQ(cuentas["filas"].size(), 1u);
+  EXPECT_EQ(cuentas["filas"][0][3], "987654321");
+  EXPECT_EQ(cuentas["filas"][0][7], 300.0);
+  const Json file = sol.call("exportReporteCsv", Json::array({"por-cobrar", Json::object()}));
+  EXPECT_EQ(file["filas"], 1);
+  EXPECT_NE(file["contenido"].get<std::string>().find("300.00"), std::string::npos);
+  EXPECT_ANY_THROW(sol.call("getReporte", Json::array({"nada", Json::object()})));
 }
 
 // The page names a user's action with a key and keeps it until the action succeeds, so

@@ -20,6 +20,7 @@ RemoteBackend::RemoteBackend(std::string baseUrl, storage::ClientStore& store,
   addRemoteSalesOperations(table_);
   addRemoteStaffOperations(table_);
   addRemoteDataOperations(table_);
+  addRemoteReportOperations(table_);
 }
 
 Json RemoteBackend::call(std::string_view name, const Json& args, const CallContext& ctx) {

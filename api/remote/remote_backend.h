@@ -70,6 +70,7 @@ void addRemoteCatalogOperations(RemoteTable& table);
 void addRemoteSalesOperations(RemoteTable& table);
 void addRemoteStaffOperations(RemoteTable& table);
 void addRemoteDataOperations(RemoteTable& table);
+void addRemoteReportOperations(RemoteTable& table);
 
 // Payload helpers shared by the tables.
 Json payloadOrNull(const std::optional<Json>& payload);

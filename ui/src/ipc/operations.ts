@@ -267,6 +267,29 @@ export interface CsvFile {
   contenido: string;
   filas: number;
 }
+// Reportes (services/reports.h): one table per section, drawn and downloadable.
+export type ReporteAgrupar = 'dia' | 'semana' | 'mes';
+export interface ReporteOptions {
+  desde?: string;
+  hasta?: string;
+  sucursalId?: string;
+  agrupar?: ReporteAgrupar;
+}
+export type ReporteTipo = 'texto' | 'dinero' | 'numero' | 'fecha' | 'periodo';
+export interface ReporteColumna {
+  clave: string;
+  etiqueta: string;
+  tipo: ReporteTipo;
+}
+export type ReporteValor = string | number | null;
+export interface Reporte {
+  seccion: string;
+  titulo: string;
+  columnas: ReporteColumna[];
+  filas: ReporteValor[][];
+  desde: string | null;
+  hasta: string | null;
+}
 export interface ImportPreviewRow {
   fila: number;
   estado: 'nuevo' | 'actualiza' | 'error';
@@ -301,3 +324,5 @@ export const downloadBackup = op<[nombre: string | null], { nombre: string; byte
 export const exportCsv = op<[tipo: ExportTipo, opciones: ExportOptions], CsvFile>('exportCsv');
 export const previewCatalogImport = op<[texto: string], ImportPreview>('previewCatalogImport');
 export const importCatalogCsv = op<[texto: string], ImportResult>('importCatalogCsv');
+export const getReporte = op<[seccion: string, opciones: ReporteOptions], Reporte>('getReporte');
+export const exportReporteCsv = op<[seccion: string, opciones: ReporteOptions], CsvFile>('exportReporteCsv');

@@ -2,7 +2,7 @@
 // "Ajustes" navigation and its heading from this list, and the path table makes one
 // child route per entry, so a new page is one more line here.
 import type { ReactNode } from 'react';
-import { Building2, ClipboardList, DatabaseBackup, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
+import { BarChart3, Building2, ClipboardList, DatabaseBackup, Palette, Store, User, Users, type LucideIcon } from 'lucide-react';
 import { lazyScreen } from './lazyScreen';
 import '../screens/cuenta/cuenta.css';
 
@@ -14,6 +14,8 @@ const ActividadPage = lazyScreen(() => import('../screens/cuenta/ActividadPage')
 const OpticaPage = lazyScreen(() => import('../screens/cuenta/OpticaPage').then((m) => m.OpticaPage));
 const SucursalesPage = lazyScreen(() => import('../screens/cuenta/SucursalesPage').then((m) => m.SucursalesPage));
 const DatosPage = lazyScreen(() => import('../screens/datos/DatosPage').then((m) => m.DatosPage));
+// The charts' library comes with this page's chunk alone.
+const ReportesPage = lazyScreen(() => import('../screens/reportes/ReportesPage').then((m) => m.ReportesPage));
 
 export interface AccountPage {
   to: string;
@@ -28,6 +30,7 @@ export const ACCOUNT_PAGES: readonly AccountPage[] = [
   { to: ACCOUNT_HOME, label: 'Cuenta', icon: User, element: <CuentaHome /> },
   { to: '/cuenta/personal', label: 'Personal', icon: Users, element: <PersonalPage /> },
   { to: '/cuenta/actividad', label: 'Actividad', icon: ClipboardList, element: <ActividadPage /> },
+  { to: '/cuenta/reportes', label: 'Reportes', icon: BarChart3, element: <ReportesPage /> },
   { to: '/cuenta/opticas', label: 'Óptica', icon: Store, element: <OpticaPage /> },
   { to: '/cuenta/sucursales', label: 'Sucursales', icon: Building2, element: <SucursalesPage /> },
   { to: '/cuenta/apariencia', label: 'Apariencia', icon: Palette, element: <AppearancePage /> },

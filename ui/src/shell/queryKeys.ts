@@ -57,6 +57,8 @@ export const queryKeys = {
   staffActive: (opticaId: string | null) => ['optica', 'staff', t(opticaId), 'active'] as const,
   audit: (opticaId: string | null, q?: string, kind?: string, from?: string, to?: string) =>
     ['optica', 'audit', t(opticaId), t(q), t(kind), t(from), t(to)] as const,
+  reporte: (opticaId: string | null, seccion: string, desde?: string, hasta?: string, sucursalId?: string, agrupar?: string) =>
+    ['optica', 'reporte', t(opticaId), seccion, t(desde), t(hasta), t(sucursalId), t(agrupar)] as const,
 };
 
 // The two invalidation groups, as key prefixes.

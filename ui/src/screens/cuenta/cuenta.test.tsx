@@ -27,7 +27,7 @@ describe('account layout', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Cuenta' }));
     await heading('Cuenta');
     const nav = screen.getByRole('navigation', { name: 'Ajustes' });
-    expect(within(nav).getAllByRole('link').map((a) => a.textContent)).toEqual(['Cuenta', 'Personal', 'Actividad', 'Óptica', 'Sucursales', 'Apariencia', 'Datos']);
+    expect(within(nav).getAllByRole('link').map((a) => a.textContent)).toEqual(['Cuenta', 'Personal', 'Actividad', 'Reportes', 'Óptica', 'Sucursales', 'Apariencia', 'Datos']);
     expect(within(nav).getByRole('link', { name: 'Cuenta' }).getAttribute('aria-current')).toBe('page');
     fireEvent.click(within(nav).getByRole('link', { name: 'Sucursales' }));
     await heading('Sucursales');
