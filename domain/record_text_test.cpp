@@ -170,6 +170,14 @@ TEST(RecordText, ShopRecordsAreWrittenAsTheirJsonForm) {
   expectSameText(e);
   e = Encargo{"e1", "s1", awkward, std::string("n"), "listo", "a", "b", std::string("g1")};
   expectSameText(e);
+  e.proveedor_id = "p1";
+  e.proveedor_nombre = awkward;
+  e.fecha_prometida = "2026-03-12";
+  e.costo = 85.5;
+  e.cliente_nombre = "Ana";
+  e.cliente_apellido = awkward;
+  e.cliente_telefono = "987654321";
+  expectSameText(e);
 
   Staff st;
   expectSameText(st);

@@ -353,6 +353,15 @@ ALTER TABLE sucursales ADD COLUMN direccion TEXT;
 ALTER TABLE sucursales ADD COLUMN telefono TEXT;
 )sql";
 
+// Lab orders' laboratory (a supplier), promised day (YYYY-MM-DD, a local day, compared
+// as text) and cost: optional, so older orders stay as they were.
+constexpr const char* kShopV7 = R"sql(
+ALTER TABLE encargos ADD COLUMN proveedor_id TEXT REFERENCES proveedores(id);
+ALTER TABLE encargos ADD COLUMN fecha_prometida TEXT;
+ALTER TABLE encargos ADD COLUMN costo DOUBLE PRECISION;
+CREATE INDEX IF NOT EXISTS idx_encargos_prometida ON encargos (fecha_prometida);
+)sql";
+
 constexpr const char* kHubV1 = R"sql(
 CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public;
 
@@ -507,6 +516,7 @@ const std::vector<Migration>& postgresShopMigrations() {
       {3, "branch of audit events", kShopV3},
       {4, "patient search without accents", kShopV4},
       {5, "sale numbers and branch details", kShopV5},
+      {7, "lab order laboratory promised date and cost", kShopV7},
   };
   return list;
 }
