@@ -93,7 +93,7 @@ TEST_F(Sucursales, AddressAndPhoneForTheNotes) {
                      "AND action = 'contacto'");
   };
   EXPECT_EQ(contactEvents(),
-            Json::parse(R"([{"actor_id":"local-dueno","entity_id":")" + centro + R"(","sucursal_id":")" + centro + ""}]"));
+            Json::parse(R"([{"actor_id":"local-dueno","entity_id":")" + centro + R"(","sucursal_id":")" + centro + R"("}])"));
   // Empty texts clear them.
   const Json cleared = toJson(updateSucursalContacto(local, {}, centro, Json{{"direccion", ""}, {"telefono", nullptr}}));
   EXPECT_EQ(cleared["direccion"], nullptr);
