@@ -152,7 +152,7 @@ TEST_F(EncargosTest, LaboratoryPromisedDayAndCostAreSetAndChangedWithAnEvent) {
   const std::string frame = addItem(*this, "cat-montura", "Aro Titanio", 250);
   addStock(*this, frame, sucursal, 1);
   const std::string gafa = toJson(createGafa(
-      local, nobody(), testing::saleInput(addCliente(*this, "Ana", "Ríos", "987 654 321"), frame)))["id"];
+      local, nobody(), testing::saleInput(addCliente(*this, "Ana", "Ríos", "987654321"), frame)))["id"];
 
   const Json created = toJson(createEncargo(local, nobody(), "T-1", Json(), gafa,
                                             Json{{"proveedor_id", lab}, {"fecha_prometida", "2026-03-14"}, {"costo", "85.456"}}));
@@ -200,7 +200,7 @@ TEST_F(EncargosTest, LaboratoryPromisedDayAndCostAreSetAndChangedWithAnEvent) {
   EXPECT_TRUE(moved["proveedor_nombre"].is_null());
   EXPECT_EQ(moved["costo"], 85.46);
   EXPECT_NE(moved["updated_at"], created["updated_at"]);
-  EXPECT_EQ(detailEvents(), Json::parse(R"([{"actor_id":"local-dueno","entity_id":")" + id +
+  EXPECT_EQ(detailEvents(), Json::parse(R"([{"actor_id":null,"entity_id":")" + id +
                                         R"(","sucursal_id":")" + sucursal + "\"}]"));
   // The same values again change nothing: no second event.
   updateEncargo(local, nobody(), id, Json{{"fecha_prometida", "2026-03-20"}, {"costo", 85.46}});
@@ -235,9 +235,13 @@ TEST_F(EncargosTest, TheCostFollowsThePurchasePriceRule) {
   const std::string owner = addOwner("2468");
   setPinRequired(true);
   EXPECT_FALSE(toJson(listEncargos(local, as(owner, "2468")))[0].contains("costo"));
-  EXPECT_EQ(toJson(listEncargos(local, elevatedOwner(owner, "2468")))[0]["costo"], 60);
+  // As the page calls: the acting owner with his PIN and the window's token.
+  CallContext window = elevatedOwner(owner, "2468");
+  window.actorId = owner;
+  window.actorPin = "2468";
+  EXPECT_EQ(toJson(listEncargos(local, window))[0]["costo"], 60);
   setSetting("allow_precio_compra", "0");
-  EXPECT_FALSE(toJson(listEncargos(local, elevatedOwner(owner, "2468")))[0].contains("costo"));
+  EXPECT_FALSE(toJson(listEncargos(local, window))[0].contains("costo"));
 }
 
 // Late: still at the laboratory (enviado, recibido) and promised before the shop's local

@@ -87,13 +87,14 @@ TEST_F(Sucursales, AddressAndPhoneForTheNotes) {
             "Sucursal no encontrada");
   EXPECT_EQ(toJson(listSucursales(local, {}))[0], saved);  // nothing refused was written
   // One event per accepted change, none for the refused ones: the feed says who moved a
-  // branch's address (it is printed on every note).
+  // branch's address (it is printed on every note). The implicit owner is no staff row:
+  // its events carry no actor id.
   const auto contactEvents = [&] {
     return db.select("SELECT actor_id, entity_id, sucursal_id FROM audit_events WHERE entity_type = 'sucursal' "
                      "AND action = 'contacto'");
   };
   EXPECT_EQ(contactEvents(),
-            Json::parse(R"([{"actor_id":"local-dueno","entity_id":")" + centro + R"(","sucursal_id":")" + centro + R"("}])"));
+            Json::parse(R"([{"actor_id":null,"entity_id":")" + centro + R"(","sucursal_id":")" + centro + R"("}])"));
   // Empty texts clear them.
   const Json cleared = toJson(updateSucursalContacto(local, {}, centro, Json{{"direccion", ""}, {"telefono", nullptr}}));
   EXPECT_EQ(cleared["direccion"], nullptr);
