@@ -115,17 +115,8 @@ GeneratedSales addClientesAndGafas(storage::Database& database, GeneratedShop& s
 
     Stmt gafa(db,
               "INSERT INTO gafas (id, cliente_id, sucursal_id, rx, lunas, notas, created_at, "
-              "rx_updated_at, lunas_updated_at, controla_cobro, numero) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6, ?6, ?6, ?7, ?8)");
-    // Sale numbers as the sale's own transaction gives them: the óptica's counter
-    // (`numeracion`, serie 'venta') continues after whatever the shop already holds,
-    // one number per sale in creation order, and is left at the last one given, so a
-    // sale taken afterwards in the program gets the next number.
-    std::int64_t numero = 0;
-    {
-      Stmt q(db, "SELECT ultimo FROM numeracion WHERE serie = 'venta'");
-      if (q.row()) numero = static_cast<std::int64_t>(q.colNum(0));
-    }
+              "rx_updated_at, lunas_updated_at, controla_cobro) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6, ?6, ?6, ?7)");
     Stmt movement(db,
                   "INSERT INTO movements (id, item_id, tipo, cantidad, referencia, created_at, sucursal_id) "
                   "VALUES (?1, ?2, 'salida_venta', -1, ?3, ?4, ?5)");
@@ -163,8 +154,7 @@ GeneratedSales addClientesAndGafas(storage::Database& database, GeneratedShop& s
           .text(4, rx)
           .text(5, lunas)
           .text(6, when)
-          .num(7, tracked ? 1 : 0)
-          .num(8, static_cast<double>(++numero));
+          .num(7, tracked ? 1 : 0);
       gafa.run();
       const std::string movementId = generatedId(shape.seed + 7, shop.nextSerial++);
       movement.text(1, movementId).text(2, frame.first).text(3, id).text(4, when).text(5, sucursal);
@@ -196,11 +186,6 @@ GeneratedSales addClientesAndGafas(storage::Database& database, GeneratedShop& s
         cobro.run();
       }
     }
-    Stmt counter(db,
-                 "INSERT INTO numeracion (serie, ultimo) VALUES ('venta', ?1)"
-                 " ON CONFLICT (serie) DO UPDATE SET ultimo = excluded.ultimo");
-    counter.num(1, static_cast<double>(numero));
-    counter.run();
     exec(db, "COMMIT");
   } catch (...) {
     exec(db, "ROLLBACK");

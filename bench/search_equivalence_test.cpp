@@ -249,20 +249,6 @@ class SearchEquivalence : public ::testing::Test {
   int compared_ = 0, walked_ = 0, proposed_ = 0, ordered_ = 0;
 };
 
-// The generated sales carry numbers as the program's own sales do: one each, in creation
-// order from 1, and the óptica's counter left at the last one, so the shop's next sale
-// continues the series (the bench's note and report reads meet real numbers).
-TEST_F(SearchEquivalence, GeneratedSalesAreNumberedAsTheSaleTransactionNumbersThem) {
-  ASSERT_FALSE(sales_.gafaIds.empty());
-  EXPECT_EQ(db_->select("SELECT count(*) AS n FROM gafas WHERE numero IS NULL")[0]["n"], 0);
-  const Json first = db_->select("SELECT numero FROM gafas WHERE id = $1", Json::array({sales_.gafaIds.front()}));
-  EXPECT_EQ(first[0]["numero"], 1);
-  const Json last = db_->select("SELECT numero FROM gafas WHERE id = $1", Json::array({sales_.gafaIds.back()}));
-  EXPECT_EQ(last[0]["numero"], static_cast<std::int64_t>(sales_.gafaIds.size()));
-  EXPECT_EQ(db_->select("SELECT ultimo FROM numeracion WHERE serie = 'venta'")[0]["ultimo"],
-            db_->select("SELECT max(numero) AS n FROM gafas")[0]["n"]);
-}
-
 TEST_F(SearchEquivalence, RandomQueriesGiveTheRowsOfThePlainScan) {
   std::mt19937 rng(15);
   for (int i = 0; i < 400; ++i) compare(randomQuery(rng), rng);
