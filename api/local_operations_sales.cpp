@@ -46,8 +46,15 @@ void addSalesOperations(OperationTable& t) {
     return s::listEncargos(l, c, s::encargoStatusFromJson(status));
   });
   add("createEncargo", +[](Local& l, const CallContext& c, const Json& ticket, const Json& notas,
-                           const std::optional<std::string>& gafaId) {
-    return s::createEncargo(l, c, s::encargoInputFromArgs(ticket, notas, gafaId));
+                           const std::optional<std::string>& gafaId, const Json& detalles) {
+    return s::createEncargo(l, c, s::encargoInputFromArgs(ticket, notas, gafaId, detalles));
+  });
+  add("updateEncargo", +[](Local& l, const CallContext& c, const std::string& id, const Json& cambios) {
+    return s::updateEncargo(l, c, id, s::encargoDetallesFromJson(cambios));
+  });
+  // A branch id, or none (null, absent, "") for every branch.
+  add("listEncargosAtrasados", +[](Local& l, const CallContext& c, const std::optional<std::string>& sucursalId) {
+    return s::listEncargosAtrasados(l, c, sucursalId && !sucursalId->empty() ? sucursalId : std::nullopt);
   });
   add("advanceEncargo", &s::advanceEncargo);
   add("stepBackEncargo", &s::stepBackEncargo);

@@ -26,7 +26,7 @@ const std::vector<std::string_view>& operationNames() {
       "countHistorial",
       "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
       "anularCobro", "listEncargos", "createEncargo", "advanceEncargo",
-      "stepBackEncargo",
+      "stepBackEncargo", "updateEncargo", "listEncargosAtrasados",
       // Staff, access and audit
       "listStaff", "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate",
       "bloquear", "listAudit",

@@ -14,6 +14,7 @@
 
 #include "domain/testing/environment.h"
 #include "domain/dates.h"
+#include "domain/encargo_rules.h"
 #include "domain/errors.h"
 #include "domain/ids.h"
 #include "domain/item_display.h"
@@ -25,6 +26,7 @@
 #include "domain/text.h"
 #include "domain/validation.h"
 #include "domain/vocabulary.h"
+#include "domain/whatsapp.h"
 
 namespace zelmora::domain {
 namespace {
@@ -310,6 +312,13 @@ const std::map<std::string, Fn>& registry() {
        }},
       {"validateLunasInput", [](const Json& a) { return toJson(validateLunasInput(a[0])); }},
       {"validateRx", [](const Json& a) { return toJson(validateRx(a[0])); }},
+      // lab orders
+      {"whatsappNumber", [](const Json& a) { return opt(whatsappNumber(str(a[0]))); }},
+      {"isEncargoAtrasado",
+       [](const Json& a) {
+         const std::optional<std::string> fecha = a[1].is_string() ? std::optional<std::string>(str(a[1])) : std::nullopt;
+         return Json(isEncargoAtrasado(str(a[0]), fecha, ms(a[2])));
+       }},
   };
   return fns;
 }

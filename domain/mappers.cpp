@@ -387,6 +387,15 @@ Encargo mapEncargo(const Json& row) {
   e.created_at = text(row, "created_at");
   e.updated_at = text(row, "updated_at");
   e.gafa_id = ntext(row, "gafa_id");  // absent in answers of older services: null
+  // The laboratory, promised date, cost and patient: absent in older answers, null.
+  e.proveedor_id = ntext(row, "proveedor_id");
+  e.proveedor_nombre = ntext(row, "proveedor_nombre");
+  e.fecha_prometida = ntext(row, "fecha_prometida");
+  const Json* costo = member(row, "costo");
+  if (!missing(costo) && !isEmptyText(costo)) e.costo = toNumber(costo, 0);
+  e.cliente_nombre = ntext(row, "cliente_nombre");
+  e.cliente_apellido = ntext(row, "cliente_apellido");
+  e.cliente_telefono = ntext(row, "cliente_telefono");
   return e;
 }
 

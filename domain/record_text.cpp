@@ -489,6 +489,22 @@ void appendJson(std::string& out, const Encargo& x) {
   appendJsonString(out, x.updated_at);
   key(out, "gafa_id");
   nullableString(out, x.gafa_id);
+  key(out, "proveedor_id");
+  nullableString(out, x.proveedor_id);
+  key(out, "proveedor_nombre");
+  nullableString(out, x.proveedor_nombre);
+  key(out, "fecha_prometida");
+  nullableString(out, x.fecha_prometida);
+  if (x.costo) {
+    key(out, "costo");
+    appendJsonNumber(out, *x.costo);
+  }
+  key(out, "cliente_nombre");
+  nullableString(out, x.cliente_nombre);
+  key(out, "cliente_apellido");
+  nullableString(out, x.cliente_apellido);
+  key(out, "cliente_telefono");
+  nullableString(out, x.cliente_telefono);
   out += '}';
 }
 

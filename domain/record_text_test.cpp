@@ -168,7 +168,22 @@ TEST(RecordText, ShopRecordsAreWrittenAsTheirJsonForm) {
 
   Encargo e;
   expectSameText(e);
-  e = Encargo{"e1", "s1", awkward, std::string("n"), "listo", "a", "b", std::string("g1")};
+  e.id = "e1";
+  e.sucursal_id = "s1";
+  e.ticket = awkward;
+  e.notas = "n";
+  e.status = "listo";
+  e.created_at = "a";
+  e.updated_at = "b";
+  e.gafa_id = "g1";
+  expectSameText(e);
+  e.proveedor_id = "p1";
+  e.proveedor_nombre = awkward;
+  e.fecha_prometida = "2026-03-12";
+  e.costo = 85.5;
+  e.cliente_nombre = "Ana";
+  e.cliente_apellido = awkward;
+  e.cliente_telefono = "987654321";
   expectSameText(e);
 
   Staff st;

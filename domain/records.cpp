@@ -246,6 +246,13 @@ Json toJson(const Encargo& x) {
   o["created_at"] = x.created_at;
   o["updated_at"] = x.updated_at;
   o["gafa_id"] = nullable(x.gafa_id);
+  o["proveedor_id"] = nullable(x.proveedor_id);
+  o["proveedor_nombre"] = nullable(x.proveedor_nombre);
+  o["fecha_prometida"] = nullable(x.fecha_prometida);
+  putIfSet(o, "costo", x.costo);
+  o["cliente_nombre"] = nullable(x.cliente_nombre);
+  o["cliente_apellido"] = nullable(x.cliente_apellido);
+  o["cliente_telefono"] = nullable(x.cliente_telefono);
   return o;
 }
 

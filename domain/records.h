@@ -271,6 +271,18 @@ struct Encargo {
   // The sale the order was made for; null for an order made on its own, for orders
   // older than the link and once that sale is undone.
   Nullable<std::string> gafa_id;
+  // The laboratory (a supplier) and its current name; null when none was chosen.
+  Nullable<std::string> proveedor_id;
+  Nullable<std::string> proveedor_nombre;
+  // The day the laboratory promised it (YYYY-MM-DD, a local day); null when not given.
+  Nullable<std::string> fecha_prometida;
+  // What the laboratory charges, in soles: absent when not stored, and absent whenever
+  // the caller may not see purchase prices (the same rule).
+  Omittable<double> costo;
+  // The patient of the linked sale (null without one): whom to tell the order is ready.
+  Nullable<std::string> cliente_nombre;
+  Nullable<std::string> cliente_apellido;
+  Nullable<std::string> cliente_telefono;
 };
 
 // ---- Staff and audit ----

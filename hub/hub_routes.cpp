@@ -164,7 +164,12 @@ const std::vector<Route>& routes() {
        [](const Parts& p) { return Json::array({p.id(0), p.id(1)}); }},
       {"GET", "/encargos", "listEncargos", [](const Parts& p) { return Json::array({p.q("status")}); }},
       {"POST", "/encargos", "createEncargo",
-       [](const Parts& p) { return Json::array({p.field("ticket"), p.field("notas"), p.field("gafaId")}); }},
+       [](const Parts& p) {
+         return Json::array({p.field("ticket"), p.field("notas"), p.field("gafaId"), p.field("detalles")});
+       }},
+      {"PATCH", "/encargos/:", "updateEncargo", idAndBody},
+      {"GET", "/encargos/atrasados", "listEncargosAtrasados",
+       [](const Parts& p) { return Json::array({p.q("sucursal")}); }},
       {"POST", "/encargos/:/advance", "advanceEncargo", idOnly},
       {"POST", "/encargos/:/back", "stepBackEncargo", idOnly},
       // Staff, PIN, elevation, activity.

@@ -111,6 +111,8 @@ TEST(HubRoutes, EveryRequestOfTheClientHasARoute) {
       {"listGafasForCliente", {"k1"}}, {"getGafa", {"g1"}}, {"createGafa", {rec}}, {"updateGafa", {"g1", rec}},
       {"undoGafa", {"g1"}}, {"createCobro", {"g1", {{"monto", 10}, {"medio", "efectivo"}}}},
       {"anularCobro", {"g1", "co1"}}, {"listEncargos", {"listo"}}, {"createEncargo", {"T-1", "n", "g1"}},
+      {"createEncargo", {"T-1", "n", "g1", {{"proveedor_id", "p1"}, {"fecha_prometida", "2026-04-01"}, {"costo", 80}}}},
+      {"updateEncargo", {"e1", rec}}, {"listEncargosAtrasados", {"s1"}},
       {"advanceEncargo", {"e1"}}, {"stepBackEncargo", {"e1"}}, {"listStaff", {{{"includeInactive", true}}}}, {"createStaff", {rec}},
       {"patchStaff", {"st1", rec}}, {"deleteStaff", {"st1"}}, {"setOwnPin", {"2468", "1357"}},
       {"elevate", {"st1", "2468"}}, {"listAudit", {{{"limit", 10}, {"q", "x"}, {"kind", "venta"},
@@ -257,6 +259,50 @@ TEST_F(ShopOnHub, TheOwnersReportsReadTheOpticasSales) {
   EXPECT_EQ(file["filas"], 1);
   EXPECT_NE(file["contenido"].get<std::string>().find("300.00"), std::string::npos);
   EXPECT_ANY_THROW(sol.call("getReporte", Json::array({"nada", Json::object()})));
+}
+
+// A lab order with its laboratory, promised day and cost, through the service as at the
+// shop's own file: the cost follows the purchase-price switch (refused and never sent
+// while it is off), a changed promise takes the order off the late list, and the change
+// is in the activity feed.
+TEST_F(ShopOnHub, ALabOrderCarriesItsLaboratoryPromisedDayAndCost) {
+  Counter sol = newOptica("ana@sol.pe", "Óptica Sol");
+  const Json lab = sol.call("createProveedor", Json::array({"Laboratorio Visión", "987000111", nullptr}));
+  const std::string item = frame(sol, "RayBan", 1);
+  const Json cliente = sol.call("createCliente", Json::array({"Lucía", "Quispe", "987 654 321"}));
+  const Json venta = sale(sol, cliente["id"], item);
+  const Json detalles = {{"proveedor_id", lab["id"]}, {"fecha_prometida", "2020-01-02"}, {"costo", 85.5}};
+
+  EXPECT_EQ(refusal([&] { sol.call("createEncargo", Json::array({"T-1", nullptr, venta["id"], detalles})); }),
+            std::make_pair(403, std::string("No tienes permiso")));
+  sol.call("setAllowPrecioCompra", Json::array({true}));
+  const Json order = sol.call("createEncargo", Json::array({"T-1", nullptr, venta["id"], detalles}));
+  EXPECT_EQ(order["proveedor_id"], lab["id"]);
+  EXPECT_EQ(order["proveedor_nombre"], "Laboratorio Visión");
+  EXPECT_EQ(order["fecha_prometida"], "2020-01-02");
+  EXPECT_EQ(order["costo"], 85.5);
+  EXPECT_EQ(order["cliente_nombre"], "Lucía");
+  EXPECT_EQ(order["cliente_telefono"], "987654321");
+
+  const std::string sucursal = order["sucursal_id"];
+  const Json late = sol.call("listEncargosAtrasados", Json::array({sucursal}));
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0]["id"], order["id"]);
+  const Json moved = sol.call("updateEncargo", Json::array({order["id"], {{"fecha_prometida", "2099-12-31"}}}));
+  EXPECT_EQ(moved["fecha_prometida"], "2099-12-31");
+  EXPECT_EQ(moved["costo"], 85.5);  // kept
+  EXPECT_TRUE(sol.call("listEncargosAtrasados", Json::array({sucursal})).empty());
+  int changes = 0;
+  for (const Json& e : sol.call("listAudit", Json::array({{{"kind", "venta"}}}))) {
+    if (e["action"] == "detalles" && e["entity_id"] == order["id"]) ++changes;
+  }
+  EXPECT_EQ(changes, 1);
+
+  sol.call("setAllowPrecioCompra", Json::array({false}));
+  const Json hidden = sol.call("listEncargos", Json::array());
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_FALSE(hidden[0].contains("costo"));
+  EXPECT_EQ(hidden[0]["proveedor_nombre"], "Laboratorio Visión");
 }
 
 // The page names a user's action with a key and keeps it until the action succeeds, so

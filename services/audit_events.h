@@ -32,5 +32,10 @@ inline constexpr const char* kPrecio = "precio";    // an item's sale price chan
 // the owner's correction that takes it one step back, as this.
 inline constexpr const char* kStepBack = "step_back";
 inline constexpr const char* kCount = "count";      // a count's correction of a movement
+// A branch's address or phone changed (its name's change is `update`: the feed tells
+// the two apart, a renamed branch reads differently from a moved one).
+inline constexpr const char* kContacto = "contacto";
+// A lab order's laboratory, promised date or cost changed (its step is its status).
+inline constexpr const char* kDetalles = "detalles";
 
 }  // namespace zelmora::services::audit

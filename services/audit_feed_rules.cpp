@@ -51,6 +51,8 @@ const LabelRow kLabels[] = {
     {"sucursal", "create", "Creó una sucursal"},
     {"sucursal", "update", "Renombró una sucursal"},
     {"sucursal", "delete", "Desactivó una sucursal"},
+    {"sucursal", "contacto", "Cambió la dirección o el teléfono de una sucursal"},
+    {"encargo", "detalles", "Cambió el laboratorio, la fecha o el costo de un encargo"},
     {"encargo", "step_back", "Regresó un encargo al paso anterior"},
     {"staff", "create", "Agregó personal"},
     {"staff", "update", "Actualizó personal"},

@@ -280,6 +280,15 @@ domain::Encargo readEncargo(const storage::Row& row) {
   e.created_at = text(row, 5);
   e.updated_at = text(row, 6);
   e.gafa_id = optionalText(row, 7);
+  if (row.size() > 8) {
+    e.proveedor_id = optionalText(row, 8);
+    e.proveedor_nombre = optionalText(row, 9);
+    e.fecha_prometida = optionalText(row, 10);
+    if (auto costo = optionalNumber(row, 11)) e.costo = *costo;
+    e.cliente_nombre = optionalText(row, 12);
+    e.cliente_apellido = optionalText(row, 13);
+    e.cliente_telefono = optionalText(row, 14);
+  }
   return e;
 }
 

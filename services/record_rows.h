@@ -65,7 +65,8 @@ domain::Marca readMarca(const storage::Row& row);
 domain::Sucursal readSucursal(const storage::Row& row);
 
 // A lab order (services/encargos.cpp): id, sucursal_id, ticket, notas, status,
-// created_at, updated_at, gafa_id.
+// created_at, updated_at, gafa_id, and when selected: proveedor_id, proveedor_nombre,
+// fecha_prometida, costo, cliente_nombre, cliente_apellido, cliente_telefono.
 domain::Encargo readEncargo(const storage::Row& row);
 
 // A staff member (services/staff.cpp, kStaffColumns): id, nombre, apellido, dni,

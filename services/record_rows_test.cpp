@@ -182,7 +182,8 @@ TEST(RecordRows, ShopRecordsMatchTheirMappers) {
       [](const Json& r) { return domain::toJson(domain::mapSucursal(r)); },
       [](const storage::Row& r) { return domain::toJson(record_rows::readSucursal(r)); });
   expectSameRecords(
-      {"id", "sucursal_id", "ticket", "notas", "status", "created_at", "updated_at", "gafa_id"},
+      {"id", "sucursal_id", "ticket", "notas", "status", "created_at", "updated_at", "gafa_id", "proveedor_id",
+       "proveedor_nombre", "fecha_prometida", "costo", "cliente_nombre", "cliente_apellido", "cliente_telefono"},
       [](const Json& r) { return domain::toJson(domain::mapEncargo(r)); },
       [](const storage::Row& r) { return domain::toJson(record_rows::readEncargo(r)); });
 }

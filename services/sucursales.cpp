@@ -144,7 +144,7 @@ SucursalContacto sucursalContactoFromJson(const Json& datos) {
 
 domain::Sucursal updateSucursalContacto(Local& local, const CallContext& ctx, const std::string& id,
                                         const SucursalContacto& contacto) {
-  requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
+  const Actor actor = requireCapability(local, ctx, domain::kCapCuentaOpticas, /*ownerOnly=*/true);
   // Named references, not a structured binding: the lambda below reads them, and the
   // in-page compiler refuses a binding captured by a lambda.
   const std::string& direccion = contacto.datos.get().first;
@@ -156,6 +156,7 @@ domain::Sucursal updateSucursalContacto(Local& local, const CallContext& ctx, co
                      Json::array({id, direccion.empty() ? Json() : Json(direccion),
                                   telefono.empty() ? Json() : Json(telefono)}));
     updated = readSucursal(local, id).value();
+    writeAudit(local, actor.id, audit::kContacto, audit::kSucursal, id, id);
   });
   return updated;
 }

@@ -86,10 +86,20 @@ TEST_F(Sucursales, AddressAndPhoneForTheNotes) {
   EXPECT_EQ(serviceError([&] { updateSucursalContacto(local, {}, "nope", Json::object()); }),
             "Sucursal no encontrada");
   EXPECT_EQ(toJson(listSucursales(local, {}))[0], saved);  // nothing refused was written
+  // One event per accepted change, none for the refused ones: the feed says who moved a
+  // branch's address (it is printed on every note). The implicit owner is no staff row:
+  // its events carry no actor id.
+  const auto contactEvents = [&] {
+    return db.select("SELECT actor_id, entity_id, sucursal_id FROM audit_events WHERE entity_type = 'sucursal' "
+                     "AND action = 'contacto'");
+  };
+  EXPECT_EQ(contactEvents(),
+            Json::parse(R"([{"actor_id":null,"entity_id":")" + centro + R"(","sucursal_id":")" + centro + R"("}])"));
   // Empty texts clear them.
   const Json cleared = toJson(updateSucursalContacto(local, {}, centro, Json{{"direccion", ""}, {"telefono", nullptr}}));
   EXPECT_EQ(cleared["direccion"], nullptr);
   EXPECT_EQ(cleared["telefono"], nullptr);
+  EXPECT_EQ(contactEvents().size(), 2u);
 }
 
 TEST_F(Sucursales, ChangesAreOwnerOnly) {

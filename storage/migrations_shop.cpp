@@ -942,6 +942,18 @@ ALTER TABLE sucursales ADD COLUMN direccion TEXT;
 ALTER TABLE sucursales ADD COLUMN telefono TEXT;
 )sql";
 
+// 31: lab orders a shop can follow: the laboratory (a supplier), the day it promised the
+// job and what it charges. All three are optional, so the orders of before stay as they
+// were. The promised day is a local calendar day (YYYY-MM-DD, compared as text); its
+// index serves the list of late orders, oldest promise first. The cost is shown under
+// the purchase-price rule, which the services apply when reading it.
+constexpr const char* kV31 = R"sql(
+ALTER TABLE encargos ADD COLUMN proveedor_id TEXT REFERENCES proveedores(id);
+ALTER TABLE encargos ADD COLUMN fecha_prometida TEXT;
+ALTER TABLE encargos ADD COLUMN costo REAL;
+CREATE INDEX IF NOT EXISTS idx_encargos_prometida ON encargos (fecha_prometida);
+)sql";
+
 // 32: sales found without accents. The history compares every text of a sale (the
 // patient's names and document, the prescription, the name and code of each item on its
 // lines) with its accents folded, as the patients' search does since 28, so "lucia" finds
@@ -1021,6 +1033,7 @@ const std::vector<Migration>& shopMigrations() {
       {27, "branch of audit events", kV27},
       {28, "patient search without accents", v28()},
       {29, "sale numbers and branch details", kV29},
+      {31, "lab order laboratory promised date and cost", kV31},
       {32, "sales search without accents", v32()},
   };
   return list;

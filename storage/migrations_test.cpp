@@ -84,7 +84,8 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                  "updated_at", "category_id", "precio_compra", "created_by", "updated_by"}},
       {"movements", {"id", "item_id", "tipo", "cantidad", "motivo", "proveedor", "referencia", "created_at",
                      "reverted_at", "reverts_id", "sucursal_id", "proveedor_id", "created_by", "updated_by"}},
-      {"encargos", {"id", "ticket", "notas", "status", "created_at", "updated_at", "sucursal_id", "gafa_id"}},
+      {"encargos", {"id", "ticket", "notas", "status", "created_at", "updated_at", "sucursal_id", "gafa_id",
+                    "proveedor_id", "fecha_prometida", "costo"}},
       {"app_settings", {"key", "value"}},
       {"sucursales", {"id", "nombre", "created_at", "activo", "direccion", "telefono"}},
       {"categories", {"id", "nombre", "codigo", "plantilla", "activo", "created_at"}},
@@ -144,7 +145,7 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_gafa_items_movement", "idx_encargos_gafa",
                                             "idx_busqueda_clientes_telefono",
                                             "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave",
-                                            "idx_clientes_nombre_digitos", "idx_gafas_numero"}));
+                                            "idx_clientes_nombre_digitos", "idx_gafas_numero", "idx_encargos_prometida"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {

@@ -353,6 +353,15 @@ ALTER TABLE sucursales ADD COLUMN direccion TEXT;
 ALTER TABLE sucursales ADD COLUMN telefono TEXT;
 )sql";
 
+// Lab orders' laboratory (a supplier), promised day (YYYY-MM-DD, a local day, compared
+// as text) and cost: optional, so older orders stay as they were.
+constexpr const char* kShopV7 = R"sql(
+ALTER TABLE encargos ADD COLUMN proveedor_id TEXT REFERENCES proveedores(id);
+ALTER TABLE encargos ADD COLUMN fecha_prometida TEXT;
+ALTER TABLE encargos ADD COLUMN costo DOUBLE PRECISION;
+CREATE INDEX IF NOT EXISTS idx_encargos_prometida ON encargos (fecha_prometida);
+)sql";
+
 // Sales found without accents (shop migration 32): the history compares every text of a
 // sale folded, and the prescriptions' documents hold their text folded like the
 // patients' since 4 (the patients' names, documents and the items are compared on their
@@ -529,6 +538,7 @@ const std::vector<Migration>& postgresShopMigrations() {
       {3, "branch of audit events", kShopV3},
       {4, "patient search without accents", kShopV4},
       {5, "sale numbers and branch details", kShopV5},
+      {7, "lab order laboratory promised date and cost", kShopV7},
       {8, "sales search without accents", kShopV8},
   };
   return list;

@@ -178,7 +178,8 @@ TEST_F(RemoteBackendTest, PatientsAndSalesAreMappedOthersPassThrough) {
   EXPECT_EQ(hits[0]["kind"], "cliente");
   EXPECT_EQ(hits[1]["kind"], "gafa");
 
-  // Lab orders: an answer from a service without the sale link still reads, link null.
+  // Lab orders: an answer from a service without the sale link (nor the laboratory, day,
+  // cost and patient) still reads: those null, the cost absent.
   service.answerJson("GET", "/encargos", 200,
                      Json::parse(R"([{"id":"e1","sucursal_id":"s1","ticket":"T-1","notas":null,
                                       "status":"listo","created_at":"a","updated_at":"b"},
@@ -186,7 +187,9 @@ TEST_F(RemoteBackendTest, PatientsAndSalesAreMappedOthersPassThrough) {
   Json orders = call("listEncargos", Json::array());
   ASSERT_EQ(orders.size(), 2u);
   EXPECT_EQ(orders[0], Json::parse(R"({"id":"e1","sucursal_id":"s1","ticket":"T-1","notas":null,
-      "status":"listo","created_at":"a","updated_at":"b","gafa_id":null})"));
+      "status":"listo","created_at":"a","updated_at":"b","gafa_id":null,"proveedor_id":null,
+      "proveedor_nombre":null,"fecha_prometida":null,"cliente_nombre":null,"cliente_apellido":null,
+      "cliente_telefono":null})"));
   EXPECT_EQ(orders[1]["gafa_id"], "g1");
   EXPECT_TRUE(orders[1]["notas"].is_null());
 

@@ -124,7 +124,22 @@ void addRemoteSalesOperations(RemoteTable& t) {
   t["createEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     return encargo(send(
         b, ctx, "POST", "/encargos",
-        body({{"ticket", any(args, 0)}, {"notas", any(args, 1)}, {"gafaId", any(args, 2)}})));
+        body({{"ticket", any(args, 0)},
+              {"notas", any(args, 1)},
+              {"gafaId", any(args, 2)},
+              {"detalles", any(args, 3)}})));
+  };
+  t["updateEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    std::string id = text(args, 0, "updateEncargo");
+    return encargo(send(b, ctx, "PATCH", "/encargos/" + pathSegment(id), record(args, 1, "updateEncargo")));
+  };
+  t["listEncargosAtrasados"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    auto sucursal = optionalText(args, 0, "listEncargosAtrasados");
+    const bool one = sucursal && !sucursal->empty();
+    std::string path = "/encargos/atrasados";
+    if (one) path += "?sucursal=" + formEncode(*sucursal);
+    return eachOf(send(b, ctx, "GET", path, std::nullopt, "encargos:atrasados:" + (one ? *sucursal : "")),
+                  encargo);
   };
   t["advanceEncargo"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
     return encargo(send(b, ctx, "POST",

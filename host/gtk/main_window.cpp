@@ -26,6 +26,15 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
   const bool ours = uri != nullptr && (std::strncmp(uri, "app://localhost/", 16) == 0 ||
                                        std::strcmp(uri, "about:blank") == 0);
+  // "Avisar por WhatsApp" of a ready lab order: the one outside address the page links
+  // to, handed to the system (the browser or the WhatsApp program), never shown here.
+  constexpr const char* kWhatsApp = "https://wa.me/";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && uri != nullptr &&
+      std::strncmp(uri, kWhatsApp, std::strlen(kWhatsApp)) == 0) {
+    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !ours) {
     webkit_policy_decision_ignore(decision);
     return TRUE;

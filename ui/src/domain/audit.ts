@@ -51,6 +51,8 @@ const LABELS: Record<string, string> = {
   'sucursal/create': 'Creó una sucursal',
   'sucursal/update': 'Renombró una sucursal',
   'sucursal/delete': 'Desactivó una sucursal',
+  'sucursal/contacto': 'Cambió la dirección o el teléfono de una sucursal',
+  'encargo/detalles': 'Cambió el laboratorio, la fecha o el costo de un encargo',
   'staff/create': 'Agregó personal',
   'staff/update': 'Actualizó personal',
   'staff/delete': 'Desactivó personal',

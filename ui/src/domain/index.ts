@@ -14,3 +14,5 @@ export * from './numberInput';
 export * from './stock';
 export * from './vocabularyHelpers';
 export * from './audit';
+export * from './whatsapp';
+export * from './encargo';

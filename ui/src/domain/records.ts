@@ -181,6 +181,23 @@ export interface Encargo {
   updated_at: string;
   // The sale the order was made for; absent in answers of older services.
   gafa_id?: string | null;
+  // The laboratory (a supplier) and its name; the day it promised (YYYY-MM-DD, local).
+  proveedor_id?: string | null;
+  proveedor_nombre?: string | null;
+  fecha_prometida?: string | null;
+  // What the laboratory charges: absent unless the caller may see purchase prices.
+  costo?: number;
+  // The patient of the linked sale: whom to tell the order is ready.
+  cliente_nombre?: string | null;
+  cliente_apellido?: string | null;
+  cliente_telefono?: string | null;
+}
+// The laboratory, promised day and cost of an order, as created or changed: a key
+// left out keeps what is stored; null clears it.
+export interface EncargoDetalles {
+  proveedor_id?: string | null;
+  fecha_prometida?: string | null;
+  costo?: number | null;
 }
 export type EncargoStatus = 'enviado' | 'recibido' | 'listo' | 'entregado';
 export interface Staff {

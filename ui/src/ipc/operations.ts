@@ -3,7 +3,7 @@
 // member and the elevation token held at the moment it starts (see actor.ts), and the
 // key of the user action it was made as, when it was (`op.as(action)`).
 import type {
-  AuditEvent, Alerta, Category, Cliente, Encargo, Gafa, HistorialEntry, Item, Lunas,
+  AuditEvent, Alerta, Category, Cliente, Encargo, EncargoDetalles, Gafa, HistorialEntry, Item, Lunas,
   Marca, Me, MedioCobro, Movement, MovementTipo, Optica, Proveedor, Rx, SetupResult, Staff, Sucursal,
 } from '../domain/records';
 import { withActionKey } from './actionKey';
@@ -229,7 +229,13 @@ export const undoGafa = op<[id: string], null>('undoGafa');
 export const createCobro = op<[gafaId: string, input: CobroInput], Gafa>('createCobro');
 export const anularCobro = op<[gafaId: string, cobroId: string], Gafa>('anularCobro');
 export const listEncargos = op<[status?: string], Encargo[]>('listEncargos');
-export const createEncargo = op<[ticket: string, notas: string | null, gafaId?: string | null], Encargo>('createEncargo');
+export const createEncargo = op<
+  [ticket: string, notas: string | null, gafaId?: string | null, detalles?: EncargoDetalles | null],
+  Encargo
+>('createEncargo');
+export const updateEncargo = op<[id: string, cambios: EncargoDetalles], Encargo>('updateEncargo');
+// A branch's late orders, or every branch's (null: the owner's).
+export const listEncargosAtrasados = op<[sucursalId: string | null], Encargo[]>('listEncargosAtrasados');
 export const advanceEncargo = op<[id: string], Encargo>('advanceEncargo');
 export const stepBackEncargo = op<[id: string], Encargo>('stepBackEncargo');
 

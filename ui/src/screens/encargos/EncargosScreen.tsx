@@ -1,6 +1,8 @@
 // The lab-orders page (/encargos): the branch's orders (open ones, or those in one
-// state), filtered by text; a new order; each order moved one state forward or its
-// slip printed; the `encargo` deep link marks the order and shows it in its state.
+// state), filtered by text; a new order; each order moved one state forward, its
+// laboratory, promised day and cost changed, or its slip printed; late orders marked;
+// a ready order's patient told by WhatsApp; the `encargo` deep link marks the order and
+// shows it in its state.
 import { useEffect, useRef, useState } from 'react';
 import { FlaskConical } from 'lucide-react';
 import type { Encargo } from '../../domain/records';
@@ -19,6 +21,9 @@ import { DeepLink } from '../../common/sale/DeepLink';
 import { NewEncargoDialog } from '../../common/encargo/NewEncargoDialog';
 import { LabSlipPrint } from '../../print/LabSlipPrint';
 import { useActor } from '../../start/ActorGate';
+import { useSucursal } from '../../shell/SucursalProvider';
+import { listoMessage, whatsappLink } from '../../domain/whatsapp';
+import { EditEncargoDialog } from './EditEncargoDialog';
 import { EncargoRow } from './EncargoRow';
 import { ESTADO_CHIPS, emptyText, matchesText, statusLabel, type EstadoFilter } from './encargoList';
 import './encargos.css';
@@ -39,6 +44,8 @@ export function EncargosScreen() {
   const [estado, setEstado] = useState<EstadoFilter>('');
   const [creating, setCreating] = useState(false);
   const [printing, setPrinting] = useState<Encargo | null>(null);
+  const [editing, setEditing] = useState<Encargo | null>(null);
+  const { opticaNombre, activeSucursal } = useSucursal();
   const [selected, setSelected] = useState<string | null>(null);
   const [advancing, setAdvancing] = useState<string | null>(null);
   const [rowError, setRowError] = useState<{ id: string; message: string } | null>(null);
@@ -63,6 +70,11 @@ export function EncargosScreen() {
   // (or nobody chosen, which is the owner) is offered it.
   const ownerMayStepBack = pinRequired || (current?.role ?? 'dueno') === 'dueno';
   const rows = (list.data ?? []).filter((e) => matchesText(e, text));
+  // A ready order's patient is told where to collect it: the shop and this branch.
+  const whatsappFor = (e: Encargo) =>
+    e.status === 'listo' && e.cliente_telefono
+      ? whatsappLink(e.cliente_telefono, listoMessage(e.cliente_nombre ?? '', opticaNombre, activeSucursal?.direccion ?? ''))
+      : null;
 
   const move = async (e: Encargo, change: (id: string) => Promise<Encargo>) => {
     if (advancing) return;
@@ -113,6 +125,8 @@ export function EncargosScreen() {
             onAdvance={() => void move(e, advanceChange)}
             onStepBack={ownerMayStepBack ? () => void move(e, stepBackChange) : undefined}
             onPrint={() => setPrinting(e)}
+            onEdit={() => setEditing(e)}
+            whatsapp={whatsappFor(e)}
           />
         ))}
       </ListState>
@@ -125,6 +139,17 @@ export function EncargosScreen() {
             setEstado('');
             setSelected(e.id);
             showNotice(`Encargo creado · ${e.ticket}`, NOTICE_MS);
+          }}
+        />
+      )}
+      {editing && (
+        <EditEncargoDialog
+          encargo={editing}
+          onClose={() => setEditing(null)}
+          onSaved={(e) => {
+            setEditing(null);
+            setSelected(e.id);
+            showNotice(`Encargo actualizado · ${e.ticket}`, NOTICE_MS);
           }}
         />
       )}

@@ -94,6 +94,61 @@ describe('lab orders list', () => {
   });
 });
 
+describe('laboratory, promised day, cost and WhatsApp', () => {
+  it('marks late orders, shows the laboratory and a cost only when sent, and links a ready order to WhatsApp', async () => {
+    const late = order('e3', 'LAB-010', 'recibido', { proveedor_nombre: 'Lab Visión', fecha_prometida: '2020-01-02' });
+    const ready = order('e4', 'LAB-011', 'listo', {
+      gafa_id: 'g-4', cliente_nombre: 'Lucía María', cliente_apellido: 'Quispe', cliente_telefono: '987654321',
+      fecha_prometida: '2020-01-02', costo: 85.5,
+    });
+    const landline = order('e5', 'LAB-012', 'listo', { gafa_id: 'g-5', cliente_nombre: 'Jorge', cliente_telefono: '014251234' });
+    const later = order('e6', 'LAB-013', 'enviado', { fecha_prometida: '2099-12-31' });
+    page({ listEncargos: [late, ready, landline, later] });
+    await shopReady();
+    const rowOf = async (t: string) => (await screen.findByText(t)).closest('.encargo-row') as HTMLElement;
+
+    const lateRow = await rowOf('LAB-010');
+    expect(within(lateRow).getByText('Atrasado')).toBeTruthy();
+    expect(within(lateRow).getByText('Lab Visión')).toBeTruthy();
+    expect(within(lateRow).queryByText(/^Costo/)).toBeNull();
+    // Ready is no longer waiting on the laboratory: not late, whatever its promise.
+    const readyRow = await rowOf('LAB-011');
+    expect(within(readyRow).queryByText('Atrasado')).toBeNull();
+    expect(within(readyRow).getByText('Costo S/ 85.50')).toBeTruthy();
+    expect(within(await rowOf('LAB-013')).queryByText('Atrasado')).toBeNull();
+
+    const link = within(readyRow).getByRole('link', { name: 'Avisar por WhatsApp: LAB-011' });
+    const href = link.getAttribute('href') ?? '';
+    expect(href.startsWith('https://wa.me/51987654321?text=')).toBe(true);
+    const text = decodeURIComponent(href.split('?text=')[1]);
+    expect(text).toMatch(/^Hola Lucía, sus lentes están listos en .+\. Puede pasar a recogerlos/);
+    expect(link.getAttribute('target')).toBe('_blank');
+    // A landline has no WhatsApp: no button; neither has an order still out.
+    expect(within(await rowOf('LAB-012')).queryByRole('link', { name: /WhatsApp/ })).toBeNull();
+    expect(within(lateRow).queryByRole('link', { name: /WhatsApp/ })).toBeNull();
+  });
+
+  it('changes an order\'s details in "Editar encargo", sending only what changed', async () => {
+    const withLab = order('e3', 'LAB-010', 'enviado', { proveedor_id: 'p1', proveedor_nombre: 'Lab Visión', fecha_prometida: '2026-11-20' });
+    const { fake } = page({
+      listEncargos: [withLab],
+      listProveedores: [
+        { id: 'p1', nombre: 'Lab Visión', telefono: null, notas: null, activo: 1, created_at: '' },
+        { id: 'p2', nombre: 'Lab Norte', telefono: null, notas: null, activo: 1, created_at: '' },
+      ],
+      updateEncargo: (args: unknown[]) => ({ ...withLab, ...(args[1] as object), proveedor_nombre: 'Lab Norte' }),
+    });
+    await shopReady();
+    fireEvent.click(await screen.findByRole('button', { name: 'Editar encargo LAB-010' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Editar encargo' });
+    await waitFor(() => expect(within(dialog).getAllByRole('option').length).toBe(3));
+    fireEvent.change(within(dialog).getByLabelText('Laboratorio'), { target: { value: 'p2' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Guardar' }));
+    expect(await screen.findByText('Encargo actualizado · LAB-010')).toBeTruthy();
+    expect(fake.callsOf('updateEncargo').map((c) => c.args)).toEqual([['e3', { proveedor_id: 'p2' }]]);
+  });
+});
+
 describe('order from a sale', () => {
   it('starts with the sale ticket text and links the order to the sale', async () => {
     const lucia = cliente('c1', 'Lucía', 'Quispe');
