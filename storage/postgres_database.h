@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+#include "storage/postgres_url.h"  // redactedUrl: what its errors show of the URL
 #include "storage/sql_handle.h"
 
 struct pg_conn;
@@ -128,9 +129,5 @@ class PostgresDatabase final : public SqlHandle {
   std::string writerLock_;
   std::string schema_;
 };
-
-// The host and port of a libpq URL without its user, password and options, for
-// messages and logs ("127.0.0.1:5432/zelmora").
-std::string redactedUrl(const std::string& url);
 
 }  // namespace zelmora::storage

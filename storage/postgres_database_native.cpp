@@ -180,17 +180,6 @@ const char* isolationText(Isolation level) {
 
 }  // namespace
 
-std::string redactedUrl(const std::string& url) {
-  std::string rest = url;
-  const auto scheme = rest.find("://");
-  if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
-  const auto at = rest.rfind('@', rest.find('/'));
-  if (at != std::string::npos) rest = rest.substr(at + 1);
-  const auto query = rest.find('?');
-  if (query != std::string::npos) rest = rest.substr(0, query);
-  return rest;
-}
-
 std::unique_ptr<PostgresDatabase> PostgresDatabase::open(const std::string& url, Isolation isolation) {
   // The encoding goes in the start-up packet, not as a SET afterwards: a transaction-mode
   // pooler hands each transaction to any server connection, and only start-up

@@ -15,18 +15,6 @@ namespace {
 
 }  // namespace
 
-// The same rule as the Linux handle's: no user, password or options in what is shown.
-std::string redactedUrl(const std::string& url) {
-  std::string rest = url;
-  const auto scheme = rest.find("://");
-  if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
-  const auto at = rest.rfind('@', rest.find('/'));
-  if (at != std::string::npos) rest = rest.substr(at + 1);
-  const auto query = rest.find('?');
-  if (query != std::string::npos) rest = rest.substr(0, query);
-  return rest;
-}
-
 std::unique_ptr<PostgresDatabase> PostgresDatabase::open(const std::string&, Isolation) { unavailable(); }
 PostgresDatabase::~PostgresDatabase() = default;
 bool PostgresDatabase::healthy() const noexcept { return false; }

@@ -11,10 +11,11 @@
 // answer bytes take the total one; and since WinHTTP has no time-out for the whole
 // exchange, a watchdog closes the request at the total (closing a handle ends the calls
 // waiting on it), so a service that never answers or drips bytes ends the call then.
-#include <windows.h>
-#include <winhttp.h>
+// winsock2.h before windows.h: the other order pulls in the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+#include <winhttp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -248,6 +249,10 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
                                 url.https ? WINHTTP_FLAG_SECURE : 0));
   if (!req) fail(GetLastError(), false);
   WinHttpSetTimeouts(req.get(), total, connect, total, total);
+  // The wait for the whole head of the answer has a time-out of its own (90 s by
+  // default on Windows, none under Wine), which the receive one above does not cover.
+  DWORD headWait = static_cast<DWORD>(total);
+  WinHttpSetOption(req.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait);
   // Redirects are not followed, so the token never goes to another host.
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(req.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
