@@ -269,7 +269,9 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
   } catch (const TransportError&) {
     const bool fired = watchdog.finish();
     stopWatch();
-    if (fired) throw TransportError(kServicioSinRespuesta);
+    // A failure at the deadline is the deadline's, whichever of WinHTTP's own time-outs
+    // and the watchdog noticed it first (they fire together when both equal the total).
+    if (fired || Clock::now() - started >= timeouts_.total) throw TransportError(kServicioSinRespuesta);
     throw;
   } catch (...) {
     stopWatch();
