@@ -31,7 +31,8 @@ const char* const kSystemOperations[] = {
     "listMovements", "getAlertas", "postInventarioAjustes", "listAllItemsForCount",
     "createCliente", "getCliente", "updateCliente", "searchClientes", "countClientes", "searchHistorial",
     "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
-    "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "stepBackEncargo", "listStaff",
+    "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "stepBackEncargo",
+    "getCaja", "cerrarCaja", "listCierresCaja", "reabrirCierreCaja", "listStaff",
     "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate", "bloquear",
     "listAudit", "getBackupStatus", "createBackup", "downloadBackup", "exportCsv",
     "previewCatalogImport", "importCatalogCsv"};
@@ -40,7 +41,7 @@ const char* const kOwnerCapabilities[] = {
     "ver_precio_venta", "ver_precio_compra", "pacientes.write", "venta.create",
     "venta.write_rx", "venta.write_lunas", "venta.cobro", "venta.undo", "catalogo.write",
     "inventario.read", "inventario.ingreso", "inventario.ajuste", "cuenta.staff",
-    "cuenta.opticas", "cuenta.logout"};
+    "cuenta.opticas", "cuenta.logout", "caja.cerrar"};
 
 constexpr const char* kNTP = "No tienes permiso";
 constexpr const char* kRPD = "Requiere PIN de dueño";
@@ -160,6 +161,13 @@ TEST_F(LocalShop, GuardsOfTheTableWithoutPin) {
       {"anularCobro", R"(["nope", "c"])", "Solo el dueño puede anular cobros", kNTP},
       {"createEncargo", R"(["T-1", null])", nullptr, kNTP},
       {"advanceEncargo", R"(["nope"])", nullptr, kNTP},
+      // Every member closes his own branch's cash; another branch and reopening are the owner's.
+      {"getCaja", "[{}]", nullptr, nullptr},
+      {"cerrarCaja", R"([{"contado": 10}])", nullptr, nullptr},
+      {"listCierresCaja", "[{}]", nullptr, nullptr},
+      {"getCaja", R"([{"sucursalId": "otra"}])", "Solo el dueño ve la caja de otras sucursales",
+       "Solo el dueño ve la caja de otras sucursales"},
+      {"reabrirCierreCaja", R"(["nope"])", kRPD, kRPD},
       {"setOpticaNombre", R"(["Óptica Prueba"])", kRPD, kRPD},
       {"setOpticaEmail", R"(["a@b.pe"])", kRPD, kRPD},
       {"setOpticaTelefono", R"(["999 888 777"])", kRPD, kRPD},

@@ -33,7 +33,7 @@ const std::vector<std::string>& allCapabilities() {
       kCapVerPrecioVenta, kCapVerPrecioCompra, kCapPacientesWrite,    kCapVentaCreate,
       kCapVentaWriteRx,   kCapVentaWriteLunas, kCapVentaCobro,        kCapVentaUndo,
       kCapCatalogoWrite,  kCapInventarioRead,  kCapInventarioIngreso, kCapInventarioAjuste,
-      kCapCuentaStaff,    kCapCuentaOpticas,   kCapCuentaLogout,
+      kCapCuentaStaff,    kCapCuentaOpticas,   kCapCuentaLogout,    kCapCajaCerrar,
   };
   return list;
 }
@@ -44,12 +44,12 @@ const std::vector<std::string>& vendedorSet() {
   static const std::vector<std::string> set = {
       kCapVerPrecioVenta,    kCapPacientesWrite,  kCapVentaCreate,   kCapVentaWriteRx,
       kCapVentaWriteLunas,   kCapVentaCobro,      kCapCatalogoWrite, kCapInventarioRead,
-      kCapInventarioIngreso, kCapInventarioAjuste};
+      kCapInventarioIngreso, kCapInventarioAjuste, kCapCajaCerrar};
   return set;
 }
 const std::vector<std::string>& optometraSet() {
   static const std::vector<std::string> set = {kCapVerPrecioVenta, kCapVentaWriteRx,
-                                               kCapInventarioRead};
+                                               kCapInventarioRead, kCapCajaCerrar};
   return set;
 }
 }  // namespace

@@ -43,6 +43,8 @@ inline constexpr const char* kCapInventarioAjuste = "inventario.ajuste";
 inline constexpr const char* kCapCuentaStaff = "cuenta.staff";
 inline constexpr const char* kCapCuentaOpticas = "cuenta.opticas";
 inline constexpr const char* kCapCuentaLogout = "cuenta.logout";
+// Every member sees and closes his own branch's cash (services/caja.h).
+inline constexpr const char* kCapCajaCerrar = "caja.cerrar";
 
 // Every capability in canonical order.
 const std::vector<std::string>& allCapabilities();

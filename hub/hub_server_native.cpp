@@ -46,7 +46,7 @@ inline constexpr const char* kTextBadBody = "El cuerpo de la petición no es JSO
 bool shopResource(const std::string& path) {
   static const char* prefixes[] = {"/opticas/current", "/sucursales", "/categories", "/proveedores", "/marcas",
                                    "/items", "/movements", "/alertas", "/inventario", "/clientes", "/gafas",
-                                   "/historial", "/encargos", "/staff", "/auth/pin", "/auth/elevate",
+                                   "/historial", "/encargos", "/caja", "/staff", "/auth/pin", "/auth/elevate",
                                    "/auth/bloquear", "/audit"};
   for (const char* prefix : prefixes) {
     const std::string p(prefix);

@@ -20,6 +20,7 @@ inline constexpr const char* kProveedor = "proveedor";
 inline constexpr const char* kSetting = "setting";      // entity id: the setting's key
 inline constexpr const char* kSucursal = "sucursal";    // a branch
 inline constexpr const char* kStaff = "staff";
+inline constexpr const char* kCaja = "caja";            // a branch's cash close
 
 // Actions.
 inline constexpr const char* kCreate = "create";
@@ -32,5 +33,6 @@ inline constexpr const char* kPrecio = "precio";    // an item's sale price chan
 // the owner's correction that takes it one step back, as this.
 inline constexpr const char* kStepBack = "step_back";
 inline constexpr const char* kCount = "count";      // a count's correction of a movement
+inline constexpr const char* kReabrir = "reabrir";  // a cash close reopened by the owner
 
 }  // namespace zelmora::services::audit
