@@ -81,16 +81,16 @@ test('a day of payments closed with a cash difference, printed, listed and guard
   await page.goto(`${s.origin}/caja`);
   await page.getByRole('heading', { level: 1, name: 'Caja' }).waitFor();
   const medios = page.getByRole('region', { name: 'Por medio de pago' });
-  await medios.getByText(money(expected)).waitFor();
+  await medios.getByText(money(expected)).first().waitFor();
   for (const label of ['Efectivo', 'Yape', 'Plin', 'Tarjeta de débito', 'Tarjeta de crédito']) {
     await medios.getByRole('rowheader', { name: label, exact: true }).waitFor();
   }
   await page.getByRole('region', { name: 'Por persona' }).getByText('Rosa Huamán').waitFor();
-  await page.getByRole('region', { name: 'Anulados' }).getByText(money(60)).waitFor();
+  await page.getByRole('region', { name: 'Anulados' }).getByText(money(60)).first().waitFor();
   for (const theme of ['liso', 'clasico', 'noche']) {
     await call(s, 'store.set', ['optica_theme', theme]);
     await page.reload();
-    await medios.getByText(money(expected)).waitFor();
+    await medios.getByText(money(expected)).first().waitFor();
     await shot(`caja-${theme}`);
   }
   await call(s, 'store.set', ['optica_theme', 'liso']);
@@ -134,7 +134,7 @@ test('a day of payments closed with a cash difference, printed, listed and guard
   // The day shows its close; a second close is refused in Spanish.
   const closed = page.getByRole('region', { name: 'Caja cerrada' });
   await closed.getByText('Diferencia · Faltante').waitFor();
-  await closed.getByText(money(counted)).waitFor();
+  await closed.getByText(money(counted)).first().waitFor();
   const stored = await call(s, 'getCaja', [{}]);
   assert.equal(stored.cierre.diferencia, -3.5);
   assert.equal(stored.cierre.esperado_efectivo, expected);
