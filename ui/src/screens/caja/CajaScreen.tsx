@@ -190,7 +190,7 @@ export function CajaScreen() {
               <ClosedDay caja={data} cierre={data.cierre} onPrint={() => setPrinting(data.cierre)} />
             ) : (
               <div className="caja-side">
-                {data.cierre_posterior && <p className="caja-hint">Ya hay un cierre de un día posterior en esta sucursal: este día ya no se puede cerrar.</p>}
+                {data.cierre_posterior && <p className="caja-hint">Hay un cierre de un día posterior en esta sucursal: los cobros de este día están en ese cierre y el día ya no se puede cerrar.</p>}
                 <CierreForm
                   key={`${data.sucursal_id}-${data.dia}`}
                   caja={data}
