@@ -168,6 +168,7 @@ TEST_F(CajaTest, WhoSeesWhichBranchAndWhoReopens) {
   dayOfPayments();
   const std::string g = sale(norte);
   pay(g, 70, "plin", owner);
+  clock.advance(1000);  // a payment of the very millisecond of a close goes to the next one
   const Json cierreCentro = cerrarCaja(local, as(seller), Json{{"contado", 100}});
   const Json cierreNorte = cerrarCaja(local, as(owner), Json{{"sucursalId", norte}, {"contado", 0}});
   EXPECT_EQ(cierreNorte["resumen"]["total"], 70.0);
@@ -212,7 +213,8 @@ TEST_F(CajaTest, WhoSeesWhichBranchAndWhoReopens) {
   // The owner reopens: kept, stamped, its event written; the day closes again.
   const Json reopened = reabrirCierreCaja(local, as(owner), cierreCentro["id"]);
   EXPECT_FALSE(reopened["reabierto_at"].is_null());
-  EXPECT_EQ(reopened["reabierto_por"], "Dueño");
+  EXPECT_EQ(reopened["reabierto_by"], owner);
+  EXPECT_FALSE(reopened["reabierto_por"].is_null());
   EXPECT_EQ(toJson(listAudit(local, as(owner), Json::object()).front())["action"], "reabrir");
   EXPECT_THAT([&] { reabrirCierreCaja(local, as(owner), cierreCentro["id"]); },
               Raises<domain::ServiceError>(kCierreYaReabierto));

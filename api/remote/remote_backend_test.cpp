@@ -228,7 +228,7 @@ TEST_F(RemoteBackendTest, ReadAddressesAndCacheKeys) {
       {"getAlertas", Json::array(), "/alertas", "alertas"},
       {"listGafasForCliente", Json::array({"c1"}), "/clientes/c1/gafas", ""},
       // The cash is never answered from a copy: a close is decided on what the service holds.
-      {"getCaja", Json::array({{{"sucursalId", "s 1"}, {"dia", "2026-03-10"}}}), "/caja?sucursalId=s%201&dia=2026-03-10", ""},
+      {"getCaja", Json::array({{{"sucursalId", "s 1"}, {"dia", "2026-03-10"}}}), "/caja?sucursalId=s+1&dia=2026-03-10", ""},
       {"listCierresCaja", Json::array({Json::object()}), "/caja/cierres", ""},
   };
   for (const auto& c : cases) {
