@@ -69,7 +69,7 @@ test('a day of payments closed with a cash difference, printed, listed and guard
   const frames = await call(s, 'searchItems', [{ plantillas: ['montura'], stocked: true, sucursalId: centro.id }]);
   const frame = frames.find((i) => i.stock_actual > 0);
   const sale = await call(s, 'createGafa', [{ clienteId: cliente.id, items: [{ itemId: frame.id, cantidad: 1 }],
-    lunas: { tipo_foco: 'Monofocal', material: 'Resina', precio: 400 } }], { actorId: rosa.id });
+    lunas: { tipo_foco: 'Monofocal', material: 'Policarbonato', precio: 400 } }], { actorId: rosa.id });
   await call(s, 'createCobro', [sale.id, { monto: 123.4, medio: 'efectivo' }], { actorId: rosa.id });
   await call(s, 'createCobro', [sale.id, { monto: 77.7, medio: 'yape' }]);
   await call(s, 'createCobro', [sale.id, { monto: 45.1, medio: 'tarjeta_debito' }], { actorId: rosa.id });
