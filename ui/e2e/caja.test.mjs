@@ -117,7 +117,8 @@ test('a day of payments closed with a cash difference, printed, listed and guard
     for (const want of ['Óptica Sol', 'RUC 20100070970', 'Sucursal Centro', 'Av. Larco 345, Miraflores · (01) 234 5678',
       'Cierre de caja', 'Efectivo', 'Yape', 'Tarjeta de débito', 'Rosa Huamán', 'Anulados (no cuentan)',
       'Faltó vuelto de la mañana', 'Diferencia · Faltante', 'Documento interno de la óptica.']) {
-      assert.ok(printed.text.includes(want), `the close shows ${want}:\n${printed.text}`);
+      // Headings are printed in capitals (text-transform), so they read back in capitals.
+      assert.ok(printed.text.toLowerCase().includes(want.toLowerCase()), `the close shows ${want}:\n${printed.text}`);
     }
     assert.match(printed.text, new RegExp(`Esperado\\s+S/ ${expected.toFixed(2)}`));
     assert.match(printed.text, new RegExp(`Contado\\s+S/ ${counted.toFixed(2)}`));
