@@ -1,5 +1,6 @@
 // Wiring of the patients, sales, payments and lab-order operations.
 #include "api/local_backend.h"
+#include "services/caja.h"
 #include "services/clientes.h"
 #include "services/cobros.h"
 #include "services/encargos.h"
@@ -58,6 +59,15 @@ void addSalesOperations(OperationTable& t) {
   });
   add("advanceEncargo", &s::advanceEncargo);
   add("stepBackEncargo", &s::stepBackEncargo);
+
+  add("getCaja", +[](Local& l, const CallContext& c, const Json& opciones) {
+    return s::getCaja(l, c, s::cajaDiaFromJson(opciones));
+  });
+  add("cerrarCaja", +[](Local& l, const CallContext& c, const Json& datos) {
+    return s::cerrarCaja(l, c, s::cierreCajaInputFromJson(datos));
+  });
+  add("listCierresCaja", &s::listCierresCaja);
+  add("reabrirCierreCaja", &s::reabrirCierreCaja);
 }
 
 }  // namespace zelmora::api

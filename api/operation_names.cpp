@@ -27,6 +27,8 @@ const std::vector<std::string_view>& operationNames() {
       "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
       "anularCobro", "listEncargos", "createEncargo", "advanceEncargo",
       "stepBackEncargo", "updateEncargo", "listEncargosAtrasados",
+      // The cash of a branch's day
+      "getCaja", "cerrarCaja", "listCierresCaja", "reabrirCierreCaja",
       // Staff, access and audit
       "listStaff", "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate",
       "bloquear", "listAudit",

@@ -33,7 +33,7 @@ const char* const kSystemOperations[] = {
     "countHistorial",
     "listGafasForCliente", "getGafa", "createGafa", "updateGafa", "undoGafa", "createCobro",
     "anularCobro", "listEncargos", "createEncargo", "advanceEncargo", "stepBackEncargo", "updateEncargo",
-    "listEncargosAtrasados", "listStaff",
+    "listEncargosAtrasados", "getCaja", "cerrarCaja", "listCierresCaja", "reabrirCierreCaja", "listStaff",
     "createStaff", "patchStaff", "deleteStaff", "setOwnPin", "elevate", "bloquear",
     "listAudit", "getBackupStatus", "createBackup", "downloadBackup", "exportCsv",
     "previewCatalogImport", "importCatalogCsv", "getReporte", "exportReporteCsv"};
@@ -42,7 +42,7 @@ const char* const kOwnerCapabilities[] = {
     "ver_precio_venta", "ver_precio_compra", "pacientes.write", "venta.create",
     "venta.write_rx", "venta.write_lunas", "venta.cobro", "venta.undo", "catalogo.write",
     "inventario.read", "inventario.ingreso", "inventario.ajuste", "cuenta.staff",
-    "cuenta.opticas", "cuenta.logout", "reportes.ver"};
+    "cuenta.opticas", "cuenta.logout", "reportes.ver", "caja.cerrar"};
 
 constexpr const char* kNTP = "No tienes permiso";
 constexpr const char* kRPD = "Requiere PIN de dueño";
@@ -165,6 +165,13 @@ TEST_F(LocalShop, GuardsOfTheTableWithoutPin) {
       {"updateEncargo", R"(["nope", {"fecha_prometida": "2026-04-01"}])", nullptr, kNTP},
       // Every branch's late orders are the owner's; the member's own branch is open.
       {"listEncargosAtrasados", R"([null])", kRPD, kRPD},
+      // Every member closes his own branch's cash; another branch and reopening are the owner's.
+      {"getCaja", "[{}]", nullptr, nullptr},
+      {"cerrarCaja", R"([{"contado": 10}])", nullptr, nullptr},
+      {"listCierresCaja", "[{}]", nullptr, nullptr},
+      {"getCaja", R"([{"sucursalId": "otra"}])", "Solo el dueño ve la caja de otras sucursales",
+       "Solo el dueño ve la caja de otras sucursales"},
+      {"reabrirCierreCaja", R"(["nope"])", kRPD, kRPD},
       {"setOpticaNombre", R"(["Óptica Prueba"])", kRPD, kRPD},
       {"setOpticaEmail", R"(["a@b.pe"])", kRPD, kRPD},
       {"setOpticaTelefono", R"(["999 888 777"])", kRPD, kRPD},

@@ -34,6 +34,7 @@ const std::vector<std::string>& allCapabilities() {
       kCapVentaWriteRx,   kCapVentaWriteLunas, kCapVentaCobro,        kCapVentaUndo,
       kCapCatalogoWrite,  kCapInventarioRead,  kCapInventarioIngreso, kCapInventarioAjuste,
       kCapCuentaStaff,    kCapCuentaOpticas,   kCapCuentaLogout,      kCapReportesVer,
+      kCapCajaCerrar,
   };
   return list;
 }
@@ -44,12 +45,12 @@ const std::vector<std::string>& vendedorSet() {
   static const std::vector<std::string> set = {
       kCapVerPrecioVenta,    kCapPacientesWrite,  kCapVentaCreate,   kCapVentaWriteRx,
       kCapVentaWriteLunas,   kCapVentaCobro,      kCapCatalogoWrite, kCapInventarioRead,
-      kCapInventarioIngreso, kCapInventarioAjuste};
+      kCapInventarioIngreso, kCapInventarioAjuste, kCapCajaCerrar};
   return set;
 }
 const std::vector<std::string>& optometraSet() {
   static const std::vector<std::string> set = {kCapVerPrecioVenta, kCapVentaWriteRx,
-                                               kCapInventarioRead};
+                                               kCapInventarioRead, kCapCajaCerrar};
   return set;
 }
 }  // namespace

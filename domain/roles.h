@@ -46,6 +46,8 @@ inline constexpr const char* kCapCuentaLogout = "cuenta.logout";
 // The shop's figures (sales, collections, receivables, stock value): the owner's alone
 // for now, since roles carry fixed sets; a role given it would see the reports too.
 inline constexpr const char* kCapReportesVer = "reportes.ver";
+// Every member sees and closes his own branch's cash (services/caja.h).
+inline constexpr const char* kCapCajaCerrar = "caja.cerrar";
 
 // Every capability in canonical order.
 const std::vector<std::string>& allCapabilities();

@@ -172,6 +172,12 @@ const std::vector<Route>& routes() {
        [](const Parts& p) { return Json::array({p.q("sucursal")}); }},
       {"POST", "/encargos/:/advance", "advanceEncargo", idOnly},
       {"POST", "/encargos/:/back", "stepBackEncargo", idOnly},
+      // The cash of a branch's day.
+      {"GET", "/caja", "getCaja", [](const Parts& p) { return Json::array({filterOf(p, {"sucursalId", "dia"})}); }},
+      {"GET", "/caja/cierres", "listCierresCaja",
+       [](const Parts& p) { return Json::array({filterOf(p, {"sucursalId"})}); }},
+      {"POST", "/caja/cierres", "cerrarCaja", bodyOnly},
+      {"POST", "/caja/cierres/:/reabrir", "reabrirCierreCaja", idOnly},
       // Staff, PIN, elevation, activity.
       {"GET", "/staff", "listStaff",
        [](const Parts& p) {

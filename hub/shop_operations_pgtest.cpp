@@ -113,7 +113,10 @@ TEST(HubRoutes, EveryRequestOfTheClientHasARoute) {
       {"anularCobro", {"g1", "co1"}}, {"listEncargos", {"listo"}}, {"createEncargo", {"T-1", "n", "g1"}},
       {"createEncargo", {"T-1", "n", "g1", {{"proveedor_id", "p1"}, {"fecha_prometida", "2026-04-01"}, {"costo", 80}}}},
       {"updateEncargo", {"e1", rec}}, {"listEncargosAtrasados", {"s1"}},
-      {"advanceEncargo", {"e1"}}, {"stepBackEncargo", {"e1"}}, {"listStaff", {{{"includeInactive", true}}}}, {"createStaff", {rec}},
+      {"advanceEncargo", {"e1"}}, {"stepBackEncargo", {"e1"}},
+      {"getCaja", {{{"sucursalId", "s1"}, {"dia", "2026-03-10"}}}},
+      {"cerrarCaja", {{{"sucursalId", "s1"}, {"dia", "2026-03-10"}, {"contado", 95.5}, {"nota", "vuelto"}}}},
+      {"listCierresCaja", {{{"sucursalId", "s1"}}}}, {"reabrirCierreCaja", {"k1"}}, {"listStaff", {{{"includeInactive", true}}}}, {"createStaff", {rec}},
       {"patchStaff", {"st1", rec}}, {"deleteStaff", {"st1"}}, {"setOwnPin", {"2468", "1357"}},
       {"elevate", {"st1", "2468"}}, {"listAudit", {{{"limit", 10}, {"q", "x"}, {"kind", "venta"},
                                                     {"from", "2026-01-01"}, {"to", "2026-02-01"}}}},
@@ -303,6 +306,34 @@ TEST_F(ShopOnHub, ALabOrderCarriesItsLaboratoryPromisedDayAndCost) {
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_FALSE(hidden[0].contains("costo"));
   EXPECT_EQ(hidden[0]["proveedor_nombre"], "Laboratorio Visión");
+}
+
+// The cash of a day closed through the service: the same figures, the close stored in
+// the óptica's schema, a second close refused with the shop's own text, and the close
+// listed and reopened by the owner.
+TEST_F(ShopOnHub, ADayOfPaymentsIsClosedOnTheService) {
+  Counter sol = newOptica("ana@sol.pe", "Óptica Sol");
+  const std::string item = frame(sol, "RayBan", 2);
+  const Json cliente = sol.call("createCliente", Json::array({"Lucía", "Quispe", "987654321"}));
+  const Json venta = sale(sol, cliente["id"], item);
+  sol.call("createCobro", Json::array({venta["id"], {{"monto", 120}, {"medio", "efectivo"}}}));
+  sol.call("createCobro", Json::array({venta["id"], {{"monto", 80}, {"medio", "yape"}}}));
+  const Json mistaken = sol.call("createCobro", Json::array({venta["id"], {{"monto", 50}, {"medio", "efectivo"}}}));
+  sol.call("setAllowAnularCobro", Json::array({true}));
+  sol.call("anularCobro", Json::array({venta["id"], mistaken["cobros"].back()["id"]}));
+
+  const Json caja = sol.call("getCaja", Json::array({Json::object()}));
+  EXPECT_EQ(caja["esperado_efectivo"], 120.0);
+  EXPECT_EQ(caja["total"], 200.0);
+  EXPECT_EQ(caja["anulados"].size(), 1u);
+  const Json cierre = sol.call("cerrarCaja", Json::array({{{"contado", 110}, {"nota", "Faltan 10"}}}));
+  EXPECT_EQ(cierre["diferencia"], -10.0);
+  EXPECT_EQ(sol.call("getCaja", Json::array({Json::object()}))["cierre"]["id"], cierre["id"]);
+  const auto [status, message] = refusal([&] { sol.call("cerrarCaja", Json::array({{{"contado", 1}}})); });
+  EXPECT_GE(status, 400);
+  EXPECT_EQ(message, "La caja de este día ya está cerrada");
+  ASSERT_EQ(sol.call("listCierresCaja", Json::array({Json::object()})).size(), 1u);
+  EXPECT_FALSE(sol.call("reabrirCierreCaja", Json::array({cierre["id"]}))["reabierto_at"].is_null());
 }
 
 // The page names a user's action with a key and keeps it until the action succeeds, so

@@ -87,7 +87,8 @@ constexpr auto kFeedHead = kFeedColumns + kFeedInner + "a." + storage::dialect::
 const char* kindCondition(const std::string& kind) {
   // Lab orders belong to the sale they were sent for; the catalog's lists to its stock.
   if (kind == "venta") return "entity_type IN ('gafa', 'encargo')";
-  if (kind == "cobro") return "entity_type = 'cobro'";
+  // A cash close counts the payments: it reads with them.
+  if (kind == "cobro") return "entity_type IN ('cobro', 'caja')";
   if (kind == "paciente") return "entity_type = 'cliente'";
   if (kind == "stock") return "entity_type IN ('item', 'movement', 'categoria', 'marca', 'proveedor')";
   if (kind == "personal") {

@@ -20,6 +20,7 @@ inline constexpr const char* kProveedor = "proveedor";
 inline constexpr const char* kSetting = "setting";      // entity id: the setting's key
 inline constexpr const char* kSucursal = "sucursal";    // a branch
 inline constexpr const char* kStaff = "staff";
+inline constexpr const char* kCaja = "caja";            // a branch's cash close
 
 // Actions.
 inline constexpr const char* kCreate = "create";
@@ -37,5 +38,6 @@ inline constexpr const char* kCount = "count";      // a count's correction of a
 inline constexpr const char* kContacto = "contacto";
 // A lab order's laboratory, promised date or cost changed (its step is its status).
 inline constexpr const char* kDetalles = "detalles";
+inline constexpr const char* kReabrir = "reabrir";  // a cash close reopened by the owner
 
 }  // namespace zelmora::services::audit

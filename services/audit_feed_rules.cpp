@@ -60,6 +60,8 @@ const LabelRow kLabels[] = {
     {"staff", "elevation_start", "Desbloqueó la cuenta"},
     {"staff", "elevation_end", "Bloqueó la cuenta"},
     {"staff", "pin_failed", "PIN incorrecto"},
+    {"caja", "create", "Cerró la caja"},
+    {"caja", "reabrir", "Reabrió un cierre de caja"},
 };
 
 // What a setting's event names after its label (the entity id is the setting's key).
@@ -181,6 +183,7 @@ std::optional<std::string> auditLink(const Json& event) {
   if (type == "proveedor") return std::string("/catalogo?tab=proveedores");
   if (type == "setting") return std::string("/cuenta");
   if (type == "sucursal") return std::string("/cuenta/sucursales");
+  if (type == "caja") return withId("/caja?cierre=", entityId);
   return std::nullopt;
 }
 
@@ -191,7 +194,7 @@ bool auditMatchesKind(const Json& event, const Json& kind) {
   const std::string k = normalizeAuditKind(kind);
   if (k.empty()) return !isLockAction(action);
   if (k == "venta") return type == "gafa" || type == "encargo";
-  if (k == "cobro") return type == "cobro";
+  if (k == "cobro") return type == "cobro" || type == "caja";
   if (k == "paciente") return type == "cliente";
   if (k == "stock") {
     return type == "item" || type == "movement" || type == "categoria" || type == "marca" || type == "proveedor";

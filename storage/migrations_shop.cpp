@@ -942,6 +942,36 @@ ALTER TABLE sucursales ADD COLUMN direccion TEXT;
 ALTER TABLE sucursales ADD COLUMN telefono TEXT;
 )sql";
 
+// 30: the cash close of a branch's day ("Cerrar caja"). A close keeps its own figures
+// (`resumen`, JSON text of the payments by medium, by member and the annulled ones) as
+// they were when the member counted the drawer, so a later annulment or undo never
+// changes a printed close. It covers the branch's payments taken from `desde`
+// (inclusive: the cut of the branch's previous close, else the start of its day) up to
+// `hasta` (exclusive: the moment of closing, or the end of the day when a past day is
+// closed); a payment taken after a close goes to the next one. The owner reopens a close
+// by stamping `reabierto_at`, never by deleting it: one close in force per branch and day.
+constexpr const char* kV30 = R"sql(
+CREATE TABLE IF NOT EXISTS cierres_caja (
+  id TEXT PRIMARY KEY NOT NULL,
+  sucursal_id TEXT NOT NULL REFERENCES sucursales(id),
+  dia TEXT NOT NULL,
+  desde TEXT NOT NULL,
+  hasta TEXT NOT NULL,
+  cerrado_at TEXT NOT NULL,
+  cerrado_by TEXT,
+  esperado_efectivo DOUBLE PRECISION NOT NULL,
+  contado_efectivo DOUBLE PRECISION NOT NULL,
+  nota TEXT NOT NULL DEFAULT '',
+  resumen TEXT NOT NULL,
+  reabierto_at TEXT,
+  reabierto_by TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_cierres_caja_dia ON cierres_caja (sucursal_id, dia)
+  WHERE reabierto_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_cierres_caja_cerrado ON cierres_caja (cerrado_at);
+CREATE INDEX IF NOT EXISTS idx_cobros_created ON cobros (created_at);
+)sql";
+
 // 31: lab orders a shop can follow: the laboratory (a supplier), the day it promised the
 // job and what it charges. All three are optional, so the orders of before stay as they
 // were. The promised day is a local calendar day (YYYY-MM-DD, compared as text); its
@@ -1033,6 +1063,7 @@ const std::vector<Migration>& shopMigrations() {
       {27, "branch of audit events", kV27},
       {28, "patient search without accents", v28()},
       {29, "sale numbers and branch details", kV29},
+      {30, "cash close", kV30},
       {31, "lab order laboratory promised date and cost", kV31},
       {32, "sales search without accents", v32()},
   };

@@ -107,6 +107,9 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
       {"_schema_migrations", {"version", "description", "installed_on", "success", "checksum", "execution_time"}},
       {"busqueda_clientes", {"id", "cliente_id", "texto", "telefono"}},
       {"busqueda_gafas", {"id", "gafa_id", "rx"}},
+      {"cierres_caja", {"id", "sucursal_id", "dia", "desde", "hasta", "cerrado_at", "cerrado_by",
+                        "esperado_efectivo", "contado_efectivo", "nota", "resumen", "reabierto_at",
+                        "reabierto_by"}},
   };
   std::set<std::string> expectedTables;
   for (const auto& [table, columns] : tables) {
@@ -145,7 +148,9 @@ TEST(ShopMigrations, NewFileEndsAtTheLatestVersionWithExactlyTheSeedState) {
                                             "idx_gafa_items_movement", "idx_encargos_gafa",
                                             "idx_busqueda_clientes_telefono",
                                             "idx_clientes_orden", "idx_gafa_items_item", "idx_clientes_clave",
-                                            "idx_clientes_nombre_digitos", "idx_gafas_numero", "idx_encargos_prometida"}));
+                                            "idx_clientes_nombre_digitos", "idx_gafas_numero",
+                                            "idx_cierres_caja_dia", "idx_cierres_caja_cerrado",
+                                            "idx_cobros_created", "idx_encargos_prometida"}));
 }
 
 TEST(ShopMigrations, ConstraintsRefuseValuesOutsideTheirLists) {

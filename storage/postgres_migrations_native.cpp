@@ -353,6 +353,29 @@ ALTER TABLE sucursales ADD COLUMN direccion TEXT;
 ALTER TABLE sucursales ADD COLUMN telefono TEXT;
 )sql";
 
+// The cash close of a branch's day (the SQLite shop's 30, the same text).
+constexpr const char* kShopV6 = R"sql(
+CREATE TABLE IF NOT EXISTS cierres_caja (
+  id TEXT PRIMARY KEY NOT NULL,
+  sucursal_id TEXT NOT NULL REFERENCES sucursales(id),
+  dia TEXT NOT NULL,
+  desde TEXT NOT NULL,
+  hasta TEXT NOT NULL,
+  cerrado_at TEXT NOT NULL,
+  cerrado_by TEXT,
+  esperado_efectivo DOUBLE PRECISION NOT NULL,
+  contado_efectivo DOUBLE PRECISION NOT NULL,
+  nota TEXT NOT NULL DEFAULT '',
+  resumen TEXT NOT NULL,
+  reabierto_at TEXT,
+  reabierto_by TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_cierres_caja_dia ON cierres_caja (sucursal_id, dia)
+  WHERE reabierto_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_cierres_caja_cerrado ON cierres_caja (cerrado_at);
+CREATE INDEX IF NOT EXISTS idx_cobros_created ON cobros (created_at);
+)sql";
+
 // Lab orders' laboratory (a supplier), promised day (YYYY-MM-DD, a local day, compared
 // as text) and cost: optional, so older orders stay as they were.
 constexpr const char* kShopV7 = R"sql(
@@ -538,6 +561,7 @@ const std::vector<Migration>& postgresShopMigrations() {
       {3, "branch of audit events", kShopV3},
       {4, "patient search without accents", kShopV4},
       {5, "sale numbers and branch details", kShopV5},
+      {6, "cash close", kShopV6},
       {7, "lab order laboratory promised date and cost", kShopV7},
       {8, "sales search without accents", kShopV8},
   };

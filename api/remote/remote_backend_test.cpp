@@ -230,6 +230,9 @@ TEST_F(RemoteBackendTest, ReadAddressesAndCacheKeys) {
        "/audit?limit=50&kind=pin_failed", ""},
       {"getAlertas", Json::array(), "/alertas", "alertas"},
       {"listGafasForCliente", Json::array({"c1"}), "/clientes/c1/gafas", ""},
+      // The cash is never answered from a copy: a close is decided on what the service holds.
+      {"getCaja", Json::array({{{"sucursalId", "s 1"}, {"dia", "2026-03-10"}}}), "/caja?sucursalId=s+1&dia=2026-03-10", ""},
+      {"listCierresCaja", Json::array({Json::object()}), "/caja/cierres", ""},
   };
   for (const auto& c : cases) {
     std::string path = c.target.substr(0, c.target.find('?'));
@@ -277,6 +280,9 @@ TEST_F(RemoteBackendTest, WriteRequests) {
       {"undoGafa", Json::array({"g1"}), "POST", "/gafas/g1/undo", ""},
       {"advanceEncargo", Json::array({"e1"}), "POST", "/encargos/e1/advance", ""},
       {"stepBackEncargo", Json::array({"e1"}), "POST", "/encargos/e1/back", ""},
+      {"cerrarCaja", Json::array({{{"dia", "2026-03-10"}, {"contado", 95.5}}}), "POST", "/caja/cierres",
+       R"({"dia":"2026-03-10","contado":95.5})"},
+      {"reabrirCierreCaja", Json::array({"k 1"}), "POST", "/caja/cierres/k%201/reabrir", ""},
       {"createEncargo", Json::array({"T-1", Json()}), "POST", "/encargos", R"({"ticket":"T-1"})"},
       {"createEncargo", Json::array({"T-1", "n", "g1"}), "POST", "/encargos",
        R"({"ticket":"T-1","notas":"n","gafaId":"g1"})"},

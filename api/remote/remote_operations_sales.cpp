@@ -149,6 +149,24 @@ void addRemoteSalesOperations(RemoteTable& t) {
     return encargo(send(b, ctx, "POST",
                         "/encargos/" + pathSegment(text(args, 0, "stepBackEncargo")) + "/back"));
   };
+  // The cash of a branch's day: never answered from the offline cache (a close is
+  // decided by the service on what it holds now).
+  t["getCaja"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    Json options = record(args, 0, "getCaja");
+    return send(b, ctx, "GET",
+                "/caja" + buildQuery({{"sucursalId", field(options, "sucursalId")}, {"dia", field(options, "dia")}}));
+  };
+  t["cerrarCaja"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return send(b, ctx, "POST", "/caja/cierres", record(args, 0, "cerrarCaja"));
+  };
+  t["listCierresCaja"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    Json options = record(args, 0, "listCierresCaja");
+    return send(b, ctx, "GET", "/caja/cierres" + buildQuery({{"sucursalId", field(options, "sucursalId")}}));
+  };
+  t["reabrirCierreCaja"] = [](RemoteBackend& b, const Json& args, const CallContext& ctx) {
+    return send(b, ctx, "POST",
+                "/caja/cierres/" + pathSegment(text(args, 0, "reabrirCierreCaja")) + "/reabrir");
+  };
 }
 
 }  // namespace zelmora::api::remote

@@ -42,7 +42,7 @@ const char* tableSql(const std::string& table, bool byId) {
   static const char* const kTables[] = {"staff",    "audit_events", "sucursales", "app_settings",
                                         "clientes", "gafas",        "cobros",     "items",
                                         "movements", "categories",  "proveedores", "marcas",
-                                        "encargos", "gafa_items"};
+                                        "encargos", "gafa_items",  "cierres_caja"};
   for (const char* t : kTables) {
     if (table == t) {
       static thread_local std::string sql;

@@ -59,6 +59,8 @@ const LABELS: Record<string, string> = {
   'staff/elevation_start': 'Desbloqueó la cuenta',
   'staff/elevation_end': 'Bloqueó la cuenta',
   'staff/pin_failed': 'PIN incorrecto',
+  'caja/create': 'Cerró la caja',
+  'caja/reabrir': 'Reabrió un cierre de caja',
 };
 
 // What a setting's event names after its label (the entity id is the setting's key).
@@ -143,6 +145,8 @@ export function auditLink(event: EventLike): string | null {
       return '/cuenta';
     case 'sucursal':
       return '/cuenta/sucursales';
+    case 'caja':
+      return withId('/caja?cierre=', event.entity_id);
     default:
       return null;
   }
@@ -160,7 +164,7 @@ export function auditMatchesKind(event: EventLike, kind: unknown): boolean {
     case 'venta':
       return type === 'gafa' || type === 'encargo';
     case 'cobro':
-      return type === 'cobro';
+      return type === 'cobro' || type === 'caja';
     case 'paciente':
       return type === 'cliente';
     case 'stock':

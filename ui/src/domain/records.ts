@@ -262,3 +262,68 @@ export interface SetupResult {
   optica: Optica;
   sucursal: Sucursal;
 }
+
+// ---- the cash of a branch's day (Caja) ----
+
+export interface CajaMedio {
+  medio: MedioCobro;
+  label: string;
+  cantidad: number;
+  monto: number;
+}
+export interface CajaMiembro {
+  staff_id: string | null;
+  nombre: string;
+  cantidad: number;
+  monto: number;
+}
+export interface CajaAnulado {
+  id: string;
+  gafa_id: string;
+  numero: number | null;
+  medio: MedioCobro;
+  label: string;
+  monto: number;
+  created_at: string;
+  anulado_at: string;
+  nombre: string;
+}
+export interface CajaFiguras {
+  medios: CajaMedio[];
+  miembros: CajaMiembro[];
+  anulados: CajaAnulado[];
+  cobros_count: number;
+  total: number;
+  esperado_efectivo: number;
+}
+export interface CierreCaja {
+  id: string;
+  sucursal_id: string;
+  sucursal_nombre: string;
+  dia: string;
+  desde: string;
+  hasta: string;
+  cerrado_at: string;
+  cerrado_by: string | null;
+  cerrado_por: string;
+  esperado_efectivo: number;
+  contado_efectivo: number;
+  diferencia: number;
+  nota: string;
+  resumen: CajaFiguras;
+  reabierto_at: string | null;
+  reabierto_by: string | null;
+  reabierto_por: string | null;
+}
+export interface CajaDia extends CajaFiguras {
+  sucursal_id: string;
+  sucursal_nombre: string;
+  dia: string;
+  desde: string;
+  hasta: string;
+  cierre: CierreCaja | null;
+  // Payments taken on this day after its close: they go to the next close.
+  despues: number;
+  // A later day of the branch is closed: this one can no longer be.
+  cierre_posterior: boolean;
+}

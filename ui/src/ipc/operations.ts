@@ -3,7 +3,7 @@
 // member and the elevation token held at the moment it starts (see actor.ts), and the
 // key of the user action it was made as, when it was (`op.as(action)`).
 import type {
-  AuditEvent, Alerta, Category, Cliente, Encargo, EncargoDetalles, Gafa, HistorialEntry, Item, Lunas,
+  AuditEvent, Alerta, CajaDia, Category, CierreCaja, Cliente, Encargo, EncargoDetalles, Gafa, HistorialEntry, Item, Lunas,
   Marca, Me, MedioCobro, Movement, MovementTipo, Optica, Proveedor, Rx, SetupResult, Staff, Sucursal,
 } from '../domain/records';
 import { withActionKey } from './actionKey';
@@ -238,6 +238,23 @@ export const updateEncargo = op<[id: string, cambios: EncargoDetalles], Encargo>
 export const listEncargosAtrasados = op<[sucursalId: string | null], Encargo[]>('listEncargosAtrasados');
 export const advanceEncargo = op<[id: string], Encargo>('advanceEncargo');
 export const stepBackEncargo = op<[id: string], Encargo>('stepBackEncargo');
+
+// ---- the cash of a branch's day ----
+
+// No branch: the active one; no day: today ("AAAA-MM-DD", the shop's local day).
+export interface CajaQuery {
+  sucursalId?: string | null;
+  dia?: string | null;
+}
+export interface CierreCajaInput extends CajaQuery {
+  contado: number;
+  nota?: string;
+}
+export const getCaja = op<[query: CajaQuery], CajaDia>('getCaja');
+export const cerrarCaja = op<[input: CierreCajaInput], CierreCaja>('cerrarCaja');
+// No branch named: the member's own; the owner's every branch.
+export const listCierresCaja = op<[query: { sucursalId?: string | null }], CierreCaja[]>('listCierresCaja');
+export const reabrirCierreCaja = op<[id: string], CierreCaja>('reabrirCierreCaja');
 
 // ---- staff, access and audit ----
 

@@ -14,13 +14,14 @@ import { useSucursal } from './SucursalProvider';
 
 // What a change makes stale: every data list (stock, sales, patients, catalog, lab
 // orders), the shop itself (óptica, branches), the staff lists, or only the lab
-// orders (advancing one changes nothing else).
-export type InvalidationGroup = 'dataLists' | 'shop' | 'staff' | 'encargos';
+// orders (advancing one changes nothing else), or only the cash closes.
+export type InvalidationGroup = 'dataLists' | 'shop' | 'staff' | 'encargos' | 'caja';
 
 export async function invalidateGroup(client: QueryClient, group: InvalidationGroup, opticaId: string | null): Promise<void> {
   if (group === 'dataLists') await invalidateDataLists(client);
   else if (group === 'shop') await refreshShop(client);
   else if (group === 'staff') await client.invalidateQueries({ queryKey: queryKeys.staff(opticaId) });
+  else if (group === 'caja') await client.invalidateQueries({ queryKey: ['optica', 'caja'] });
   else await client.invalidateQueries({ queryKey: ['optica', 'encargos'] });
 }
 

@@ -52,6 +52,12 @@ export const queryKeys = {
   gafa: (gafaId: string) => ['optica', 'gafa', gafaId] as const,
   encargos: (opticaId: string | null, sucursalId: string | null, status?: string) =>
     ['optica', 'encargos', t(opticaId), t(sucursalId), t(status)] as const,
+  // The cash of a day and the list of closes; under `caja`, a data list, so a payment
+  // taken or annulled anywhere reads them again.
+  caja: (opticaId: string | null, sucursalId: string | null, dia: string) =>
+    ['optica', 'caja', t(opticaId), t(sucursalId), dia] as const,
+  cierres: (opticaId: string | null, sucursalId: string | null) =>
+    ['optica', 'caja', t(opticaId), 'cierres', t(sucursalId)] as const,
   alertas: (opticaId: string | null, sucursalId: string | null) => ['optica', 'alertas', t(opticaId), t(sucursalId)] as const,
   staff: (opticaId: string | null) => ['optica', 'staff', t(opticaId)] as const,
   staffActive: (opticaId: string | null) => ['optica', 'staff', t(opticaId), 'active'] as const,
@@ -64,6 +70,7 @@ export const queryKeys = {
 // The two invalidation groups, as key prefixes.
 export const DATA_LIST_NAMES = [
   'items', 'historial', 'movements', 'categories', 'proveedores', 'marcas', 'alertas', 'clientes', 'gafas', 'encargos',
+  'caja',
 ] as const;
 
 export function dataListPrefixes(): QueryKey[] {

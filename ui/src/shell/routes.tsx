@@ -15,6 +15,7 @@ const CountScreen = lazyScreen(() => import('../screens/inventario/CountScreen')
 const MovimientosScreen = lazyScreen(() => import('../screens/movimientos/MovimientosScreen').then((m) => m.MovimientosScreen));
 const CatalogoScreen = lazyScreen(() => import('../screens/catalogo/CatalogoScreen').then((m) => m.CatalogoScreen));
 const EncargosScreen = lazyScreen(() => import('../screens/encargos/EncargosScreen').then((m) => m.EncargosScreen));
+const CajaScreen = lazyScreen(() => import('../screens/caja/CajaScreen').then((m) => m.CajaScreen));
 
 export const routes: RouteObject[] = [
   {
@@ -25,6 +26,7 @@ export const routes: RouteObject[] = [
       { path: 'clientes', element: <ClientesScreen /> },
       { path: 'ventas', element: <VentasScreen /> },
       { path: 'encargos', element: <EncargosScreen /> },
+      { path: 'caja', element: <CajaScreen /> },
       { path: 'ingreso', element: <Navigate to="/inventario?ingreso=1" replace /> },
       { path: 'inventario', element: <InventarioScreen /> },
       { path: 'inventario/conteo', element: <CountScreen /> },

@@ -1,6 +1,6 @@
 // The two navigation sections and which section a path belongs to.
 import type { LucideIcon } from 'lucide-react';
-import { ArrowLeftRight, Contact, FlaskConical, Package, Receipt, Tags, Users, Warehouse } from 'lucide-react';
+import { ArrowLeftRight, Banknote, Contact, FlaskConical, Package, Receipt, Tags, Users, Warehouse } from 'lucide-react';
 import type { ShortcutId } from './shortcuts';
 
 export interface NavItem {
@@ -26,6 +26,8 @@ export const SECTIONS: readonly Section[] = [
       { to: '/clientes', label: 'Clientes', shortcutId: 'nav.historial', icon: Users },
       // Lab orders are followed at the counter, with the patient and the sale at hand.
       { to: '/encargos', label: 'Encargos', shortcutId: 'nav.encargos', icon: FlaskConical },
+      // The day's payments and its close, at the counter where they were taken.
+      { to: '/caja', label: 'Caja', shortcutId: 'nav.caja', icon: Banknote },
     ],
   },
   {

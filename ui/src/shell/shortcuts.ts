@@ -17,6 +17,7 @@ export type ShortcutId =
   | 'nav.catalogo'
   | 'nav.movimientos'
   | 'nav.encargos'
+  | 'nav.caja'
   | 'search.focus'
   | 'catalog.new';
 
@@ -39,6 +40,7 @@ export const SHORTCUTS: readonly ShortcutDef[] = [
   { id: 'nav.catalogo', label: 'Catálogo', group: 'navigation', when: 'always', binding: { key: '5', alt: true }, target: '/catalogo' },
   { id: 'nav.movimientos', label: 'Movimientos', group: 'navigation', when: 'always', binding: { key: '6', alt: true }, target: '/movimientos' },
   { id: 'nav.encargos', label: 'Encargos', group: 'navigation', when: 'always', binding: { key: '7', alt: true }, target: '/encargos' },
+  { id: 'nav.caja', label: 'Caja', group: 'navigation', when: 'always', binding: { key: '8', alt: true }, target: '/caja' },
   { id: 'search.focus', label: 'Buscar', group: 'search', when: 'not-editing', binding: { key: '/' } },
   { id: 'catalog.new', label: 'Nuevo artículo', group: 'catalog', when: 'not-editing', binding: { key: 'n' } },
 ];
